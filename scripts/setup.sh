@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs the Debian packages the builds and tests need; quiet and quick when all are present.
+set -e
+PACKAGES="cmake ninja-build g++ g++-mingw-w64-x86-64 wine64 xvfb xauth googletest libgtest-dev libbenchmark-dev libfftw3-dev sox"
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "setup: installing$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null

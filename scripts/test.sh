@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs what is missing, builds every configuration and runs every test
+# suite: native under AddressSanitizer + UBSan, the thread tests under
+# ThreadSanitizer, and the Windows build under Wine. Exits non-zero on any
+# failure.
+set -e
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+export WINEDEBUG=-all
+jobs=$(nproc)
+
+configure() {
+    dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+}
+configure build/native -DKV_SANITIZE=ON
+configure build/tsan -DKV_TSAN=ON
+configure build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+for dir in build/native build/tsan build/windows; do
+    cmake --build "$dir" -j "$jobs"
+done
+
+status=0
+ctest --test-dir build/native --output-on-failure -j "$jobs" || status=1
+ctest --test-dir build/tsan --output-on-failure -j "$jobs" || status=1
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build/windows --output-on-failure -j "$jobs" || status=1
+exit $status

@@ -1,0 +1,26 @@
+#include "soundfile/SummaryStrings.h"
+
+#include <cstring>
+#include <new>
+
+const char* SummaryStrings::Get(uint32_t slot) const
+{
+    return slot < InfoFieldCount ? texts_[slot].get() : nullptr;
+}
+
+int SummaryStrings::Set(uint32_t slot, const char* text)
+{
+    if (slot >= InfoFieldCount)
+        return -1;
+    if (!text || !*text) {
+        texts_[slot].reset();
+        return 0;
+    }
+    const size_t n = std::strlen(text) + 1;
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[n]);
+    if (!copy)
+        return -1;
+    std::memcpy(copy.get(), text, n);
+    texts_[slot] = std::move(copy);
+    return 0;
+}

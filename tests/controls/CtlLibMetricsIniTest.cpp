@@ -1,0 +1,48 @@
+// Reads through the real profile functions of the host's INI file.
+#include "controls/CtlLibMetrics.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One key of "Metrics" in "coral32.ini", removed again at the end.
+class MetricEntry {
+public:
+    MetricEntry(const char* key, const char* value) : key_(key) {
+        WritePrivateProfileStringA("Metrics", key_, value, "coral32.ini");
+    }
+    ~MetricEntry() { WritePrivateProfileStringA("Metrics", key_, nullptr, "coral32.ini"); }
+    MetricEntry(const MetricEntry&) = delete;
+    MetricEntry& operator=(const MetricEntry&) = delete;
+
+private:
+    const char* key_;
+};
+
+TEST(CtlLibMetricsIni, ReadsAndClampsTheMetricsSection) {
+    EXPECT_EQ(CtlLib_ReadMetricClamped(6001, 512, 3000000, 1256), 1256);
+    {
+        MetricEntry entry("6001", "100");
+        EXPECT_EQ(CtlLib_ReadMetricClamped(6001, 512, 3000000, 1256), 512);
+    }
+    {
+        MetricEntry entry("6001", "5000000");
+        EXPECT_EQ(CtlLib_ReadMetricClamped(6001, 512, 3000000, 1256), 3000000);
+    }
+    {
+        MetricEntry entry("6001", "40000");
+        EXPECT_EQ(CtlLib_ReadMetricClamped(6001, 512, 3000000, 1256), 40000);
+    }
+    EXPECT_EQ(CtlLib_ReadMetricClamped(6001, 512, 3000000, 1256), 1256);
+}
+
+TEST(CtlLibMetricsIni, KeysBelow100AreNeverRead) {
+    MetricEntry low("99", "55");
+    MetricEntry first("100", "66");
+    EXPECT_EQ(CtlLib_ReadMetricClamped(99, 10, 1000, 5), 0);
+    EXPECT_EQ(CtlLib_ReadMetricClamped(100, 10, 1000, 5), 66);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "soundfile/ByteFile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+bool ByteFile::Open(const char* path, ByteFileMode mode)
+{
+    Close();
+    int flags = O_RDONLY;
+    switch (mode) {
+    case ByteFileMode::Read: flags = O_RDONLY; break;
+    case ByteFileMode::ReadWrite: flags = O_RDWR; break;
+    case ByteFileMode::Create: flags = O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    handle_ = fd;
+    return true;
+}
+
+void ByteFile::Close()
+{
+    if (handle_ != kNoHandle) {
+        ::close(Descriptor(handle_));
+        handle_ = kNoHandle;
+    }
+}
+
+bool ByteFile::Read(void* buffer, uint32_t bytes)
+{
+    if (!IsOpen())
+        return false;
+    auto* at = static_cast<uint8_t*>(buffer);
+    while (bytes > 0) {
+        ssize_t got = ::read(Descriptor(handle_), at, bytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        bytes -= static_cast<uint32_t>(got);
+    }
+    return true;
+}
+
+bool ByteFile::Write(const void* buffer, uint32_t bytes)
+{
+    if (!IsOpen())
+        return false;
+    const auto* at = static_cast<const uint8_t*>(buffer);
+    while (bytes > 0) {
+        ssize_t put = ::write(Descriptor(handle_), at, bytes);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        at += put;
+        bytes -= static_cast<uint32_t>(put);
+    }
+    return true;
+}
+
+int32_t ByteFile::Seek(int32_t offset, SeekOrigin origin)
+{
+    if (!IsOpen())
+        return -1;
+    int64_t base = 0;
+    if (origin == SeekOrigin::Current)
+        base = Tell();
+    else if (origin == SeekOrigin::End)
+        base = Size();
+    if (base < 0)
+        return -1;
+    int64_t target = base + offset;
+    if (target < 0 || target > INT32_MAX)
+        return -1;
+    if (::lseek(Descriptor(handle_), static_cast<off_t>(target), SEEK_SET) < 0)
+        return -1;
+    return static_cast<int32_t>(target);
+}
+
+int32_t ByteFile::Tell() const
+{
+    if (!IsOpen())
+        return -1;
+    off_t at = ::lseek(Descriptor(handle_), 0, SEEK_CUR);
+    return at < 0 || at > INT32_MAX ? -1 : static_cast<int32_t>(at);
+}
+
+int32_t ByteFile::Size() const
+{
+    struct stat info;
+    if (!IsOpen() || ::fstat(Descriptor(handle_), &info) != 0)
+        return -1;
+    return info.st_size > INT32_MAX ? -1 : static_cast<int32_t>(info.st_size);
+}
+
+bool ByteFile::Remove(const char* path) { return ::unlink(path) == 0; }

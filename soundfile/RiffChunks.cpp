@@ -1,0 +1,219 @@
+#include "soundfile/RiffChunks.h"
+
+#include <algorithm>
+
+namespace {
+
+uint32_t Load32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+void Store32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+bool Read32(ByteFile& file, uint32_t* value)
+{
+    uint8_t bytes[4];
+    if (!file.Read(bytes, 4))
+        return false;
+    *value = Load32(bytes);
+    return true;
+}
+
+bool Write32(ByteFile& file, uint32_t value)
+{
+    uint8_t bytes[4];
+    Store32(bytes, value);
+    return file.Write(bytes, 4);
+}
+
+uint32_t Padded(uint32_t size) { return size + (size & 1); }
+
+// Moves forward by a byte count that may exceed the int32 offset argument of Seek.
+bool SeekForward(ByteFile& file, uint32_t bytes)
+{
+    int64_t target = static_cast<int64_t>(file.Tell()) + bytes;
+    if (file.Tell() < 0 || target > INT32_MAX)
+        return false;
+    return file.Seek(static_cast<int32_t>(target), SeekOrigin::Begin) >= 0;
+}
+
+}  // namespace
+
+int32_t RiffReadChunkHeader(ByteFile& file, FourCC* id, uint32_t* size)
+{
+    uint8_t header[8];
+    if (!file.Read(header, 8))
+        return RiffReadFailed;
+    *id = Load32(header);
+    *size = Load32(header + 4);
+    return *size & 0x80000000u ? RiffBadSize : RiffOk;
+}
+
+int32_t RiffReadFormHeader(ByteFile& file, int32_t* remaining, FourCC* formType)
+{
+    FourCC id = 0;
+    uint32_t size = 0;
+    int32_t result = RiffReadChunkHeader(file, &id, &size);
+    if (result == RiffReadFailed || id != RiffId)
+        return RiffNoRiffId;
+    if (result != RiffOk)
+        return result;
+    if (!Read32(file, formType))
+        return RiffReadFailed;
+    *remaining = static_cast<int32_t>(size) - 4;
+    return RiffOk;
+}
+
+int32_t RiffFindChunk(ByteFile& file, FourCC id, uint32_t* size, int32_t* remaining)
+{
+    // The budget is kept wide: a body skipped in full may run past it.
+    int64_t budget = remaining ? *remaining : 0;
+    auto storeBudget = [&] {
+        if (remaining)
+            *remaining = static_cast<int32_t>(std::max<int64_t>(budget, INT32_MIN));
+    };
+    for (;;) {
+        if (remaining && budget < 8) {
+            storeBudget();
+            return RiffNotFound;
+        }
+        FourCC found = 0;
+        uint32_t foundSize = 0;
+        int32_t result = RiffReadChunkHeader(file, &found, &foundSize);
+        if (result != RiffOk)
+            return result;
+        budget -= 8;
+        if (found == id) {
+            *size = foundSize;
+            storeBudget();
+            return RiffOk;
+        }
+        int32_t skipped = RiffSkipBody(file, foundSize);
+        if (skipped < 0)
+            return skipped;
+        budget -= skipped;
+    }
+}
+
+int32_t RiffSeekChunk(ByteFile& file, FourCC id, uint32_t* size)
+{
+    for (;;) {
+        FourCC found = 0;
+        uint32_t foundSize = 0;
+        int32_t result = RiffReadChunkHeader(file, &found, &foundSize);
+        if (result == RiffReadFailed)
+            return RiffEndOfFile;
+        if (result != RiffOk)
+            return result;
+        if (found == id) {
+            *size = foundSize;
+            return RiffOk;
+        }
+        if (RiffSkipBody(file, foundSize) < 0)
+            return RiffEndOfFile;
+    }
+}
+
+int32_t RiffFindList(ByteFile& file, FourCC listType)
+{
+    int32_t remaining = 0;
+    FourCC formType = 0;
+    if (file.Seek(0, SeekOrigin::Begin) != 0 || RiffReadFormHeader(file, &remaining, &formType) != RiffOk)
+        return RiffNotRiff;
+    for (;;) {
+        uint32_t size = 0;
+        if (RiffSeekChunk(file, ListId, &size) != RiffOk)
+            return RiffNoList;
+        // A LIST too small to hold its list type is passed over whole.
+        if (size < 4) {
+            if (RiffSkipBody(file, size) < 0)
+                return RiffNoList;
+            continue;
+        }
+        FourCC type = 0;
+        if (!Read32(file, &type))
+            return RiffNotRiff;
+        if (type == listType)
+            return static_cast<int32_t>(size - 4);
+        if (!SeekForward(file, Padded(size) - 4))
+            return RiffNoList;
+    }
+}
+
+int32_t RiffSkipBody(ByteFile& file, uint32_t size)
+{
+    uint32_t padded = Padded(size);
+    if (padded > INT32_MAX || !SeekForward(file, padded))
+        return RiffReadFailed;
+    return static_cast<int32_t>(padded);
+}
+
+int32_t RiffReadBody(ByteFile& file, void* buffer, uint32_t size)
+{
+    if (!file.Read(buffer, size))
+        return RiffReadFailed;
+    if ((size & 1) && file.Seek(1, SeekOrigin::Current) < 0)
+        return RiffReadFailed;
+    return RiffOk;
+}
+
+int32_t RiffWriteFormHeader(ByteFile& file, FourCC formType, uint32_t size)
+{
+    uint8_t header[12];
+    Store32(header, RiffId);
+    Store32(header + 4, size);
+    Store32(header + 8, formType);
+    return file.Write(header, 12) ? RiffOk : RiffWriteFailed;
+}
+
+int32_t RiffWriteChunkHeader(ByteFile& file, FourCC id, uint32_t size, int32_t writeFailed)
+{
+    uint8_t header[8];
+    Store32(header, id);
+    Store32(header + 4, size);
+    return file.Write(header, 8) ? RiffOk : writeFailed;
+}
+
+int32_t RiffAddToFormSize(ByteFile& file, int32_t delta)
+{
+    int32_t position = file.Tell();
+    uint32_t size = 0;
+    bool ok = position >= 0 && file.Seek(4, SeekOrigin::Begin) == 4 && Read32(file, &size) &&
+              file.Seek(4, SeekOrigin::Begin) == 4 && Write32(file, size + static_cast<uint32_t>(delta));
+    if (position >= 0)
+        file.Seek(position, SeekOrigin::Begin);
+    return ok ? RiffOk : RiffWriteFailed;
+}
+
+int32_t RiffBeginChunk(ByteFile& file, FourCC id, RiffChunkMark* mark, int32_t writeFailed)
+{
+    int32_t start = file.Tell();
+    if (start < 0 || RiffWriteChunkHeader(file, id, 0, writeFailed) != RiffOk)
+        return writeFailed;
+    mark->SizeOffset = start + 4;
+    return RiffOk;
+}
+
+int32_t RiffEndChunk(ByteFile& file, const RiffChunkMark& mark, int32_t writeFailed)
+{
+    int32_t end = file.Tell();
+    if (mark.SizeOffset < 0 || end < mark.SizeOffset + 4)
+        return writeFailed;
+    uint32_t size = static_cast<uint32_t>(end - (mark.SizeOffset + 4));
+    static const uint8_t pad = 0;
+    if ((size & 1) && !file.Write(&pad, 1))
+        return writeFailed;
+    int32_t after = file.Tell();
+    if (after < 0 || file.Seek(mark.SizeOffset, SeekOrigin::Begin) != mark.SizeOffset || !Write32(file, size) ||
+        file.Seek(after, SeekOrigin::Begin) != after)
+        return writeFailed;
+    return RiffAddToFormSize(file, static_cast<int32_t>(8 + Padded(size))) == RiffOk ? RiffOk : writeFailed;
+}

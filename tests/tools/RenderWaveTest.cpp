@@ -1,0 +1,260 @@
+#include "tools/RenderWave.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + "render_wave_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+}
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void Add16(Bytes& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Add32(Bytes& b, uint32_t v) {
+    Add16(b, v);
+    Add16(b, v >> 16);
+}
+void AddChunk(Bytes& b, const char* id, const Bytes& body, uint32_t declaredSize = 0) {
+    b.insert(b.end(), id, id + 4);
+    Add32(b, declaredSize ? declaredSize : static_cast<uint32_t>(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    if (body.size() & 1) b.push_back(0);
+}
+Bytes Riff(const Bytes& chunks, const char* form = "WAVE") {
+    Bytes b = {'R', 'I', 'F', 'F'};
+    Add32(b, static_cast<uint32_t>(chunks.size() + 4));
+    b.insert(b.end(), form, form + 4);
+    b.insert(b.end(), chunks.begin(), chunks.end());
+    return b;
+}
+Bytes Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+    Bytes f;
+    Add16(f, tag);
+    Add16(f, channels);
+    Add32(f, rate);
+    Add32(f, rate * channels * bits / 8);
+    Add16(f, static_cast<uint16_t>(channels * bits / 8));
+    Add16(f, bits);
+    return f;
+}
+Bytes ExtensibleFmt(uint16_t subtype, uint16_t channels, uint32_t rate, uint16_t bits, uint16_t validBits) {
+    Bytes f = Fmt(0xFFFE, channels, rate, bits);
+    Add16(f, 22);
+    Add16(f, validBits);
+    Add32(f, channels == 2 ? 3 : 4);
+    Add16(f, subtype);
+    const uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    f.insert(f.end(), tail, tail + 14);
+    return f;
+}
+
+template <typename Sample>
+std::vector<Sample> Ramp(size_t count) {
+    std::vector<Sample> v(count);
+    for (size_t i = 0; i < count; ++i) v[i] = static_cast<Sample>((static_cast<int>(i * 7919) % 20001) - 10000);
+    return v;
+}
+
+}  // namespace
+
+TEST(RenderWave, RoundTripsEveryRenderFormat) {
+    struct Case {
+        WORD Tag, Channels;
+        DWORD Rate;
+        size_t HeaderBytes;
+    };
+    for (const Case c : {Case{WAVE_FORMAT_PCM, 1, 8000, 44}, Case{WAVE_FORMAT_PCM, 2, 44100, 44},
+                         Case{WAVE_FORMAT_IEEE_FLOAT, 1, 96000, 58}, Case{WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 58}}) {
+        const WAVEFORMATEX format = MakeRenderFormat(c.Tag, c.Channels, c.Rate);
+        const uint32_t frames = 1001;
+        Bytes samples(frames * format.nBlockAlign);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 31 + c.Channels);
+        const std::string path = TempPath(DescribeFormat(format).substr(0, 6) + std::to_string(c.Channels) + ".wav");
+        std::string message;
+        {
+            RenderWaveWriter writer;
+            ASSERT_TRUE(writer.Create(path.c_str(), format, &message)) << message;
+            ASSERT_TRUE(writer.Write(samples.data(), 600, &message)) << message;
+            ASSERT_TRUE(writer.Write(samples.data() + 600 * format.nBlockAlign, frames - 600, &message)) << message;
+            ASSERT_TRUE(writer.Finish(&message)) << message;
+        }
+        EXPECT_EQ(ReadAll(path).size(), c.HeaderBytes + samples.size());
+
+        RenderWaveReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str(), &message)) << message;
+        EXPECT_EQ(std::memcmp(&reader.Format(), &format, sizeof format), 0) << DescribeFormat(reader.Format());
+        ASSERT_EQ(reader.FrameCount(), frames);
+        Bytes back(samples.size() + 64);
+        EXPECT_EQ(reader.Read(back.data(), 1000), 1000u);
+        EXPECT_EQ(reader.Read(back.data() + 1000 * format.nBlockAlign, 1000), 1u);
+        EXPECT_EQ(reader.Read(back.data(), 1000), 0u);
+        EXPECT_FALSE(reader.Failed());
+        back.resize(samples.size());
+        EXPECT_EQ(back, samples);
+        std::remove(path.c_str());
+    }
+}
+
+TEST(RenderWave, RefusesWhatTheToolsCannotRender) {
+    struct Case {
+        const char* Name;
+        Bytes File;
+        const char* Message;  // after "<path>: "
+    };
+    const Bytes data = Bytes(64, 1);
+    const Case cases[] = {
+        {"8bit", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(1, 1, 22050, 8)); AddChunk(b, "data", data); return b; }()),
+         "unsupported format (8-bit PCM, mono, 22050 Hz); 16-bit PCM or 32-bit float, mono or stereo, is needed"},
+        {"24bit", Riff([&] { Bytes b; AddChunk(b, "fmt ", ExtensibleFmt(1, 2, 48000, 24, 24)); AddChunk(b, "data", data); return b; }()),
+         "unsupported format (24-bit PCM, stereo, 48000 Hz)"},
+        {"24in32", Riff([&] { Bytes b; AddChunk(b, "fmt ", ExtensibleFmt(1, 2, 48000, 32, 24)); AddChunk(b, "data", data); return b; }()),
+         "unsupported format (32-bit PCM, stereo, 48000 Hz, 24 valid bits in 32)"},
+        {"double", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(3, 2, 44100, 64)); AddChunk(b, "data", data); return b; }()),
+         "unsupported format (64-bit float, stereo, 44100 Hz)"},
+        {"six", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(1, 6, 48000, 16)); AddChunk(b, "data", data); return b; }()),
+         "unsupported format (16-bit PCM, 6 channels, 48000 Hz)"},
+        {"ima", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(0x11, 1, 22050, 4)); AddChunk(b, "data", data); return b; }()),
+         "unsupported format (IMA ADPCM, mono, 22050 Hz)"},
+        {"avi", Riff(Bytes(), "AVI "), "not a WAVE file"},
+        {"short", Bytes{'R', 'I', 'F', 'F', 0, 0}, "not a WAVE file"},
+        {"nodata", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(1, 2, 44100, 16)); return b; }()), "no data chunk"},
+        {"nofmt", Riff([&] { Bytes b; AddChunk(b, "data", data); return b; }()), "no valid format chunk"},
+        {"tinyfmt", Riff([&] { Bytes b; AddChunk(b, "fmt ", Bytes(14, 1)); AddChunk(b, "data", data); return b; }()),
+         "no valid format chunk"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = TempPath(c.Name);
+        WriteAll(path, c.File);
+        RenderWaveReader reader;
+        std::string message;
+        EXPECT_FALSE(reader.Open(path.c_str(), &message)) << c.Name;
+        EXPECT_EQ(message.rfind(path + ": " + c.Message, 0), 0u) << c.Name << ": " << message;
+        std::remove(path.c_str());
+    }
+    RenderWaveReader reader;
+    std::string message;
+    EXPECT_FALSE(reader.Open(TempPath("missing").c_str(), &message));
+    EXPECT_EQ(message, TempPath("missing") + ": cannot open the file");
+}
+
+TEST(RenderWave, ReadsUnusualButValidLayouts) {
+    const std::vector<float> samples = Ramp<float>(40);  // 20 stereo frames
+    Bytes body(samples.size() * 4);
+    std::memcpy(body.data(), samples.data(), body.size());
+
+    // An odd-sized chunk (with its pad byte) before an extensible float
+    // format; the data chunk claims more than the file holds and ends in a
+    // partial frame. And the same data before their format.
+    Bytes fmt;
+    AddChunk(fmt, "fmt ", ExtensibleFmt(3, 2, 48000, 32, 32));
+    Bytes cut = body;
+    cut.resize(body.size() + 3, 0x7F);
+    Bytes ordered;
+    AddChunk(ordered, "LIST", Bytes(5, 'x'));
+    ordered.insert(ordered.end(), fmt.begin(), fmt.end());
+    AddChunk(ordered, "data", cut, 100000);
+    ordered.resize(ordered.size() - 1);  // no pad byte at the very end
+
+    Bytes dataFirst;
+    AddChunk(dataFirst, "data", body);
+    AddChunk(dataFirst, "JUNK", Bytes(3, 0));
+    dataFirst.insert(dataFirst.end(), fmt.begin(), fmt.end());
+
+    for (const Bytes& layout : {Riff(ordered), Riff(dataFirst)}) {
+        const std::string path = TempPath("layout.wav");
+        WriteAll(path, layout);
+        RenderWaveReader reader;
+        std::string message;
+        ASSERT_TRUE(reader.Open(path.c_str(), &message)) << message;
+        EXPECT_EQ(reader.Format().wFormatTag, WAVE_FORMAT_IEEE_FLOAT);
+        EXPECT_EQ(reader.Format().cbSize, 0);
+        ASSERT_EQ(reader.FrameCount(), 20u);
+        std::vector<float> back(40);
+        EXPECT_EQ(reader.Read(back.data(), 64), 20u);
+        EXPECT_EQ(back, samples);
+        std::remove(path.c_str());
+    }
+}
+
+TEST(RenderWave, WriterLeavesNothingBehindOnFailureAndReplacesOnSuccess) {
+    const WAVEFORMATEX format = MakeRenderFormat(WAVE_FORMAT_PCM, 2, 44100);
+    const std::vector<int16_t> frames = Ramp<int16_t>(200);
+    std::string message;
+
+    RenderWaveWriter nowhere;
+    const std::string badPath = TempPath("no-such-folder/out.wav");
+    EXPECT_FALSE(nowhere.Create(badPath.c_str(), format, &message));
+    EXPECT_EQ(message, badPath + ": cannot create the file");
+
+    const std::string path = TempPath("out.wav");
+    WriteAll(path, Bytes{'o', 'l', 'd'});
+    {
+        RenderWaveWriter abandoned;
+        ASSERT_TRUE(abandoned.Create(path.c_str(), format, &message)) << message;
+        ASSERT_TRUE(abandoned.Write(frames.data(), 100, &message)) << message;
+    }
+    EXPECT_EQ(ReadAll(path), (Bytes{'o', 'l', 'd'}));  // an unfinished render keeps the old file
+    EXPECT_FALSE(Exists(path + ".part"));
+
+    RenderWaveWriter writer;
+    ASSERT_TRUE(writer.Create(path.c_str(), format, &message)) << message;
+    ASSERT_TRUE(writer.Write(frames.data(), 100, &message)) << message;
+    ASSERT_TRUE(writer.Finish(&message)) << message;
+    EXPECT_EQ(ReadAll(path).size(), 44u + 400u);
+    EXPECT_FALSE(Exists(path + ".part"));
+    std::remove(path.c_str());
+}
+
+#ifndef _WIN32
+// sox, a real WAVE tool, reads what the writer wrote and the reader reads
+// what sox wrote.
+TEST(RenderWave, AgreesWithSox) {
+    if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    const WAVEFORMATEX format = MakeRenderFormat(WAVE_FORMAT_IEEE_FLOAT, 2, 32000);
+    const std::vector<float> samples = Ramp<float>(2000);
+    std::vector<float> scaled(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) scaled[i] = samples[i] / 16384.0f;
+    const std::string ours = TempPath("ours.wav"), raw = TempPath("ours.raw"), theirs = TempPath("theirs.wav");
+    std::string message;
+    RenderWaveWriter writer;
+    ASSERT_TRUE(writer.Create(ours.c_str(), format, &message) && writer.Write(scaled.data(), 1000, &message) &&
+                writer.Finish(&message))
+        << message;
+    ASSERT_EQ(std::system(("sox " + ours + " -t raw " + raw + " && sox -r 32000 -c 2 -e floating-point -b 32 -t raw " +
+                           raw + " " + theirs).c_str()),
+              0);
+    Bytes expected(scaled.size() * 4);
+    std::memcpy(expected.data(), scaled.data(), expected.size());
+    EXPECT_EQ(ReadAll(raw), expected);
+
+    RenderWaveReader reader;
+    ASSERT_TRUE(reader.Open(theirs.c_str(), &message)) << message;
+    ASSERT_EQ(reader.FrameCount(), 1000u);
+    std::vector<float> back(scaled.size());
+    EXPECT_EQ(reader.Read(back.data(), 1000), 1000u);
+    EXPECT_EQ(back, scaled);
+    for (const std::string& p : {ours, raw, theirs}) std::remove(p.c_str());
+}
+#endif

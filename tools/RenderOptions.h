@@ -1,0 +1,47 @@
+// The command line shared by the render tools:
+//   <program> [options] --impulse FILE INPUT.wav OUTPUT.wav
+// Values are given in friendly units (dB, ms, s, Hz) and converted to the
+// parameter record's (tenths of a dB, tenths of a ms, hundredths of a s).
+// A parameter that is not given keeps the filter's default.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct RenderOptions {
+    std::string Input;
+    std::string Output;
+    std::string Impulse;
+    std::string Dll;  // the Windows tool's DLL path; empty: the registered filter
+    bool Help = false;
+
+    std::optional<int32_t> DryLevel;       // tenths of a dB, -800 (off)..200
+    std::optional<int32_t> WetLevel;       // tenths of a dB, -800 (off)..200
+    std::optional<int32_t> ResponseWidth;  // 0..100
+    std::optional<int32_t> ResponseDelay;  // tenths of a ms, -5000..5000
+    std::optional<int32_t> Quality;        // 1..5
+    std::optional<int32_t> ApplyEnvelope;  // 0 or 1
+    std::optional<int32_t> DecayLimit;     // hundredths of a second, 1..1200
+    std::optional<int32_t> LowShelfOn;     // 0 or 1
+    std::optional<int32_t> LowShelfFreq;   // Hz, 20..15000
+    std::optional<int32_t> LowShelfGain;   // tenths of a dB, -150..150
+    std::optional<int32_t> HighShelfOn;    // 0 or 1
+    std::optional<int32_t> HighShelfFreq;  // Hz, 20..20000
+    std::optional<int32_t> HighShelfGain;  // tenths of a dB, -150..150
+};
+
+// Exit statuses of the render tools.
+enum RenderExit : int {
+    RenderExitOk = 0,
+    RenderExitFailed = 1,              // nothing written
+    RenderExitUsage = 2,               // bad command line
+    RenderExitImpulseNotFound = 3,     // written, but dry signal only
+};
+
+// Parses argv[1..argc-1]. On a bad command line returns false with a one-line
+// reason in *message. --help sets Help and skips the other checks.
+bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* options, std::string* message);
+
+// The usage text; the --dll option is listed for the Windows tool only.
+std::string RenderUsage(const char* program, bool withDll);

@@ -1,0 +1,77 @@
+// The WAVE files the render tools stream: 16-bit PCM or 32-bit float, mono or
+// stereo, any rate. The reader hands out the sample bytes as stored; the
+// writer produces the same format and puts the file in place only when it is
+// complete, so a failed render never leaves a half-written file or destroys an
+// earlier one. Sample bytes are little-endian on disk and in memory (the
+// tools run on little-endian machines only).
+#pragma once
+
+#include "module/PlatformTypes.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// A format the tools accept: wFormatTag 1 with 16 bits or 3 with 32 bits,
+// 1 or 2 channels, a nonzero rate. The record is normalised (block align and
+// byte rate recomputed, cbSize 0).
+bool IsRenderFormat(const WAVEFORMATEX& format);
+WAVEFORMATEX MakeRenderFormat(WORD tag, WORD channels, DWORD rate);
+
+// "16-bit PCM, stereo, 44100 Hz" and the like.
+std::string DescribeFormat(const WAVEFORMATEX& format);
+
+class RenderWaveReader {
+public:
+    // Opens the file and checks its format; on failure *message says why.
+    bool Open(const char* path, std::string* message);
+
+    const WAVEFORMATEX& Format() const { return format_; }
+    uint64_t FrameCount() const { return frameCount_; }
+    uint64_t FramesLeft() const { return frameCount_ - framesRead_; }
+
+    // Reads up to maxFrames whole frames into destination; returns the frames
+    // read, 0 at the end of the data. A read failure sets Failed().
+    uint32_t Read(void* destination, uint32_t maxFrames);
+    bool Failed() const { return failed_; }
+
+private:
+    FileHandle file_;
+    WAVEFORMATEX format_{};
+    uint64_t frameCount_ = 0;
+    uint64_t framesRead_ = 0;
+    bool failed_ = false;
+};
+
+class RenderWaveWriter {
+public:
+    RenderWaveWriter() = default;
+    RenderWaveWriter(const RenderWaveWriter&) = delete;
+    RenderWaveWriter& operator=(const RenderWaveWriter&) = delete;
+    // A writer that was not finished removes what it wrote.
+    ~RenderWaveWriter();
+
+    // Starts the file beside path; format must be a render format.
+    bool Create(const char* path, const WAVEFORMATEX& format, std::string* message);
+    // Appends whole frames.
+    bool Write(const void* frames, uint32_t count, std::string* message);
+    // Completes the header and moves the file to its path.
+    bool Finish(std::string* message);
+
+    uint64_t FramesWritten() const { return framesWritten_; }
+
+private:
+    void Discard();
+
+    FileHandle file_;
+    std::string path_;
+    std::string partialPath_;
+    WAVEFORMATEX format_{};
+    uint64_t framesWritten_ = 0;
+};

@@ -32,6 +32,7 @@ struct WaveReader {
     uint32_t DataOffset = 0;  // file offset of the "data" body
     uint32_t DataSize = 0;    // source bytes of the "data" body held by the file
     AcmStreamPtr Stream;      // null for data read directly
+    uint32_t SkipBytes = 0;   // converted PCM before the frame last sought, dropped by the next read
     WAVEFORMATEX Destination{};      // the converter's 16-bit PCM format
     std::vector<uint8_t> Format;     // the "fmt " body, at least 18 bytes, cbSize within it
 

@@ -1,0 +1,511 @@
+#include "soundfile/WaveReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "soundfile/RiffChunks.h"
+
+namespace {
+
+constexpr FourCC kFmtId = MakeFourCC("fmt ");
+constexpr FourCC kDataId = MakeFourCC("data");
+constexpr FourCC kFactId = MakeFourCC("fact");
+constexpr FourCC kWaveForm = MakeFourCC("WAVE");
+
+// A "fmt " body is a WAVEFORMATEX and its cbSize extra bytes; what lies
+// beyond that is never looked at.
+constexpr uint32_t kFormatBase = 18;
+constexpr uint32_t kFormatMax = kFormatBase + 0xFFFF;
+
+// WAVE_FORMAT_EXTENSIBLE: the subformat GUID lies at offset 24; the PCM and
+// IEEE float subformats carry their format tag in its first two bytes and
+// share the remaining fourteen.
+constexpr uint32_t kExtensibleExtra = 22;
+constexpr uint32_t kSubformatOffset = 24;
+constexpr uint8_t kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+constexpr uint32_t kWriteBlockFrames = 1024;
+
+uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+uint32_t Load32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+void Store16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Store32(uint8_t* p, uint32_t v)
+{
+    Store16(p, static_cast<uint16_t>(v));
+    Store16(p + 2, static_cast<uint16_t>(v >> 16));
+}
+
+uint64_t RoundUp(uint64_t value, uint32_t unit) { return (value + unit - 1) / unit * unit; }
+
+template <typename T>
+std::unique_ptr<T[]> Allocate(uint64_t count)
+{
+    if (count > SIZE_MAX / sizeof(T))
+        return nullptr;
+    return std::unique_ptr<T[]>(new (std::nothrow) T[std::max<uint64_t>(count, 1)]);
+}
+
+const WAVEFORMATEX* SourceFormat(const WaveReader& reader)
+{
+    return reinterpret_cast<const WAVEFORMATEX*>(reader.Format.data());
+}
+
+uint32_t FrameBytes(const WaveReader& reader) { return reader.Channels * reader.BytesPerSample; }
+
+// The format tag that decides how the data are read: an extensible format's
+// PCM or float subformat counts as that format.
+uint16_t EffectiveTag(const std::vector<uint8_t>& format)
+{
+    uint16_t tag = Load16(format.data());
+    if (tag == WAVE_FORMAT_EXTENSIBLE && Load16(format.data() + 16) >= kExtensibleExtra &&
+        std::memcmp(format.data() + kSubformatOffset + 2, kSubformatTail, sizeof kSubformatTail) == 0) {
+        uint16_t sub = Load16(format.data() + kSubformatOffset);
+        if (sub == WAVE_FORMAT_PCM || sub == WAVE_FORMAT_IEEE_FLOAT)
+            return sub;
+    }
+    return tag;
+}
+
+int32_t ReadFormat(WaveReader& reader, int32_t fileSize)
+{
+    uint32_t size = 0;
+    if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, kFmtId, &size) != RiffOk)
+        return -1;
+    int32_t body = reader.File.Tell();
+    if (size < 16 || body < 0 || size > static_cast<uint32_t>(fileSize - body))
+        return -1;
+    uint32_t kept = std::min(size, kFormatMax);
+    reader.Format.assign(std::max(kept, kFormatBase), 0);
+    if (!reader.File.Read(reader.Format.data(), kept))
+        return -1;
+    // cbSize may claim more than the chunk holds; the codec reads only what is there.
+    uint16_t extra = kept >= kFormatBase ? Load16(reader.Format.data() + 16) : 0;
+    Store16(reader.Format.data() + 16, static_cast<uint16_t>(std::min<uint32_t>(extra, kept - std::min(kept, kFormatBase))));
+    return 0;
+}
+
+int32_t FindData(WaveReader& reader, int32_t fileSize)
+{
+    uint32_t size = 0;
+    if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, kDataId, &size) != RiffOk)
+        return -1;
+    int32_t body = reader.File.Tell();
+    if (body < 0 || body > fileSize)
+        return -1;
+    reader.DataOffset = reader.ReadOffset = static_cast<uint32_t>(body);
+    // A data chunk cut short (or claiming too much) yields what the file holds.
+    reader.DataSize = std::min(size, static_cast<uint32_t>(fileSize - body));
+    return 0;
+}
+
+int32_t SetUpDirect(WaveReader& reader, uint16_t tag)
+{
+    const WAVEFORMATEX* format = SourceFormat(reader);
+    uint32_t bits = format->wBitsPerSample;
+    if (tag == WAVE_FORMAT_PCM) {
+        if (bits < 8 || bits > 32)
+            return -1;
+        reader.Encoding = SampleEncoding::Integer;
+        reader.BytesPerSample = (bits + 7) / 8;
+    } else {
+        if (bits != 32 && bits != 64)
+            return -1;
+        reader.Encoding = SampleEncoding::Float;
+        reader.BytesPerSample = bits / 8;
+    }
+    reader.Channels = format->nChannels;
+    reader.SampleRate = format->nSamplesPerSec;
+    reader.FrameCount = reader.DataSize / FrameBytes(reader);
+    reader.PcmBytes = reader.FrameCount * FrameBytes(reader);
+    return 0;
+}
+
+// The frame count a "fact" chunk states, if the file has a readable one.
+bool ReadFactFrames(WaveReader& reader, uint32_t* frames)
+{
+    uint32_t size = 0;
+    uint8_t value[4];
+    if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, kFactId, &size) != RiffOk ||
+        size < 4 || !reader.File.Read(value, 4))
+        return false;
+    *frames = Load32(value);
+    return true;
+}
+
+int32_t SetUpConverted(WaveReader& reader)
+{
+    const WAVEFORMATEX* format = SourceFormat(reader);
+    WAVEFORMATEX& pcm = reader.Destination;
+    if (!AcmSuggestPcm16(format, &pcm))
+        return -1;
+    reader.Stream = AcmOpenStream(format, &pcm);
+    if (!reader.Stream || pcm.nChannels == 0 || pcm.nBlockAlign != 2 * pcm.nChannels)
+        return -1;
+    uint32_t pcmBytes = 0;
+    if (reader.DataSize > 0) {
+        // The converter's estimate for the whole chunk also bounds a "fact"
+        // count, which the file could set to anything.
+        uint32_t estimate = 0;
+        if (!AcmStreamSize(*reader.Stream, reader.DataSize, AcmGiven::Source, &estimate))
+            return -1;
+        uint32_t factFrames = 0;
+        pcmBytes = ReadFactFrames(reader, &factFrames)
+                       ? static_cast<uint32_t>(std::min<uint64_t>(uint64_t{factFrames} * pcm.nBlockAlign, estimate))
+                       : estimate;
+    }
+    reader.Channels = pcm.nChannels;
+    reader.SampleRate = pcm.nSamplesPerSec;
+    reader.BytesPerSample = 2;
+    reader.Encoding = SampleEncoding::Integer;
+    reader.FrameCount = pcmBytes / 2 / reader.Channels;
+    reader.PcmBytes = reader.FrameCount * pcm.nBlockAlign;
+    return 0;
+}
+
+int32_t OpenInto(const char* path, WaveReader& reader)
+{
+    if (!path || !reader.File.Open(path, ByteFileMode::Read))
+        return -1;
+    int32_t fileSize = reader.File.Size();
+    if (fileSize < 12 || ReadFormat(reader, fileSize) != 0 || FindData(reader, fileSize) != 0)
+        return -1;
+    const WAVEFORMATEX* format = SourceFormat(reader);
+    if (format->nChannels == 0 || format->nSamplesPerSec == 0)
+        return -1;
+    uint16_t tag = EffectiveTag(reader.Format);
+    if (tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT)
+        return SetUpDirect(reader, tag);
+    return SetUpConverted(reader);
+}
+
+uint32_t ReadDirect(WaveReader& reader, uint8_t* destination, uint32_t frames)
+{
+    uint32_t frameBytes = FrameBytes(reader);
+    uint32_t left = reader.DataSize - (reader.ReadOffset - reader.DataOffset);
+    uint32_t bytes = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{frames} * frameBytes, left / frameBytes * frameBytes));
+    if (bytes == 0 || reader.File.Seek(static_cast<int32_t>(reader.ReadOffset), SeekOrigin::Begin) < 0 ||
+        !reader.File.Read(destination, bytes))
+        return 0;
+    reader.ReadOffset += bytes;
+    return bytes;
+}
+
+// The source buffer size for `want` bytes of PCM: the converter's estimate,
+// or failing that the source of 2..30 seconds of PCM; 0 when none is known.
+uint32_t SourceBufferSize(WaveReader& reader, uint32_t want, uint32_t sourceBlock)
+{
+    AcmStream& stream = *reader.Stream;
+    const WAVEFORMATEX& pcm = reader.Destination;
+    uint32_t size = 0;
+    if (AcmStreamSize(stream, want, AcmGiven::Destination, &size) && size >= sourceBlock)
+        return size;
+    for (uint32_t seconds = 2; seconds <= 30; ++seconds) {
+        uint64_t bytes = RoundUp(uint64_t{pcm.nAvgBytesPerSec} * seconds, pcm.nBlockAlign);
+        if (bytes > UINT32_MAX)
+            break;
+        if (AcmStreamSize(stream, static_cast<uint32_t>(bytes), AcmGiven::Destination, &size) && size > sourceBlock)
+            return size;
+    }
+    return 0;
+}
+
+// A prepared conversion header, unprepared (lengths restored) on every path.
+class PreparedHeader {
+public:
+    PreparedHeader(AcmStream& stream, AcmHeader header) : stream_(stream), header_(header)
+    {
+        prepared_ = AcmPrepareHeader(stream_, &header_);
+    }
+    ~PreparedHeader()
+    {
+        if (prepared_)
+            AcmUnprepareHeader(stream_, &header_);
+    }
+    PreparedHeader(const PreparedHeader&) = delete;
+    PreparedHeader& operator=(const PreparedHeader&) = delete;
+    bool Prepared() const { return prepared_; }
+    AcmHeader& Header() { return header_; }
+
+private:
+    AcmStream& stream_;
+    AcmHeader header_;
+    bool prepared_ = false;
+};
+
+uint32_t ReadConverted(WaveReader& reader, uint8_t* destination, uint32_t frames)
+{
+    AcmStream& stream = *reader.Stream;
+    uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{frames} * reader.Channels * 2, UINT32_MAX));
+    uint32_t sourceBlock = std::max<uint32_t>(SourceFormat(reader)->nBlockAlign, 1);
+    uint32_t left = reader.DataSize - (reader.ReadOffset - reader.DataOffset);
+    if (want == 0 || left == 0)
+        return 0;
+    uint32_t sourceSize = SourceBufferSize(reader, want, sourceBlock);
+    if (sourceSize == 0)
+        return 0;
+    uint32_t granule = 0;
+    if (!AcmStreamSize(stream, reader.Destination.nBlockAlign, AcmGiven::Destination, &granule) ||
+        granule < sourceBlock)
+        granule = sourceBlock;
+    // Whole granules, so that a short last read can be padded in place, and
+    // never more than the data has left.
+    sourceSize = static_cast<uint32_t>(RoundUp(std::min(sourceSize, left), granule));
+    uint32_t destinationSize = 0;
+    if (!AcmStreamSize(stream, sourceSize, AcmGiven::Source, &destinationSize))
+        return 0;
+    auto source = Allocate<uint8_t>(sourceSize);
+    auto pcm = Allocate<uint8_t>(destinationSize);
+    if (!source || !pcm)
+        return 0;
+    AcmHeader init;
+    init.Source = source.get();
+    init.SourceLength = sourceSize;
+    init.Destination = pcm.get();
+    init.DestinationLength = destinationSize;
+    PreparedHeader prepared(stream, init);
+    if (!prepared.Prepared())
+        return 0;
+    AcmHeader& header = prepared.Header();
+
+    uint32_t delivered = 0;
+    while (delivered < want) {
+        uint32_t n = std::min(sourceSize, reader.DataSize - (reader.ReadOffset - reader.DataOffset));
+        if (n == 0 || reader.File.Seek(static_cast<int32_t>(reader.ReadOffset), SeekOrigin::Begin) < 0 ||
+            !reader.File.Read(source.get(), n))
+            break;
+        uint32_t length = static_cast<uint32_t>(RoundUp(n, granule));
+        std::memset(source.get() + n, 0, length - n);
+        header.SourceLength = length;
+        if (!AcmConvert(stream, &header) || header.SourceUsed == 0)
+            break;
+        reader.ReadOffset += std::min(header.SourceUsed, n);
+        uint32_t produced = std::min(header.DestinationUsed, destinationSize);
+        uint32_t skip = std::min(reader.SkipBytes, produced);
+        reader.SkipBytes -= skip;
+        uint32_t take = std::min(want - delivered, produced - skip);
+        std::memcpy(destination + delivered, pcm.get() + skip, take);
+        delivered += take;
+    }
+    return delivered;
+}
+
+// Frames of PCM that the source bytes before `offset` convert to.
+bool FramesBefore(WaveReader& reader, uint32_t offset, uint64_t* frames)
+{
+    uint32_t bytes = 0;
+    if (offset == 0) {
+        *frames = 0;
+        return true;
+    }
+    if (!AcmStreamSize(*reader.Stream, offset, AcmGiven::Source, &bytes))
+        return false;
+    *frames = bytes / reader.Destination.nBlockAlign;
+    return true;
+}
+
+// The converter locates the source block of a frame; the PCM between that
+// block's first frame and the frame itself is dropped by the next read, so
+// that reads after a seek start exactly at the frame asked for.
+int32_t SeekConverted(WaveReader& reader, uint32_t frame)
+{
+    uint64_t pcmBytes = uint64_t{frame} * reader.Destination.nBlockAlign;
+    if (frame > reader.FrameCount || pcmBytes > UINT32_MAX)
+        return -1;
+    uint32_t sourceBlock = std::max<uint32_t>(SourceFormat(reader)->nBlockAlign, 1);
+    uint32_t offset = 0;
+    if (pcmBytes > 0 &&
+        !AcmStreamSize(*reader.Stream, static_cast<uint32_t>(pcmBytes), AcmGiven::Destination, &offset))
+        return -1;
+    offset = std::min(offset, reader.DataSize) / sourceBlock * sourceBlock;
+    uint64_t first = 0;
+    while (FramesBefore(reader, offset, &first) && first > frame && offset > 0)
+        offset -= sourceBlock;
+    if (!FramesBefore(reader, offset, &first) || first > frame)
+        return -1;
+    reader.SkipBytes = static_cast<uint32_t>((frame - first) * reader.Destination.nBlockAlign);
+    reader.ReadOffset = reader.DataOffset + offset;
+    return reader.File.Seek(static_cast<int32_t>(reader.ReadOffset), SeekOrigin::Begin) < 0 ? -1 : 0;
+}
+
+}  // namespace
+
+int32_t WaveOpen(const char* path, WaveReader& reader)
+{
+    WaveClose(reader);
+    if (OpenInto(path, reader) == 0)
+        return 0;
+    WaveClose(reader);
+    return -1;
+}
+
+void WaveClose(WaveReader& reader)
+{
+    reader.File.Close();
+    reader.Stream.reset();
+    reader.Format.clear();
+    reader.Format.shrink_to_fit();
+    reader.Channels = reader.SampleRate = reader.BytesPerSample = reader.FrameCount = reader.PcmBytes = 0;
+    reader.Encoding = SampleEncoding::Integer;
+    reader.ReadOffset = reader.DataOffset = reader.DataSize = reader.SkipBytes = 0;
+    reader.Destination = WAVEFORMATEX{};
+}
+
+int32_t WaveSeekFrame(WaveReader& reader, uint32_t frame)
+{
+    if (!reader.File.IsOpen())
+        return -1;
+    if (reader.Stream)
+        return SeekConverted(reader, frame);
+    uint64_t offset = uint64_t{frame} * FrameBytes(reader);
+    if (offset > reader.DataSize)
+        return -1;
+    reader.ReadOffset = reader.DataOffset + static_cast<uint32_t>(offset);
+    return reader.File.Seek(static_cast<int32_t>(reader.ReadOffset), SeekOrigin::Begin) < 0 ? -1 : 0;
+}
+
+uint32_t WaveReadFrames(WaveReader& reader, void* destination, uint32_t frames)
+{
+    if (!reader.File.IsOpen() || !destination)
+        return 0;
+    auto* bytes = static_cast<uint8_t*>(destination);
+    return reader.Stream ? ReadConverted(reader, bytes, frames) : ReadDirect(reader, bytes, frames);
+}
+
+uint32_t WaveReadBlock16(WaveReader& reader, int16_t* block, uint32_t firstFrame, uint32_t channels,
+                         uint32_t blockBytes)
+{
+    if (!block)
+        return firstFrame;
+    std::fill(block, block + blockBytes / 2, int16_t{0});
+    if (channels == 0 || channels != reader.Channels || WaveSeekFrame(reader, firstFrame) != 0)
+        return firstFrame;
+    uint32_t frames = blockBytes / 2 / channels;
+    auto raw = Allocate<uint8_t>(uint64_t{frames} * FrameBytes(reader));
+    if (!raw)
+        return firstFrame;
+    uint32_t stored = WaveReadFrames(reader, raw.get(), frames) / FrameBytes(reader);
+    for (uint32_t i = 0; i < stored * channels; ++i)
+        block[i] = WaveSampleTo16(WaveSampleValue(reader, raw.get(), i));
+    return firstFrame + stored;
+}
+
+int32_t LoadWaveImpulse(const char* path, float* left, float* right, uint32_t count, uint32_t channelIndex)
+{
+    WaveReader reader;
+    if (!left || WaveOpen(path, reader) != 0)
+        return -1;
+    if (channelIndex >= reader.Channels || (right && reader.Channels < 2))
+        return -1;
+    auto samples = Allocate<uint8_t>(reader.PcmBytes);
+    if (!samples)
+        return -18;
+    uint32_t delivered = WaveReadFrames(reader, samples.get(), reader.FrameCount);
+    if (delivered == 0)
+        return -12;
+    uint32_t frames = std::min(delivered / FrameBytes(reader), count);
+    for (uint32_t b = 0; b < frames; ++b) {
+        left[b] = WaveSampleValue(reader, samples.get(), b * reader.Channels + channelIndex);
+        if (right)
+            right[b] = WaveSampleValue(reader, samples.get(), b * reader.Channels + 1);
+    }
+    return static_cast<int32_t>(frames);
+}
+
+int32_t WaveWrite16(const char* path, const float* left, const float* right, uint32_t frames,
+                    uint32_t sampleRate, uint32_t channels)
+{
+    if (!path || !left || (channels != 1 && channels != 2) || (channels == 2 && !right))
+        return -1;
+    uint32_t blockAlign = channels * 2;
+    uint64_t dataBytes = uint64_t{frames} * blockAlign;
+    if (dataBytes + 36 > INT32_MAX || uint64_t{sampleRate} * blockAlign > UINT32_MAX)
+        return -1;
+    ByteFile file;
+    if (!file.Open(path, ByteFileMode::Create))
+        return -1;
+    uint8_t format[16];
+    Store16(format, WAVE_FORMAT_PCM);
+    Store16(format + 2, static_cast<uint16_t>(channels));
+    Store32(format + 4, sampleRate);
+    Store32(format + 8, sampleRate * blockAlign);
+    Store16(format + 12, static_cast<uint16_t>(blockAlign));
+    Store16(format + 14, 16);
+    bool ok = RiffWriteFormHeader(file, kWaveForm, static_cast<uint32_t>(36 + dataBytes)) == RiffOk &&
+              RiffWriteChunkHeader(file, kFmtId, sizeof format) == RiffOk && file.Write(format, sizeof format) &&
+              RiffWriteChunkHeader(file, kDataId, static_cast<uint32_t>(dataBytes)) == RiffOk;
+    uint8_t block[kWriteBlockFrames * 4];
+    for (uint32_t first = 0; ok && first < frames; first += kWriteBlockFrames) {
+        uint32_t count = std::min(kWriteBlockFrames, frames - first);
+        uint8_t* at = block;
+        for (uint32_t i = first; i < first + count; ++i) {
+            Store16(at, static_cast<uint16_t>(WaveSampleTo16(left[i])));
+            at += 2;
+            if (channels == 2) {
+                Store16(at, static_cast<uint16_t>(WaveSampleTo16(right[i])));
+                at += 2;
+            }
+        }
+        ok = file.Write(block, count * blockAlign);
+    }
+    file.Close();
+    if (!ok) {
+        ByteFile::Remove(path);
+        return -1;
+    }
+    return 0;
+}
+
+float WaveSampleValue(const WaveReader& reader, const uint8_t* samples, uint32_t index)
+{
+    const uint8_t* p = samples + size_t{index} * reader.BytesPerSample;
+    if (reader.Encoding == SampleEncoding::Float) {
+        double value = 0;
+        if (reader.BytesPerSample == 4) {
+            float f;
+            std::memcpy(&f, p, 4);
+            value = f;
+        } else if (reader.BytesPerSample == 8) {
+            std::memcpy(&value, p, 8);
+        }
+        return std::isfinite(value) ? static_cast<float>(value * 32768.0) : 0.0f;
+    }
+    switch (reader.BytesPerSample) {
+    case 1:
+        return static_cast<float>((p[0] - 128) * 256);
+    case 2:
+        return static_cast<float>(static_cast<int16_t>(Load16(p)));
+    case 3:
+        // The 24-bit value moved to the top of an int32 is value * 256.
+        return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) << 8) /
+                                  65536.0);
+    case 4:
+        return static_cast<float>(static_cast<int32_t>(Load32(p)) / 65536.0);
+    default:
+        return 0.0f;
+    }
+}
+
+int16_t WaveSampleTo16(float value)
+{
+    double v = value;
+    if (v >= 0)
+        return v + 0.5 > 32767 ? int16_t{32767} : static_cast<int16_t>(v + 0.5);
+    if (v < 0)
+        return v - 0.5 < -32768 ? int16_t{-32768} : static_cast<int16_t>(v - 0.5);
+    return 0;  // NaN
+}

@@ -1,0 +1,154 @@
+#include "engine/ConvoEngine.h"
+
+#include "engine/StreamNegotiation.h"
+
+#include <algorithm>
+#include <cmath>
+
+ConvoEngine::ConvoEngine(IUnknown* outer) : ConvoControl(outer) {}
+
+ConvoEngine::~ConvoEngine() { StopEngine(); }
+
+std::string ConvoEngine::PackagedImpulsePath() const {
+#ifdef _WIN32
+    const char separator = '\\';
+#else
+    const char separator = '/';
+#endif
+    std::string path = moduleFolder_;
+    if (!path.empty() && path.back() != separator && path.back() != '/') {
+        path += separator;
+    }
+    return path + "~WVI.TMP";
+}
+
+HRESULT ConvoEngine::StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out) {
+    if (in == nullptr || out == nullptr) {
+        return E_POINTER;
+    }
+    SetStatus(StatusInitializing);
+    if (ChannelCountUnsupported(*in)) {
+        streamChannels_ = 0;
+        SetStatus(StatusIdle);
+        return E_INVALIDARG;
+    }
+    streamChannels_ = in->nChannels;
+    streamRate_ = in->nSamplesPerSec;
+    outFormat_ = *out;
+    ConvoParams snapshot;
+    SnapshotParams(&snapshot);
+    return ConcludePreparation(PrepareEngine(snapshot));
+}
+
+HRESULT ConvoEngine::StopEngine() {
+    SetStatus(StatusStopping);
+    ReleaseBuffers();
+    pcmIn_.Release();
+    pcmOut_.Release();
+    SetStatus(StatusIdle);
+    return S_OK;
+}
+
+void ConvoEngine::ReleaseBuffers() {
+    for (int c = Left; c <= Right; ++c) {
+        spectrum_[c].Release();
+        work_[c].Release();
+        overlap_[c].Release();
+        dryBlock_[c].Release();
+        delayLine_[c].Release();
+        spectrumUsed_[c] = nullptr;
+    }
+    fft_.reset();
+    layout_.Prepared = false;
+}
+
+HRESULT ConvoEngine::PrepareEngine(const ConvoParams& snapshot) {
+    const bool rebuild = ExchangeImpulseRebuild() != 0;
+    const HRESULT hr = rebuild || !work_[Left] ? FullPreparation(snapshot) : QuickUpdate(snapshot);
+    if (FAILED(hr)) {
+        // Without a Work buffer the next call prepares in full again.
+        ReleaseBuffers();
+    }
+    layout_.Prepared = SUCCEEDED(hr);
+    return hr;
+}
+
+HRESULT ConvoEngine::ConcludePreparation(HRESULT hr) {
+    if (FAILED(hr)) {
+        SetStatus(StatusIdle);
+    } else {
+        SetStatus(layout_.ImpulseLoaded ? StatusProcessing : StatusImpulseNotFound);
+    }
+    return hr;
+}
+
+size_t ConvoEngine::BufferBytes() const {
+    size_t floats = pcmIn_.Count() + pcmOut_.Count();
+    for (int c = Left; c <= Right; ++c) {
+        floats += spectrum_[c].Count() + work_[c].Count() + overlap_[c].Count() + dryBlock_[c].Count() +
+                  delayLine_[c].Count();
+    }
+    return floats * sizeof(float);
+}
+
+namespace {
+
+bool Grow(AlignedFloats& buffer, size_t count) {
+    return count == 0 || buffer.Count() >= count || buffer.Allocate(count);
+}
+
+int16_t ToPcm16(float v) {
+    // Truncation toward zero, then the clamp; clamping first keeps the
+    // conversion defined for any float.
+    if (!(v > -32768.0f)) {
+        return -32768;
+    }
+    if (v > 32767.0f) {
+        return 32767;
+    }
+    return static_cast<int16_t>(v);
+}
+
+}  // namespace
+
+HRESULT ConvoEngine::ProcessBlockPcm16(int32_t mode, const int16_t* in, uint32_t* inFrames, int16_t* out,
+                                       uint32_t* outFrames) {
+    if (outFrames == nullptr) {
+        return E_POINTER;
+    }
+    const uint32_t offered = inFrames != nullptr ? *inFrames : 0;
+    const uint32_t room = *outFrames;
+    if ((in == nullptr && offered > 0) || (out == nullptr && room > 0)) {
+        return E_POINTER;
+    }
+    if (streamChannels_ == 0) {
+        return E_UNEXPECTED;
+    }
+    const size_t inSamples = size_t(offered) * streamChannels_;
+    const size_t outSamples = size_t(room) * streamChannels_;
+    if (!Grow(pcmIn_, inSamples) || !Grow(pcmOut_, outSamples)) {
+        *outFrames = 0;
+        if (inFrames != nullptr) {
+            *inFrames = 0;
+        }
+        return E_OUTOFMEMORY;
+    }
+    float* floatIn = pcmIn_.Data();
+    for (size_t i = 0; i < inSamples; ++i) {
+        floatIn[i] = in[i];
+    }
+    uint32_t consumed = offered;
+    uint32_t written = room;
+    const HRESULT hr = ProcessBlock(mode, inSamples > 0 ? floatIn : nullptr, &consumed,
+                                    outSamples > 0 ? pcmOut_.Data() : nullptr, &written);
+    const float* floatOut = pcmOut_.Data();
+    const size_t writtenSamples = size_t(written) * streamChannels_;
+    for (size_t i = 0; i < writtenSamples; ++i) {
+        out[i] = ToPcm16(floatOut[i]);
+    }
+    if (inFrames != nullptr) {
+        *inFrames = consumed;
+    }
+    *outFrames = written;
+    return hr;
+}

@@ -1,0 +1,162 @@
+// The convolution engine: the object behind the filter's control interface
+// (the parameter record comes from ConvoControl) with the state that turns a
+// stream into the reverberated stream. A preparation builds the impulse
+// spectrum and the buffers from a parameter snapshot; the block operations
+// collect input into blocks of B positions, convolve each block in one FFT
+// round trip with overlap-add, run the shelving filters, mix wet and dry with
+// width and delay, and drain the tail at end of stream.
+//
+// Threads: the control methods may be called from any thread. StartEngine,
+// StopEngine and the block operations run on the graph's threads and never
+// overlap one another; they hold the parameter lock only to copy the record.
+#pragma once
+
+#include "engine/AlignedFloats.h"
+#include "engine/Fft.h"
+#include "engine/ShelvingFilters.h"
+#include "filter/ConvoControl.h"
+#include "module/PlatformTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+enum ProcessMode : int32_t {
+    ProcessDiscontinuity = 0,  // the input follows a break; processed like ProcessContinuous
+    ProcessContinuous = 1,
+    ProcessDrain = 2,  // end of stream: no input, emit the remaining tail
+};
+
+// What the last preparation built. All zero before the first.
+struct EngineLayout {
+    bool Prepared = false;
+    bool ImpulseLoaded = false;  // the impulse source was found and described itself
+    uint32_t Channels = 0;       // of the stream, 1 or 2
+    uint32_t SampleRate = 0;     // Rs, of the stream
+    uint32_t Decimation = 0;     // d: the processing rate is Rs / d
+    uint32_t Truncation = 0;     // t
+    bool MonoMix = false;        // a stereo stream is mixed to one wet channel
+    bool StereoProcessing = false;
+    uint32_t Skip = 0;              // input samples passed over after each frame read
+    uint32_t ImpulseTotal = 0;      // frames of the source, at most MaxImpulseFrames
+    uint32_t ImpulseKept = 0;       // n: frames read after the decay limit
+    bool ImpulseTruncated = false;  // the decay limit shortened it (the envelope applies)
+    uint32_t ImpulseRate = 0;       // Ri
+    uint32_t ImpulseFrames = 0;     // L: kept length at the stream rate
+    uint32_t FftSize = 0;           // N
+    uint32_t BlockSize = 0;         // B = N / 2
+    uint32_t SpectrumFloats = 0;    // floats of each spectrum buffer
+    uint32_t FadeLength = 0;        // impulse positions faded out before B (qualities 1 to 4)
+    bool StereoImpulse = false;     // the right channel has a spectrum of its own
+    float DryGain = 0.0f;
+    float WetGain = 0.0f;  // includes ImpulseNorm
+    float ImpulseNorm = 0.0f;
+    float WidthFactor = 0.0f;
+    int32_t ResponseWidth = 0;
+    uint32_t DelayFrames = 0;  // D, in block positions
+    bool WetDelayed = false;   // the delay line holds the wet signal, else the dry one
+};
+
+// The block position of the stream. A full preparation resets it; a quick
+// update keeps it, except DelayPos.
+struct StreamState {
+    uint32_t InCount = 0;   // positions collected into the current block
+    uint32_t OutPos = 0;    // next position of the processed block to emit
+    uint32_t BlockOut = 0;  // positions to emit from a processed block
+    bool BlockPending = false;
+    bool Draining = false;
+    bool FinalBlockDone = false;
+    uint32_t DelayPos = 0;
+};
+
+// The longest impulse used, in frames; longer ones are cut.
+constexpr uint32_t MaxImpulseFrames = 0x7FFFF;
+
+class ConvoEngine : public ConvoControl {
+public:
+    explicit ConvoEngine(IUnknown* outer);
+    ~ConvoEngine() override;
+
+    // Copies the stream formats (the output's is kept for reference only),
+    // takes a snapshot and runs a full preparation. Status 0 on failure, else
+    // StatusProcessing or StatusImpulseNotFound.
+    HRESULT StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out);
+    // Releases every streaming buffer; S_OK.
+    HRESULT StopEngine();
+    // Full preparation when a rebuild was requested or none exists yet,
+    // otherwise a quick update of gains, width, delay and tone. S_OK or
+    // E_OUTOFMEMORY.
+    HRESULT PrepareEngine(const ConvoParams& snapshot);
+
+    // Interleaved float frames. On entry *inFrames (may be null when
+    // draining) is the input available and *outFrames the output room; on
+    // return they hold the frames consumed and written. S_FALSE when the
+    // call had no input and there was nothing collected, pending or left to
+    // drain; a preparation's failure otherwise.
+    HRESULT ProcessBlock(int32_t mode, const float* in, uint32_t* inFrames, float* out, uint32_t* outFrames);
+    // The same for 16-bit frames; the output is truncated and clamped.
+    HRESULT ProcessBlockPcm16(int32_t mode, const int16_t* in, uint32_t* inFrames, int16_t* out,
+                              uint32_t* outFrames);
+
+    // The folder of the plug-in module, where the packaged impulse lives.
+    void SetModuleFolder(const std::string& folder) { moduleFolder_ = folder; }
+    // The file the engine reads while the impulse is packaged.
+    std::string PackagedImpulsePath() const;
+
+    const EngineLayout& Layout() const { return layout_; }
+    const StreamState& Stream() const { return stream_; }
+    // Bytes held by the streaming buffers.
+    size_t BufferBytes() const;
+
+private:
+    struct FftContextFree {
+        void operator()(FftContext* context) const { FftFreeContext(context); }
+    };
+    enum Channel { Left = 0, Right = 1 };
+
+    HRESULT FullPreparation(const ConvoParams& p);
+    HRESULT QuickUpdate(const ConvoParams& p);
+    HRESULT AllocateDelayLines();
+    void ApplyDelay(const ConvoParams& p);
+    void ApplyGainsWidthTone(const ConvoParams& p);
+    void ReleaseBuffers();
+    HRESULT ConcludePreparation(HRESULT hr);
+
+    void RunBlockLoop(const float* in, size_t inSamples, float* out, size_t outSamples);
+    bool ReadableInputLeft(size_t inSamples) const;
+    void ReadInput(const float* in, size_t inSamples);
+    // Drain: the collected positions, zero-padded, become the final block.
+    void FinishFinalBlock();
+    void ConvolveBlock();
+    // The general writer: wet and dry with delay and width.
+    void WriteOutput(float* out, size_t outSamples);
+    // Stereo wet only, no delay, width 50: the same output as plain copies.
+    void WriteOutputCopy(float* out, size_t outSamples);
+    bool CopyOnlyWriter() const;
+
+    uint32_t streamChannels_ = 0;
+    uint32_t streamRate_ = 0;
+    WAVEFORMATEX outFormat_{};
+    std::string moduleFolder_;
+
+    EngineLayout layout_;
+    StreamState stream_;
+    ShelvingFilters shelves_;
+    std::unique_ptr<FftContext, FftContextFree> fft_;
+
+    AlignedFloats spectrum_[2];  // [Right] stays empty when the impulse is mono
+    const float* spectrumUsed_[2] = {nullptr, nullptr};
+    AlignedFloats work_[2];
+    AlignedFloats overlap_[2];
+    AlignedFloats dryBlock_[2];
+    AlignedFloats delayLine_[2];
+
+    // Per-call cursors into the caller's buffers, in samples.
+    size_t inIndex_ = 0;
+    size_t outIndex_ = 0;
+
+    // The 16-bit path's conversion buffers, kept between calls.
+    AlignedFloats pcmIn_;
+    AlignedFloats pcmOut_;
+};

@@ -1,0 +1,51 @@
+// The windows told about a pin's new format: six entries of a window and the
+// command id it registered with. The table has no lock of its own; the
+// control object guards it with the parameter lock.
+#pragma once
+
+#include "module/PlatformTypes.h"
+
+#include <cstdint>
+
+// The id the property pages register with.
+constexpr uint32_t NOTIFY_ID_PAGE = 32700;
+
+constexpr int NotifyTableSize = 6;
+
+struct NotifyEntry {
+    HWND Window;  // none marks a free entry
+    uint32_t Id;
+};
+
+// Delivers one notification; false when the window no longer exists.
+struct NotifyPoster {
+    virtual bool Post(HWND window, uint32_t id, uint32_t code) const = 0;
+
+protected:
+    ~NotifyPoster() = default;
+};
+
+class NotifyTable {
+public:
+    // Registers window with id, or frees its entry when id is 0. The entry
+    // already holding window is reused, else the last free one; E_OUTOFMEMORY
+    // when the table is full. Unregistering an unknown window does nothing.
+    HRESULT Register(HWND window, uint32_t id);
+
+    // Posts code to every registered window and frees the entries of windows
+    // that are gone.
+    void Notify(const NotifyPoster& poster, uint32_t code);
+
+    const NotifyEntry& Entry(int index) const { return entries_[index]; }
+
+private:
+    NotifyEntry entries_[NotifyTableSize] = {};
+};
+
+#ifdef _WIN32
+// Posts WM_COMMAND with MAKEWPARAM(id, code) and lParam 0 to windows that
+// still exist.
+struct WindowCommandPoster final : NotifyPoster {
+    bool Post(HWND window, uint32_t id, uint32_t code) const override;
+};
+#endif

@@ -1,0 +1,33 @@
+#include "filter/ConvoPresets.h"
+
+HRESULT STDMETHODCALLTYPE ConvoPresets::QueryInterface(REFIID iid, void** object) {
+    return outer_->QueryInterface(iid, object);
+}
+ULONG STDMETHODCALLTYPE ConvoPresets::AddRef() { return outer_->AddRef(); }
+ULONG STDMETHODCALLTYPE ConvoPresets::Release() { return outer_->Release(); }
+
+HRESULT STDMETHODCALLTYPE ConvoPresets::GetPresetCount(int32_t* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = BuiltInPresetCount;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE ConvoPresets::GetPresetName(int32_t index, wchar_t* buffer, int32_t length) {
+    if (index < 0 || index >= BuiltInPresetCount) {
+        return E_INVALIDARG;
+    }
+    if (buffer == nullptr || length <= 0) {
+        return E_POINTER;
+    }
+    AnsiToWide(BuiltInPresets[index].Name, buffer, length);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE ConvoPresets::ApplyPreset(int32_t index) {
+    if (index < 0 || index >= BuiltInPresetCount) {
+        return E_INVALIDARG;
+    }
+    return control_.SetParams(&BuiltInPresets[index].Params);
+}

@@ -45,7 +45,9 @@ int GetImpulseInfo(const char* path, ImpulseInfo* info);
 int32_t LoadImpulse(const char* path, float* left, float* right, uint32_t count, uint32_t channelIndex);
 
 // Writes an embedded impulse file from a WAVE file, with the source's summary.
-// Returns 0, or a negative code with the destination removed.
+// Returns 0, or a negative code; a destination that this call created is then
+// removed (one it never created, because the source could not be opened, is
+// left alone).
 int PackageImpulse(const char* sourceWavePath, const char* destinationPath);
 
 // The file whose summary describes the impulse at path: path itself for a

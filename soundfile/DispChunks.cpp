@@ -1,0 +1,117 @@
+#include "soundfile/DispChunks.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "soundfile/RiffChunks.h"
+
+namespace {
+
+constexpr FourCC DispId = MakeFourCC("DISP");
+
+uint32_t Padded(uint32_t size) { return size + (size & 1); }
+
+bool Read32(ByteFile& file, uint32_t* value)
+{
+    uint8_t b[4];
+    if (!file.Read(b, 4))
+        return false;
+    *value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+             static_cast<uint32_t>(b[3]) << 24;
+    return true;
+}
+
+bool Write32(ByteFile& file, uint32_t value)
+{
+    const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    return file.Write(b, 4);
+}
+
+// Next: go on with the walk; Stop: end it, keeping the table; Failed: end it
+// with the table emptied.
+enum class DispRead { Next, Stop, Failed };
+
+// Reads the body of a DISP chunk of `size` bytes (the header just read) into
+// the table, or skips it when its format is not in the table. The data size is
+// checked against the bytes the file holds before anything is allocated.
+DispRead ReadDispBody(ByteFile& file, uint32_t size, DispTable& table)
+{
+    // Too small to hold its format: passed over.
+    if (size < 4)
+        return RiffSkipBody(file, size) < 0 ? DispRead::Stop : DispRead::Next;
+    uint32_t format = 0;
+    if (!Read32(file, &format))
+        return DispRead::Failed;
+    if (table.Find(format) < 0) {
+        if (file.Seek(-4, SeekOrigin::Current) < 0 || RiffSkipBody(file, size) < 0)
+            return DispRead::Stop;
+        return DispRead::Next;
+    }
+    const uint32_t bytes = size - 4;
+    const int32_t at = file.Tell();
+    const int32_t end = file.Size();
+    if (at < 0 || end < at || bytes > static_cast<uint32_t>(end - at))
+        return DispRead::Failed;
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
+    if (!data || !file.Read(data.get(), bytes))
+        return DispRead::Failed;
+    // The pad byte follows the whole body (format included).
+    if ((size & 1) && file.Seek(1, SeekOrigin::Current) < 0)
+        return DispRead::Failed;
+    return table.Set(format, bytes, data.get()) == 0 ? DispRead::Next : DispRead::Failed;
+}
+
+}  // namespace
+
+int32_t ReadDispChunks(ByteFile& file, DispTable& table)
+{
+    int32_t remaining = 0;
+    FourCC formType = 0;
+    if (file.Seek(0, SeekOrigin::Begin) != 0)
+        return RiffNoRiffId;
+    const int32_t header = RiffReadFormHeader(file, &remaining, &formType);
+    if (header != RiffOk)
+        return header;
+    const int32_t start = file.Tell();
+    int64_t budget = remaining;
+    while (budget > 7) {
+        FourCC id = 0;
+        uint32_t size = 0;
+        if (RiffReadChunkHeader(file, &id, &size) != RiffOk)
+            break;
+        if (id == DispId) {
+            const DispRead read = ReadDispBody(file, size, table);
+            if (read == DispRead::Failed)
+                table.Clear();
+            if (read != DispRead::Next)
+                break;
+        } else if (RiffSkipBody(file, size) < 0) {
+            break;
+        }
+        budget -= 8 + static_cast<int64_t>(Padded(size));
+    }
+    file.Seek(start, SeekOrigin::Begin);
+    return RiffOk;
+}
+
+int32_t WriteDispChunks(ByteFile& file, const DispTable& table)
+{
+    if (file.Seek(0, SeekOrigin::End) < 0)
+        return RiffWriteFailed;
+    static const uint8_t pad = 0;
+    for (uint32_t i = 0; i < DispTable::EntryCount; ++i) {
+        const DispEntry& e = table.Entry(i);
+        if (!e.Data || e.Size == 0)
+            continue;
+        const uint32_t s = e.Size;
+        const uint32_t pads = s & 1;
+        if (s > INT32_MAX - 13 ||
+            RiffWriteChunkHeader(file, DispId, s + 4) != RiffOk || !Write32(file, e.Format) ||
+            !file.Write(e.Data.get(), s) || (pads && !file.Write(&pad, 1)) ||
+            RiffAddToFormSize(file, static_cast<int32_t>(12 + s + pads)) != RiffOk)
+            return RiffWriteFailed;
+    }
+    return RiffOk;
+}

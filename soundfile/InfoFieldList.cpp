@@ -1,0 +1,132 @@
+#include "soundfile/InfoFieldList.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr FourCC InfoListType = MakeFourCC("INFO");
+
+FourCC EntryId(const InfoFieldEntry& entry)
+{
+    if (std::strlen(entry.Id) != InfoFieldIdChars)
+        return 0;
+    char id[5];
+    std::memcpy(id, entry.Id, sizeof id);
+    return MakeFourCC(id);
+}
+
+// The table slot of a sub-chunk id, or -1.
+int FindSlot(const InfoFieldEntry* table, FourCC id)
+{
+    for (uint32_t k = 0; k < InfoFieldCount; ++k)
+        if (EntryId(table[k]) == id && id != 0)
+            return static_cast<int>(k);
+    return -1;
+}
+
+uint32_t Padded(uint32_t size) { return size + (size & 1); }
+
+bool SkipBytes(ByteFile& file, uint32_t bytes)
+{
+    const int64_t target = static_cast<int64_t>(file.Tell()) + bytes;
+    return file.Tell() >= 0 && target <= INT32_MAX && file.Seek(static_cast<int32_t>(target), SeekOrigin::Begin) >= 0;
+}
+
+}  // namespace
+
+int32_t ReadInfoField(ByteFile& file, FourCC id, char* buffer, uint32_t capacity)
+{
+    if (capacity > 0)
+        buffer[0] = 0;
+    int32_t found = RiffFindList(file, InfoListType);
+    if (found < 0)
+        return found;
+    int64_t content = found;
+    while (content > 8) {
+        FourCC fieldId = 0;
+        uint32_t size = 0;
+        if (RiffReadChunkHeader(file, &fieldId, &size) != RiffOk)
+            return -1;
+        if (fieldId == id) {
+            const uint32_t n = capacity >= 2 ? std::min(size, capacity - 2) : 0;
+            if (n > 0 && !file.Read(buffer, n))
+                return -1;
+            if (capacity > 0) {
+                buffer[n] = 0;
+                return static_cast<int32_t>(std::strlen(buffer));
+            }
+            return 0;
+        }
+        if (RiffSkipBody(file, size) < 0)
+            return -1;
+        content -= 8 + static_cast<int64_t>(Padded(size));
+    }
+    return 0;
+}
+
+int32_t ReadInfoList(ByteFile& file, SummaryStrings& strings)
+{
+    InfoFieldTableHold hold;
+    if (!hold.Table())
+        return -1;
+    int32_t found = RiffFindList(file, InfoListType);
+    if (found < 0)
+        return found;
+    int64_t content = found;
+    char text[InfoTextMaxChars + 1];
+    while (content > 8) {
+        FourCC fieldId = 0;
+        uint32_t size = 0;
+        if (RiffReadChunkHeader(file, &fieldId, &size) != RiffOk)
+            return -1;
+        const int slot = FindSlot(hold.Table(), fieldId);
+        if (slot >= 0 && size > 0) {
+            const uint32_t n = std::min(size, InfoTextMaxChars);
+            if (!file.Read(text, n))
+                return -1;
+            text[n] = 0;
+            // The text ends at its first zero; the rest of a long body and
+            // the pad byte are passed over.
+            if (strings.Set(static_cast<uint32_t>(slot), text) != 0 || !SkipBytes(file, Padded(size) - n))
+                return -1;
+        } else if (RiffSkipBody(file, size) < 0) {
+            return -1;
+        }
+        content -= 8 + static_cast<int64_t>(Padded(size));
+    }
+    return 0;
+}
+
+int32_t WriteInfoList(ByteFile& file, const SummaryStrings& strings)
+{
+    InfoFieldTableHold hold;
+    if (!hold.Table())
+        return -1;
+    const InfoFieldEntry* table = hold.Table();
+    auto written = [&](uint32_t k) { return table[k].Enabled && EntryId(table[k]) != 0 && strings.Get(k); };
+    bool any = false;
+    for (uint32_t k = 0; k < InfoFieldDispSlot; ++k)
+        any = any || written(k);
+    if (!any)
+        return 0;
+
+    RiffChunkMark list;
+    if (file.Seek(0, SeekOrigin::End) < 0 || RiffBeginChunk(file, ListId, &list, RiffInfoWriteFailed) != RiffOk)
+        return -1;
+    uint8_t type[4] = {'I', 'N', 'F', 'O'};
+    if (!file.Write(type, sizeof type))
+        return -1;
+    static const uint8_t pad = 0;
+    for (uint32_t k = 0; k < InfoFieldDispSlot; ++k) {
+        if (!written(k))
+            continue;
+        const char* text = strings.Get(k);
+        const uint32_t size = static_cast<uint32_t>(std::strlen(text)) + 1;
+        if (RiffWriteChunkHeader(file, EntryId(table[k]), size, RiffInfoWriteFailed) != RiffOk ||
+            !file.Write(text, size) || ((size & 1) && !file.Write(&pad, 1)))
+            return -1;
+    }
+    return RiffEndChunk(file, list, RiffInfoWriteFailed) == RiffOk ? 0 : -1;
+}

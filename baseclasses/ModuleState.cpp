@@ -1,0 +1,42 @@
+#include "baseclasses/ModuleState.h"
+
+namespace ModuleState {
+namespace {
+
+HINSTANCE g_instance = nullptr;
+DWORD g_platformId = 0;
+volatile LONG g_liveObjects = 0;
+volatile LONG g_serverLocks = 0;
+
+}  // namespace
+
+void Attach(HINSTANCE instance) {
+    g_instance = instance;
+    DisableThreadLibraryCalls(instance);
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    g_platformId = GetVersionExA(&version) ? version.dwPlatformId : 1;
+#pragma GCC diagnostic pop
+}
+
+HINSTANCE Instance() { return g_instance; }
+DWORD PlatformId() { return g_platformId; }
+
+void ObjectCreated() { InterlockedIncrement(&g_liveObjects); }
+void ObjectDestroyed() { InterlockedDecrement(&g_liveObjects); }
+LONG LiveObjects() { return InterlockedCompareExchange(&g_liveObjects, 0, 0); }
+
+void LockServer(bool lock) {
+    if (lock) {
+        InterlockedIncrement(&g_serverLocks);
+    } else {
+        InterlockedDecrement(&g_serverLocks);
+    }
+}
+LONG ServerLocks() { return InterlockedCompareExchange(&g_serverLocks, 0, 0); }
+
+HRESULT CanUnloadNow() { return LiveObjects() == 0 && ServerLocks() == 0 ? S_OK : S_FALSE; }
+
+}  // namespace ModuleState

@@ -1,0 +1,108 @@
+#include "baseclasses/TransformPins.h"
+
+#include "baseclasses/TransformFilter.h"
+
+CTransformInputPin::CTransformInputPin(CTransformFilter* filter, const WCHAR* name)
+    : CBaseInputPin(filter, filter->FilterLock(), name), m_pTransformFilter(filter) {}
+
+HRESULT CTransformInputPin::CheckMediaType(const CMediaType* type) { return m_pTransformFilter->CheckInputType(type); }
+
+HRESULT CTransformInputPin::SetMediaType(const CMediaType* type) {
+    const HRESULT hr = CBaseInputPin::SetMediaType(type);
+    return FAILED(hr) ? hr : m_pTransformFilter->SetMediaType(PINDIR_INPUT, type);
+}
+
+HRESULT CTransformInputPin::CheckConnect(IPin* pin) {
+    const HRESULT hr = CBaseInputPin::CheckConnect(pin);
+    return FAILED(hr) ? hr : m_pTransformFilter->CheckConnect(PINDIR_INPUT, pin);
+}
+
+HRESULT CTransformInputPin::CompleteConnect(IPin* receivePin) {
+    const HRESULT hr = CBaseInputPin::CompleteConnect(receivePin);
+    return FAILED(hr) ? hr : m_pTransformFilter->CompleteConnect(PINDIR_INPUT, receivePin);
+}
+
+HRESULT CTransformInputPin::BreakConnect() {
+    m_pTransformFilter->BreakConnect(PINDIR_INPUT);
+    return CBaseInputPin::BreakConnect();
+}
+
+HRESULT STDMETHODCALLTYPE CTransformInputPin::Receive(IMediaSample* sample) {
+    CAutoLock lock(m_pTransformFilter->ReceiveLock());
+    const HRESULT hr = CBaseInputPin::Receive(sample);
+    return hr == S_OK ? m_pTransformFilter->Receive(sample) : hr;
+}
+
+HRESULT STDMETHODCALLTYPE CTransformInputPin::EndOfStream() {
+    CAutoLock lock(m_pTransformFilter->ReceiveLock());
+    const HRESULT hr = CBaseInputPin::EndOfStream();
+    return hr == S_OK ? m_pTransformFilter->EndOfStream() : hr;
+}
+
+// BeginFlush must not wait for the streaming thread: that thread may be held
+// downstream until the flush reaches there.
+HRESULT STDMETHODCALLTYPE CTransformInputPin::BeginFlush() {
+    CAutoLock lock(m_pLock);
+    if (!IsConnected()) {
+        return VFW_E_NOT_CONNECTED;
+    }
+    CBaseInputPin::BeginFlush();
+    return m_pTransformFilter->BeginFlush();
+}
+
+// EndFlush waits for a sample still in Receive, so nothing from before the
+// flush is delivered after it.
+HRESULT STDMETHODCALLTYPE CTransformInputPin::EndFlush() {
+    CAutoLock lock(m_pLock);
+    if (!IsConnected()) {
+        return VFW_E_NOT_CONNECTED;
+    }
+    CAutoLock receive(m_pTransformFilter->ReceiveLock());
+    const HRESULT hr = m_pTransformFilter->EndFlush();
+    CBaseInputPin::EndFlush();
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE CTransformInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+    CBaseInputPin::NewSegment(start, stop, rate);
+    return m_pTransformFilter->NewSegment(start, stop, rate);
+}
+
+CTransformOutputPin::CTransformOutputPin(CTransformFilter* filter, const WCHAR* name)
+    : CBaseOutputPin(filter, filter->FilterLock(), name), m_pTransformFilter(filter) {}
+
+HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* type) {
+    CTransformInputPin* input = m_pTransformFilter->InputPin();
+    if (!input || !input->IsConnected()) {
+        return E_UNEXPECTED;
+    }
+    return m_pTransformFilter->CheckTransform(&input->CurrentMediaType(), type);
+}
+
+HRESULT CTransformOutputPin::GetMediaType(int position, CMediaType* type) {
+    return m_pTransformFilter->GetMediaType(position, type);
+}
+
+HRESULT CTransformOutputPin::SetMediaType(const CMediaType* type) {
+    const HRESULT hr = CBaseOutputPin::SetMediaType(type);
+    return FAILED(hr) ? hr : m_pTransformFilter->SetMediaType(PINDIR_OUTPUT, type);
+}
+
+HRESULT CTransformOutputPin::CheckConnect(IPin* pin) {
+    const HRESULT hr = CBaseOutputPin::CheckConnect(pin);
+    return FAILED(hr) ? hr : m_pTransformFilter->CheckConnect(PINDIR_OUTPUT, pin);
+}
+
+HRESULT CTransformOutputPin::CompleteConnect(IPin* receivePin) {
+    const HRESULT hr = CBaseOutputPin::CompleteConnect(receivePin);
+    return FAILED(hr) ? hr : m_pTransformFilter->CompleteConnect(PINDIR_OUTPUT, receivePin);
+}
+
+HRESULT CTransformOutputPin::BreakConnect() {
+    m_pTransformFilter->BreakConnect(PINDIR_OUTPUT);
+    return CBaseOutputPin::BreakConnect();
+}
+
+HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+    return m_pTransformFilter->DecideBufferSize(allocator, request);
+}

@@ -1,0 +1,57 @@
+#include "tests/baseclasses/GraphHarness.h"
+
+GraphHarness::GraphHarness() : m_com(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                reinterpret_cast<void**>(&m_builder)))) {
+        return;
+    }
+    m_builder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_control));
+    m_builder->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_events));
+}
+
+GraphHarness::~GraphHarness() {
+    if (m_control) {
+        m_control->Stop();
+        m_control->Release();
+    }
+    if (m_events) {
+        m_events->Release();
+    }
+    if (m_builder) {
+        m_builder->Release();
+    }
+    if (SUCCEEDED(m_com)) {
+        CoUninitialize();
+    }
+}
+
+// Reads the event queue rather than IMediaEvent::WaitForCompletion: Wine's
+// graph manager keeps the completion of an earlier run signalled after Stop.
+// Its GetEvent can also return E_ABORT early with time left, so the wait
+// goes on until the deadline.
+long GraphHarness::WaitForCompletion(long timeoutMs) {
+    const DWORD deadline = GetTickCount() + static_cast<DWORD>(timeoutMs);
+    for (long left = timeoutMs; left > 0; left = static_cast<long>(deadline - GetTickCount())) {
+        long code = 0;
+        LONG_PTR param1 = 0;
+        LONG_PTR param2 = 0;
+        if (FAILED(m_events->GetEvent(&code, &param1, &param2, left))) {
+            Sleep(1);
+            continue;
+        }
+        m_events->FreeEventParams(code, param1, param2);
+        if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) {
+            return code;
+        }
+    }
+    return 0;
+}
+
+bool IsPinConnected(IPin* pin) {
+    IPin* peer = nullptr;
+    if (pin->ConnectedTo(&peer) != S_OK) {
+        return false;
+    }
+    peer->Release();
+    return true;
+}

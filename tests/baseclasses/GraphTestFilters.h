@@ -1,0 +1,143 @@
+// Test filters built on the base layer, for tests that stream through the
+// real filter graph manager: a source that sends given bytes, a renderer
+// that records what arrives, and a pass-through transform.
+#pragma once
+
+#include "baseclasses/BaseFilter.h"
+#include "baseclasses/BaseInputPin.h"
+#include "baseclasses/BaseOutputPin.h"
+#include "baseclasses/TransformFilter.h"
+#include "baseclasses/TransformPins.h"
+
+#include <mmreg.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct SampleProps {
+    bool timed = false;
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    bool syncPoint = false;
+    bool discontinuity = false;
+};
+
+// Test-only class ids; the filters are never registered.
+extern const CLSID CLSID_TestSource;
+extern const CLSID CLSID_TestSink;
+extern const CLSID CLSID_PassThrough;
+
+class TestSourcePin;
+
+// Offers one media type. With a stream set, a thread sends it in chunks as
+// the filter leaves the stopped state, then end of stream; without one the
+// test sends samples itself.
+class TestSource : public CBaseFilter {
+public:
+    // buffers: what the source asks of the allocator it is offered.
+    static TestSource* Create(const AM_MEDIA_TYPE& type, ALLOCATOR_PROPERTIES buffers);
+
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override;
+
+    void SetStream(std::vector<BYTE> data, long chunkBytes);
+    HRESULT Send(const BYTE* bytes, long size, const SampleProps& props = {});
+    HRESULT SendEndOfStream();
+    HRESULT SendBeginFlush();
+    HRESULT SendEndFlush();
+    HRESULT SendNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
+
+    IPin* Output();
+    ALLOCATOR_PROPERTIES Negotiated();
+
+private:
+    TestSource(const AM_MEDIA_TYPE& type, ALLOCATOR_PROPERTIES buffers);
+    ~TestSource() override;
+
+    CCritSec m_lock;
+    TestSourcePin* m_pin;
+};
+
+struct ReceivedSample {
+    std::vector<BYTE> bytes;
+    SampleProps props;
+    long size = 0;
+    bool carriesMediaType = false;
+};
+
+class TestSinkPin;
+
+// A renderer: records every sample, end of stream and flush, and reports
+// EC_COMPLETE once end of stream has arrived and the filter runs.
+class TestSink : public CBaseFilter, public IAMFilterMiscFlags {
+public:
+    typedef std::function<bool(const AM_MEDIA_TYPE&)> Acceptor;
+    static TestSink* Create(Acceptor accept);
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
+
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override;
+    HRESULT STDMETHODCALLTYPE Pause() override;
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
+
+    IPin* Input();
+    std::vector<ReceivedSample> Samples();
+    std::vector<BYTE> Bytes();
+    int EndOfStreams();
+    int BeginFlushes();
+    int EndFlushes();
+    double SegmentRate();
+
+private:
+    friend class TestSinkPin;
+    explicit TestSink(Acceptor accept);
+    ~TestSink() override;
+    void EndOfStreamArrived();
+
+    CCritSec m_lock;
+    TestSinkPin* m_pin;
+    std::mutex m_record;
+    std::vector<ReceivedSample> m_samples;
+    int m_endOfStreams = 0;
+    int m_beginFlushes = 0;
+    int m_endFlushes = 0;
+    double m_rate = 0;
+    bool m_completePending = false;
+};
+
+// Copies each sample; accepts MEDIATYPE_Audio with MEDIASUBTYPE_PCM only.
+class PassThrough : public CTransformFilter {
+public:
+    // A referenced filter outside any module.
+    static PassThrough* Create();
+    // An unreferenced object for a class factory; null when memory is short.
+    static PassThrough* New(IUnknown* outer, const AMOVIESETUP_FILTER* setup);
+
+    const AMOVIESETUP_FILTER* GetSetupData() override { return m_setup; }
+
+    HRESULT CheckInputType(const CMediaType* type) override;
+    HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
+    HRESULT StartStreaming() override;
+    HRESULT StopStreaming() override;
+
+    std::atomic<int> starts{0};
+    std::atomic<int> stops{0};
+
+private:
+    PassThrough(IUnknown* outer, const AMOVIESETUP_FILTER* setup);
+
+    const AMOVIESETUP_FILTER* m_setup;
+};
+
+// An audio media type with an 18-byte WAVEFORMATEX and consistent block
+// sizes; the subtype follows the format tag.
+CMediaType AudioMediaType(WORD tag, WORD channels, DWORD rate, WORD bits);

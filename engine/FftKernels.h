@@ -1,0 +1,53 @@
+// Inner loops of the FFT, one set per instruction set, and the twiddle rows
+// they read. Private to engine/Fft*.
+#pragma once
+
+#include "engine/Fft.h"
+
+#include <cstdint>
+
+// Each entry is indexed by FftDirection. Buffers are interleaved complex
+// points; "count" is a number of points, a multiple of the pass's block.
+struct FftKernels {
+    // Bit-reversal permutation of all points, fused with the first pass
+    // (stages of span 1 and 2 on each group of four consecutive points).
+    void (*BitReverseFirstPass[2])(float* z, uint32_t points);
+    // Stages of span s and 2s fused; tw is the pass's row (FftRadix4Offset).
+    void (*Radix4Pass[2])(float* z, uint32_t count, uint32_t s, const float* tw);
+    // One stage of span s, outputs multiplied by scale; tw holds e^(i pi j / s).
+    void (*Radix2Pass[2])(float* z, uint32_t count, uint32_t s, const float* tw, float scale);
+    // The split between n/2 complex points and the packed spectrum of n real
+    // values, points 1..n/2-1 (DC and Nyquist are the caller's); tw holds
+    // e^(i pi k / (n/2)).
+    void (*RealSplit[2])(float* z, uint32_t n, const float* tw);
+    void (*Multiply)(float* buffer, const float* spectrum, uint32_t n);
+};
+
+const FftKernels& FftSse2Kernels();
+// nullptr when the processor lacks AVX2 and FMA.
+const FftKernels* FftAvx2Kernels();
+
+// Twiddle rows of a context, computed once at creation. Rotation by the
+// table's steps in single precision loses about one ulp of angle per step,
+// far too much for the long stages; the rows are instead rotated in double
+// precision from the same steps and rounded once, so every twiddle is within
+// half an ulp and the transforms read them without any per-index work.
+struct FftTwiddleRows {
+    const FftKernels* Kernels = nullptr;
+    // Radix2[k]: 2^k points e^(i pi j / 2^k), j = 0..2^k-1, for 2^k <= Size/2.
+    const float* Radix2[32] = {};
+    // Radix4[k], s = 2^k = 4, 16, 64, ... below Size/4: with w = e^(i pi / 2s),
+    // the twiddles w^j, w^2j, w^3j for j = 0..s-1, laid out by FftRadix4Offset.
+    const float* Radix4[32] = {};
+    float* Storage = nullptr;
+
+    FftTwiddleRows() = default;
+    FftTwiddleRows(const FftTwiddleRows&) = delete;
+    FftTwiddleRows& operator=(const FftTwiddleRows&) = delete;
+    ~FftTwiddleRows();
+};
+
+// Offset in floats of twiddle w^(m j) (m = 1, 2, 3) in a radix-4 row: groups
+// of four indices, each group holding its four w^j, then its four w^2j, then
+// its four w^3j, so that one vector load fetches consecutive indices.
+constexpr uint32_t FftRadix4Offset(uint32_t j, uint32_t m) { return (j & ~3u) * 6 + (m - 1) * 8 + (j & 3u) * 2; }

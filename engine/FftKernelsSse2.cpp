@@ -1,0 +1,45 @@
+// The FFT's inner loops for SSE2, present on every x86-64 processor.
+#include "engine/FftKernels.h"
+
+#include <cstdint>
+#include <cstring>
+#include <emmintrin.h>
+
+namespace {
+
+struct Sse2 {
+    using T = __m128;
+    static constexpr uint32_t W = 2;
+
+    static T Load(const float* p) { return _mm_loadu_ps(p); }
+    static void Store(float* p, T v) { _mm_storeu_ps(p, v); }
+    static T Add(T a, T b) { return _mm_add_ps(a, b); }
+    static T Sub(T a, T b) { return _mm_sub_ps(a, b); }
+    static T Scale(T a, float f) { return _mm_mul_ps(a, _mm_set1_ps(f)); }
+    static T EvenSign() { return _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN)); }
+    static T OddSign() { return _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0)); }
+    static T Swap(T a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)); }
+    static T Mul(T a, T w) {
+        const T wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
+        const T wi = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1));
+        return _mm_add_ps(_mm_mul_ps(a, wr), _mm_xor_ps(_mm_mul_ps(Swap(a), wi), EvenSign()));
+    }
+    static T MulConj(T a, T w) {
+        const T wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
+        const T wi = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1));
+        return _mm_add_ps(_mm_mul_ps(a, wr), _mm_xor_ps(_mm_mul_ps(Swap(a), wi), OddSign()));
+    }
+    static T MulI(T a) { return _mm_xor_ps(Swap(a), EvenSign()); }
+    static T MulNegI(T a) { return _mm_xor_ps(Swap(a), OddSign()); }
+    static T Conj(T a) { return _mm_xor_ps(a, OddSign()); }
+    static T Reverse(T a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 3, 2)); }
+};
+
+} // namespace
+
+#include "engine/FftPasses.h"
+
+const FftKernels& FftSse2Kernels() {
+    static constexpr FftKernels kernels = MakeKernels<Sse2>();
+    return kernels;
+}

@@ -9,18 +9,7 @@ ConvoEngine::ConvoEngine(IUnknown* outer) : ConvoControl(outer) {}
 
 ConvoEngine::~ConvoEngine() { StopEngine(); }
 
-std::string ConvoEngine::PackagedImpulsePath() const {
-#ifdef _WIN32
-    const char separator = '\\';
-#else
-    const char separator = '/';
-#endif
-    std::string path = moduleFolder_;
-    if (!path.empty() && path.back() != separator && path.back() != '/') {
-        path += separator;
-    }
-    return path + "~WVI.TMP";
-}
+std::string ConvoEngine::PackagedImpulsePath() const { return packagedImpulse_.Path(); }
 
 HRESULT ConvoEngine::StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out) {
     if (in == nullptr || out == nullptr) {

@@ -15,6 +15,7 @@
 #include "engine/Fft.h"
 #include "engine/ShelvingFilters.h"
 #include "filter/ConvoControl.h"
+#include "filter/PackagedImpulse.h"
 #include "module/PlatformTypes.h"
 
 #include <cstddef>
@@ -99,9 +100,11 @@ public:
     HRESULT ProcessBlockPcm16(int32_t mode, const int16_t* in, uint32_t* inFrames, int16_t* out,
                               uint32_t* outFrames);
 
-    // The folder of the plug-in module, where the packaged impulse lives.
-    void SetModuleFolder(const std::string& folder) { moduleFolder_ = folder; }
-    // The file the engine reads while the impulse is packaged.
+    // The folder of the plug-in module: gives this object its own packaged
+    // impulse file there (or in the user's temporary folder when the module's
+    // folder is not writable).
+    void SetModuleFolder(const std::string& folder) { packagedImpulse_.Place(folder); }
+    // The file behind the record's "~WVI.TMP": this object's packaged impulse.
     std::string PackagedImpulsePath() const;
 
     const EngineLayout& Layout() const { return layout_; }
@@ -138,7 +141,7 @@ private:
     uint32_t streamChannels_ = 0;
     uint32_t streamRate_ = 0;
     WAVEFORMATEX outFormat_{};
-    std::string moduleFolder_;
+    PackagedImpulseFile packagedImpulse_;
 
     EngineLayout layout_;
     StreamState stream_;

@@ -1,0 +1,57 @@
+// The preset stream: a 20-byte header, the 1236-byte parameter record byte
+// for byte, and behind it, when the record says the impulse is packaged, the
+// exact bytes of the packaged impulse file. IPersistStream on the filter is a
+// thin adapter over these functions.
+#pragma once
+
+#include "filter/ConvoControl.h"
+#include "module/PlatformTypes.h"
+
+#include <cstdint>
+#include <string>
+
+struct PresetHeader {
+    uint32_t TotalSize;  // the whole stream: PresetBaseSize plus the packaged bytes
+    GUID FormatId;       // IID_IConvoControl
+};
+static_assert(sizeof(PresetHeader) == 20, "PresetHeader is a 20-byte stored record");
+
+constexpr uint32_t PresetBaseSize = sizeof(PresetHeader) + sizeof(ConvoParams);
+static_assert(PresetBaseSize == 1256);
+
+// Bytes moved between the stream and the packaged file in one step.
+constexpr uint32_t PresetCopyChunk = 2048;
+
+// GetSizeMax's settings key in "Metrics" and the range it is clamped to.
+constexpr int32_t PresetSizeMetricKey = 6001;
+constexpr int32_t PresetSizeMetricMin = 512;
+constexpr int32_t PresetSizeMetricMax = 3000000;
+
+// IStream's transfer contract: a success code may come with fewer bytes
+// moved than asked (the end of the stream).
+class PresetByteStream {
+public:
+    virtual HRESULT Read(void* buffer, uint32_t bytes, uint32_t* done) = 0;
+    virtual HRESULT Write(const void* buffer, uint32_t bytes, uint32_t* done) = 0;
+
+protected:
+    ~PresetByteStream() = default;
+};
+
+// packagedFile is the object's own file behind the record's "~WVI.TMP".
+
+// S_OK while there are unsaved changes, else S_FALSE.
+HRESULT PresetIsDirty(ConvoControl& control);
+
+// Reads a preset under the parameter lock. The record is taken only when all
+// of it arrived; a packaged impulse is written to packagedFile.
+HRESULT PresetLoad(ConvoControl& control, const std::string& packagedFile, PresetByteStream& stream);
+
+// Writes the preset under the parameter lock, with the packaged impulse when
+// the record is packaged and the file exists. Dirty becomes 0 after a
+// successful save with clearDirty, 1 without.
+HRESULT PresetSave(ConvoControl& control, const std::string& packagedFile, PresetByteStream& stream, bool clearDirty);
+
+// The stream size Save needs, or the "Metrics" entry 6001 in its place,
+// clamped to PresetSizeMetricMin..PresetSizeMetricMax.
+uint32_t PresetGetSizeMax(ConvoControl& control, const std::string& packagedFile);

@@ -1,0 +1,276 @@
+#include "filter/PackagedImpulse.h"
+#include "filter/PresetStream.h"
+#include "tests/filter/PresetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A record unlike the defaults in every kind of field.
+ConvoParams VariedRecord() {
+    ConvoParams p = BuiltInPresets[0].Params;
+    p.DryLevel = -120;
+    p.WetLevel = 35;
+    p.ResponseWidth = 80;
+    p.ApplyEnvelope = 1;
+    p.DecayLimit = 333;
+    p.ResponseDelay = -250;
+    p.HighShelfGain = 45;
+    p.Quality = 5;
+    std::strcpy(p.ImpulseFile, "C:\\Impulses\\Hall.wav");
+    std::strcpy(p.TestFile, "C:\\Tones\\sweep.wav");
+    p.EnvelopePointCount = 3;
+    p.EnvelopePoints[1] = {400, 60};
+    p.EnvelopePoints[2] = {1000, 0};
+    return p;
+}
+
+ConvoParams PackagedRecord() {
+    ConvoParams p = VariedRecord();
+    p.ImpulsePackaged = 1;
+    std::strcpy(p.ImpulseFile, PackagedImpulseName);
+    return p;
+}
+
+class PresetStreamTest : public ::testing::Test {
+protected:
+    PresetStreamTest() { packaged.Place(folder.Path()); }
+
+    ScratchFolder folder;
+    PackagedImpulseFile packaged;
+    TestControl target;
+};
+
+TEST_F(PresetStreamTest, PlainPresetRoundTripsByteForByte) {
+    const ConvoParams varied = VariedRecord();
+    target.control.SetParams(&varied);
+    MemoryStream saved;
+    ASSERT_EQ(PresetSave(target.control, packaged.Path(), saved, true), S_OK);
+    ASSERT_EQ(saved.bytes.size(), PresetBaseSize);
+    EXPECT_EQ(StoredU32(saved.bytes, 0), PresetBaseSize);
+    EXPECT_EQ(std::memcmp(saved.bytes.data() + 4, &IID_IConvoControl, 16), 0);
+
+    TestControl fresh;
+    MemoryStream reading(saved.bytes);
+    ASSERT_EQ(PresetLoad(fresh.control, packaged.Path(), reading), S_OK);
+    const ConvoParams loaded = fresh.Params();
+    EXPECT_TRUE(SameRecord(loaded, VariedRecord()));
+
+    MemoryStream again;
+    ASSERT_EQ(PresetSave(fresh.control, packaged.Path(), again, true), S_OK);
+    EXPECT_EQ(again.bytes, saved.bytes);
+}
+
+TEST_F(PresetStreamTest, ForeignOrShortHeaderIsRefusedAndChangesNothing) {
+    GUID foreign = IID_IConvoControl;
+    foreign.Data4[7] ^= 1;
+    struct Case {
+        const char* name;
+        uint32_t totalSize;
+        GUID formatId;
+    } const cases[] = {
+        {"FormatId off by one byte", PresetBaseSize, foreign},
+        {"TotalSize 1255", PresetBaseSize - 1, IID_IConvoControl},
+        {"TotalSize 0", 0, IID_IConvoControl},
+    };
+    target.control.SetDirty(0);
+    const ConvoParams before = target.Params();
+    for (const Case& c : cases) {
+        MemoryStream stream(PresetBytes(c.totalSize, c.formatId, VariedRecord()));
+        EXPECT_EQ(PresetLoad(target.control, packaged.Path(), stream), E_FAIL) << c.name;
+        EXPECT_TRUE(SameRecord(target.Params(), before)) << c.name;
+        EXPECT_EQ(target.control.Dirty(), 0) << c.name;
+    }
+}
+
+// Every way a stream can end before the record is complete: cut short or
+// failing, inside the header or inside the record.
+TEST_F(PresetStreamTest, IncompleteRecordLeavesEveryParameterAsItWas) {
+    const std::vector<uint8_t> preset = PresetBytes(PresetBaseSize, IID_IConvoControl, VariedRecord());
+    const ConvoParams before = target.Params();
+    for (size_t limit : {size_t{0}, size_t{7}, size_t{20}, size_t{21}, size_t{600}, size_t{PresetBaseSize - 1}}) {
+        for (HRESULT fault : {S_OK, kStreamFault}) {
+            MemoryStream stream(preset);
+            stream.limit = limit;
+            stream.fault = fault;
+            const HRESULT hr = PresetLoad(target.control, packaged.Path(), stream);
+            EXPECT_EQ(hr, fault == S_OK ? E_FAIL : kStreamFault) << "after " << limit << " bytes";
+            EXPECT_TRUE(SameRecord(target.Params(), before)) << "after " << limit << " bytes";
+        }
+    }
+}
+
+TEST_F(PresetStreamTest, LoadedPathsAreTerminatedInsideTheirFields) {
+    ConvoParams unterminated = VariedRecord();
+    std::memset(unterminated.ImpulseFile, 'I', ConvoPathBytes);
+    std::memset(unterminated.TestFile, 'T', ConvoPathBytes);
+    std::memset(unterminated.RecordedFile, 'R', ConvoPathBytes);
+    std::memset(unterminated.ImpulseOutputFile, 'O', ConvoPathBytes);
+    MemoryStream stream(PresetBytes(PresetBaseSize, IID_IConvoControl, unterminated));
+    ASSERT_EQ(PresetLoad(target.control, packaged.Path(), stream), S_OK);
+
+    const ConvoParams loaded = target.Params();
+    for (const char* field : {loaded.ImpulseFile, loaded.TestFile, loaded.RecordedFile, loaded.ImpulseOutputFile}) {
+        EXPECT_EQ(strnlen(field, ConvoPathBytes), size_t{ConvoPathBytes - 1});
+    }
+    char text[ConvoPathBytes];
+    target.control.GetImpulseFile(text);
+    EXPECT_EQ(std::string(text), std::string(ConvoPathBytes - 1, 'I'));
+}
+
+TEST_F(PresetStreamTest, OutOfRangeValuesAreKeptUntilClamped) {
+    ConvoParams odd = VariedRecord();
+    odd.Quality = 9;
+    odd.DryLevel = -1000;
+    odd.HighShelfFreq = 5;
+    MemoryStream stream(PresetBytes(PresetBaseSize, IID_IConvoControl, odd));
+    ASSERT_EQ(PresetLoad(target.control, packaged.Path(), stream), S_OK);
+    int32_t quality = 0;
+    target.control.GetQuality(&quality);
+    EXPECT_EQ(quality, 9);
+    EXPECT_TRUE(SameRecord(target.Params(), odd));
+
+    const ConvoParams loaded = target.Params();
+    target.control.SetParams(&loaded);
+    const ConvoParams clamped = target.Params();
+    EXPECT_EQ(clamped.Quality, 5);
+    EXPECT_EQ(clamped.DryLevel, -800);
+    EXPECT_EQ(clamped.HighShelfFreq, 5);
+}
+
+TEST_F(PresetStreamTest, DirtyFlagFollowsSaveAndIgnoresLoad) {
+    EXPECT_EQ(PresetIsDirty(target.control), S_OK);  // the defaults were applied
+    MemoryStream first;
+    ASSERT_EQ(PresetSave(target.control, packaged.Path(), first, true), S_OK);
+    EXPECT_EQ(PresetIsDirty(target.control), S_FALSE);
+
+    target.control.SetWetLevel(-60);
+    EXPECT_EQ(PresetIsDirty(target.control), S_OK);
+    MemoryStream second;
+    ASSERT_EQ(PresetSave(target.control, packaged.Path(), second, false), S_OK);
+    EXPECT_EQ(PresetIsDirty(target.control), S_OK);
+    MemoryStream third;
+    ASSERT_EQ(PresetSave(target.control, packaged.Path(), third, true), S_OK);
+    EXPECT_EQ(PresetIsDirty(target.control), S_FALSE);
+
+    for (int32_t dirty : {0, 1}) {
+        target.control.SetDirty(dirty);
+        MemoryStream stream(second.bytes);
+        ASSERT_EQ(PresetLoad(target.control, packaged.Path(), stream), S_OK);
+        EXPECT_EQ(target.control.Dirty(), dirty);
+    }
+}
+
+TEST_F(PresetStreamTest, PackagedImpulseTravelsBehindTheRecord) {
+    const std::vector<uint8_t> impulse = PatternBytes(10000, 7);
+    WriteWholeFile(packaged.Path(), impulse);
+    const ConvoParams record = PackagedRecord();
+    target.control.SetParams(&record);
+
+    MemoryStream saved;
+    ASSERT_EQ(PresetSave(target.control, packaged.Path(), saved, true), S_OK);
+    ASSERT_EQ(saved.bytes.size(), 11256u);
+    EXPECT_EQ(StoredU32(saved.bytes, 0), 11256u);
+    EXPECT_EQ(std::vector<uint8_t>(saved.bytes.begin() + PresetBaseSize, saved.bytes.end()), impulse);
+    EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path()), 11256u);
+
+    PackagedImpulseFile otherFile;
+    otherFile.Place(folder.Path());
+    TestControl other;
+    MemoryStream reading(saved.bytes);
+    ASSERT_EQ(PresetLoad(other.control, otherFile.Path(), reading), S_OK);
+    EXPECT_EQ(ReadWholeFile(otherFile.Path()), impulse);
+    EXPECT_STREQ(other.Params().ImpulseFile, PackagedImpulseName);
+    EXPECT_EQ(ReadWholeFile(packaged.Path()), impulse);
+}
+
+TEST_F(PresetStreamTest, LoadNamesThePackagedFileOnlyWhenAllBytesArrived) {
+    ConvoParams record = PackagedRecord();
+    std::strcpy(record.ImpulseFile, "C:\\Impulses\\Stored.wvi");
+    const std::vector<uint8_t> impulse = PatternBytes(5000, 3);
+    struct Case {
+        const char* name;
+        uint32_t totalSize;
+        size_t limit;
+        HRESULT fault;
+        HRESULT expected;
+    } const cases[] = {
+        {"complete", 6256, SIZE_MAX, S_OK, S_OK},
+        {"stream ends early", 9256, SIZE_MAX, S_OK, E_FAIL},
+        {"stream fails inside the impulse", 6256, 3000, kStreamFault, kStreamFault},
+    };
+    for (const Case& c : cases) {
+        WriteWholeFile(packaged.Path(), PatternBytes(100, 1));
+        TestControl fresh;
+        MemoryStream stream(PresetBytes(c.totalSize, IID_IConvoControl, record, impulse));
+        stream.limit = c.limit;
+        stream.fault = c.fault;
+        EXPECT_EQ(PresetLoad(fresh.control, packaged.Path(), stream), c.expected) << c.name;
+        const std::vector<uint8_t> file = ReadWholeFile(packaged.Path());
+        if (c.expected == S_OK) {
+            EXPECT_EQ(file, impulse) << c.name;
+            EXPECT_STREQ(fresh.Params().ImpulseFile, PackagedImpulseName) << c.name;
+        } else {
+            EXPECT_TRUE(file.empty()) << c.name;
+            EXPECT_STREQ(fresh.Params().ImpulseFile, record.ImpulseFile) << c.name;
+        }
+    }
+}
+
+TEST_F(PresetStreamTest, PackagedFlagWithoutBytesLeavesTheFileAlone) {
+    const std::vector<uint8_t> earlier = PatternBytes(300, 9);
+    WriteWholeFile(packaged.Path(), earlier);
+    MemoryStream stream(PresetBytes(PresetBaseSize, IID_IConvoControl, PackagedRecord()));
+    ASSERT_EQ(PresetLoad(target.control, packaged.Path(), stream), S_OK);
+    EXPECT_EQ(ReadWholeFile(packaged.Path()), earlier);
+    EXPECT_EQ(target.Params().ImpulsePackaged, 1);
+}
+
+TEST_F(PresetStreamTest, UncreatableFileSkipsTheImpulseButLoadsTheRecord) {
+    ConvoParams record = PackagedRecord();
+    std::strcpy(record.ImpulseFile, "C:\\Impulses\\Stored.wvi");
+    MemoryStream stream(PresetBytes(PresetBaseSize + 10, IID_IConvoControl, record, PatternBytes(10, 2)));
+    ASSERT_EQ(PresetLoad(target.control, folder.File("missing/sub/file.tmp"), stream), S_OK);
+    EXPECT_TRUE(SameRecord(target.Params(), record));
+}
+
+TEST_F(PresetStreamTest, MissingPackagedFileSavesTheRecordAlone) {
+    const ConvoParams record = PackagedRecord();
+    target.control.SetParams(&record);
+    MemoryStream saved;
+    ASSERT_EQ(PresetSave(target.control, folder.File("gone.tmp"), saved, true), S_OK);
+    EXPECT_EQ(saved.bytes.size(), PresetBaseSize);
+    EXPECT_EQ(StoredU32(saved.bytes, 0), PresetBaseSize);
+    EXPECT_EQ(PresetGetSizeMax(target.control, folder.File("gone.tmp")), PresetBaseSize);
+}
+
+// A preset whose TotalSize promises bytes the stream never got is a failed
+// save, wherever the stream gives up.
+TEST_F(PresetStreamTest, SaveReportsEveryWriteFailure) {
+    WriteWholeFile(packaged.Path(), PatternBytes(10000, 5));
+    const ConvoParams record = PackagedRecord();
+    target.control.SetParams(&record);
+    for (size_t limit : {size_t{0}, size_t{10}, size_t{700}, size_t{1256}, size_t{5000}, size_t{11255}}) {
+        for (HRESULT fault : {S_OK, kStreamFault}) {
+            target.control.SetDirty(1);
+            MemoryStream stream;
+            stream.limit = limit;
+            stream.fault = fault;
+            EXPECT_EQ(PresetSave(target.control, packaged.Path(), stream, true), fault == S_OK ? E_FAIL : fault)
+                << "after " << limit << " bytes";
+            EXPECT_EQ(target.control.Dirty(), 1) << "after " << limit << " bytes";
+        }
+    }
+}
+
+TEST_F(PresetStreamTest, SizeMaxWithoutPackagedImpulse) {
+    EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path()), PresetBaseSize);
+    WriteWholeFile(packaged.Path(), PatternBytes(10000, 5));
+    EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path()), PresetBaseSize);
+}
+
+} // namespace

@@ -31,14 +31,6 @@ struct RenderOptions {
     std::optional<int32_t> HighShelfGain;  // tenths of a dB, -150..150
 };
 
-// Exit statuses of the render tools.
-enum RenderExit : int {
-    RenderExitOk = 0,
-    RenderExitFailed = 1,              // nothing written
-    RenderExitUsage = 2,               // bad command line
-    RenderExitImpulseNotFound = 3,     // written, but dry signal only
-};
-
 // Parses argv[1..argc-1]. On a bad command line returns false with a one-line
 // reason in *message. --help sets Help and skips the other checks.
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* options, std::string* message);

@@ -13,6 +13,10 @@
 #include <memory>
 #include <string>
 
+// Frames per media sample: the source filter's buffers, and the chunks the
+// engine-only tool hands to the engine in the same way.
+constexpr uint32_t RenderChunkFrames = 8192;
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -64,10 +68,12 @@ public:
     // Completes the header and moves the file to its path.
     bool Finish(std::string* message);
 
+    // Removes what was written of an unfinished file.
+    void Discard();
+
     uint64_t FramesWritten() const { return framesWritten_; }
 
 private:
-    void Discard();
 
     FileHandle file_;
     std::string path_;

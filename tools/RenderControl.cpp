@@ -1,0 +1,30 @@
+#include "tools/RenderControl.h"
+
+bool ApplyRenderOptions(IConvoControl* control, const RenderOptions& options, std::string* message) {
+    // A cut path would name another file.
+    if (options.Impulse.size() >= static_cast<size_t>(ConvoPathBytes)) {
+        *message = "--impulse: the path is longer than " + std::to_string(ConvoPathBytes - 1) + " characters";
+        return false;
+    }
+    control->SetImpulseFile(options.Impulse.c_str());
+    using Setter = HRESULT (STDMETHODCALLTYPE IConvoControl::*)(int32_t);
+    const std::pair<const std::optional<int32_t>&, Setter> settings[] = {
+        {options.DryLevel, &IConvoControl::SetDryLevel},
+        {options.WetLevel, &IConvoControl::SetWetLevel},
+        {options.ResponseWidth, &IConvoControl::SetResponseWidth},
+        {options.ResponseDelay, &IConvoControl::SetResponseDelay},
+        {options.Quality, &IConvoControl::SetQuality},
+        {options.ApplyEnvelope, &IConvoControl::SetApplyEnvelope},
+        {options.DecayLimit, &IConvoControl::SetDecayLimit},
+        {options.LowShelfOn, &IConvoControl::SetLowShelfOn},
+        {options.LowShelfFreq, &IConvoControl::SetLowShelfFreq},
+        {options.LowShelfGain, &IConvoControl::SetLowShelfGain},
+        {options.HighShelfOn, &IConvoControl::SetHighShelfOn},
+        {options.HighShelfFreq, &IConvoControl::SetHighShelfFreq},
+        {options.HighShelfGain, &IConvoControl::SetHighShelfGain},
+    };
+    for (const auto& [value, setter] : settings) {
+        if (value) (control->*setter)(*value);
+    }
+    return true;
+}

@@ -1,0 +1,347 @@
+#include "filter/ConvoFilter.h"
+
+#include "engine/StreamNegotiation.h"
+#include "filter/ConvoInputPin.h"
+#include "filter/ConvoNotify.h"
+#include "module/ClassIds.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const AMOVIESETUP_MEDIATYPE kPinTypes[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_NULL}};
+
+const AMOVIESETUP_PIN kPins[] = {
+    {const_cast<LPWSTR>(L"Input"), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, L"Output", 1, kPinTypes},
+    {const_cast<LPWSTR>(L"Output"), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, L"Input", 1, kPinTypes},
+};
+
+const AMOVIESETUP_FILTER kSetup = {&CLSID_ConvoFilter, L"Veltrane Halvora", 0x200000, 2, kPins};
+
+// The first 16 bytes of a wave format block (tag to bits per sample), with
+// cbSize 0; a shorter block leaves the missing fields 0.
+WAVEFORMATEX FormatHead(const AM_MEDIA_TYPE& type) {
+    WAVEFORMATEX format = {};
+    if (type.pbFormat) {
+        std::memcpy(&format, type.pbFormat, std::min<ULONG>(type.cbFormat, 16));
+    }
+    return format;
+}
+
+bool BasicAudioType(const AM_MEDIA_TYPE& type) {
+    return IsEqualGUID(type.majortype, MEDIATYPE_Audio) && !type.bTemporalCompression && type.cbFormat >= 16 &&
+           type.pbFormat;
+}
+
+class AllocatorAdapter final : public BufferAllocator {
+public:
+    explicit AllocatorAdapter(IMemAllocator* allocator) : m_allocator(allocator) {}
+    HRESULT SetProperties(const BufferProperties& request, BufferProperties* actual) override {
+        ALLOCATOR_PROPERTIES wanted = {request.cBuffers, request.cbBuffer, request.cbAlign, request.cbPrefix};
+        ALLOCATOR_PROPERTIES granted = {};
+        const HRESULT hr = m_allocator->SetProperties(&wanted, &granted);
+        *actual = {granted.cBuffers, granted.cbBuffer, granted.cbAlign, granted.cbPrefix};
+        return hr;
+    }
+
+private:
+    IMemAllocator* m_allocator;
+};
+
+// A further output sample of one input sample carries no times and no flags.
+void ClearSampleProperties(IMediaSample* sample) {
+    sample->SetTime(nullptr, nullptr);
+    sample->SetMediaTime(nullptr, nullptr);
+    sample->SetSyncPoint(FALSE);
+    sample->SetDiscontinuity(FALSE);
+    sample->SetPreroll(FALSE);
+}
+
+}  // namespace
+
+CUnknown* ConvoFilter::CreateInstance(IUnknown* outer, HRESULT* hr) {
+    ConvoFilter* filter = new (std::nothrow) ConvoFilter(outer);
+    if (!filter) {
+        *hr = E_OUTOFMEMORY;
+    }
+    return filter;
+}
+
+ConvoFilter::ConvoFilter(IUnknown* outer)
+    : CTransformFilter(outer, CLSID_ConvoFilter), m_engine(GetOwner()), m_presets(GetOwner(), m_engine) {
+    m_presets.ApplyPreset(0);
+    m_engine.SetStatus(StatusIdle);
+}
+
+HRESULT STDMETHODCALLTYPE ConvoFilter::NonDelegatingQueryInterface(REFIID iid, void** object) {
+    if (IsEqualIID(iid, IID_IConvoControl)) {
+        return GetInterface(static_cast<IConvoControl*>(&m_engine), object);
+    }
+    if (IsEqualIID(iid, IID_ISpecifyPropertyPages)) {
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
+    }
+    if (IsEqualIID(iid, IID_IConvoPresets)) {
+        return GetInterface(static_cast<IConvoPresets*>(&m_presets), object);
+    }
+    return CTransformFilter::NonDelegatingQueryInterface(iid, object);
+}
+
+HRESULT STDMETHODCALLTYPE ConvoFilter::GetPages(CAUUID* pages) {
+    if (!pages) {
+        return E_POINTER;
+    }
+    static const GUID kPages[] = {CLSID_GeneralPage, CLSID_EnvelopePage, CLSID_SummaryPage, CLSID_RecoverPage};
+    pages->cElems = 0;
+    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof kPages));
+    if (!pages->pElems) {
+        return E_OUTOFMEMORY;
+    }
+    std::memcpy(pages->pElems, kPages, sizeof kPages);
+    pages->cElems = 4;
+    return S_OK;
+}
+
+CBasePin* ConvoFilter::GetPin(int n) {
+    if (!m_pInput && !m_pOutput) {
+        m_pInput = new (std::nothrow) ConvoInputPin(this);
+        m_pOutput = new (std::nothrow) CTransformOutputPin(this, L"Output");
+    }
+    if (n == 0) {
+        return m_pInput;
+    }
+    return n == 1 ? m_pOutput : nullptr;
+}
+
+const AMOVIESETUP_FILTER* ConvoFilter::GetSetupData() { return &kSetup; }
+
+HRESULT ConvoFilter::Transform(IMediaSample*, IMediaSample*) { return E_INVALIDARG; }
+
+HRESULT ConvoFilter::CheckInputType(const CMediaType* type) {
+    if (!BasicAudioType(*type)) {
+        return E_INVALIDARG;
+    }
+    const WAVEFORMATEX format = FormatHead(*type);
+    if (format.nChannels != 1 && format.nChannels != 2) {
+        return E_INVALIDARG;
+    }
+    const bool pcm16 = format.wFormatTag == WAVE_FORMAT_PCM && format.wBitsPerSample == 16;
+    const bool float32 = format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && format.wBitsPerSample == 32;
+    return pcm16 || float32 ? S_OK : E_INVALIDARG;
+}
+
+HRESULT ConvoFilter::CheckTransform(const CMediaType* in, const CMediaType* out) {
+    if (!BasicAudioType(*in) || !BasicAudioType(*out)) {
+        return E_INVALIDARG;
+    }
+    const WAVEFORMATEX a = FormatHead(*in);
+    const WAVEFORMATEX b = FormatHead(*out);
+    if (a.wFormatTag != b.wFormatTag || a.wBitsPerSample != b.wBitsPerSample ||
+        a.nSamplesPerSec != b.nSamplesPerSec || OutputChannelsDiffer(a, b)) {
+        return E_INVALIDARG;
+    }
+    return S_OK;
+}
+
+HRESULT ConvoFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+    if (!allocator || !request) {
+        return E_POINTER;
+    }
+    // Output buffers match what upstream sends: same count, size, alignment
+    // and prefix.
+    if (m_pInput && m_pInput->IsConnected()) {
+        IMemAllocator* upstream = nullptr;
+        if (SUCCEEDED(m_pInput->GetAllocator(&upstream))) {
+            ALLOCATOR_PROPERTIES props = {};
+            if (SUCCEEDED(upstream->GetProperties(&props))) {
+                *request = props;
+            }
+            upstream->Release();
+        }
+    }
+    AllocatorAdapter adapter(allocator);
+    BufferProperties props = {request->cBuffers, request->cbBuffer, request->cbAlign, request->cbPrefix};
+    const HRESULT hr = SetBufferProperties(adapter, &props);
+    *request = {props.cBuffers, props.cbBuffer, props.cbAlign, props.cbPrefix};
+    return hr;
+}
+
+HRESULT ConvoFilter::GetMediaType(int position, CMediaType* type) {
+    if (!m_pInput || !m_pInput->IsConnected()) {
+        return E_UNEXPECTED;
+    }
+    if (position < 0) {
+        return E_INVALIDARG;
+    }
+    if (position > 0) {
+        return VFW_S_NO_MORE_ITEMS;
+    }
+    HRESULT hr = type->Set(m_pInput->CurrentMediaType());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (type->cbFormat > 16) {
+        // cbSize, as far as the block holds it.
+        std::memset(type->pbFormat + 16, 0, std::min<ULONG>(type->cbFormat - 16, sizeof(WORD)));
+    }
+    return ChannelCountUnsupported(FormatHead(*type)) ? S_FALSE : S_OK;
+}
+
+HRESULT ConvoFilter::StartStreaming() { return m_engine.StartEngine(&m_inputFormat, &m_outputFormat); }
+
+HRESULT ConvoFilter::StopStreaming() { return m_engine.StopEngine(); }
+
+HRESULT ConvoFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
+    WAVEFORMATEX format = FormatHead(*type);
+    format.nBlockAlign = static_cast<WORD>(format.wBitsPerSample / 8 * format.nChannels);
+    format.nAvgBytesPerSec = format.nBlockAlign * format.nSamplesPerSec;
+    format.cbSize = 0;
+    const int32_t pin = direction == PINDIR_INPUT ? 0 : 1;
+    m_engine.StorePinFormat(pin, pin == 0 ? &m_inputFormat : &m_outputFormat, format);
+    m_engine.NotifyWindows(WindowCommandPoster(), static_cast<uint32_t>(pin));
+    return S_OK;
+}
+
+HRESULT ConvoFilter::RunEngine(int32_t mode, const BYTE* source, uint32_t* inFrames, BYTE* target,
+                               uint32_t* outFrames) {
+    if (m_inputFormat.wFormatTag == WAVE_FORMAT_PCM) {
+        return m_engine.ProcessBlockPcm16(mode, reinterpret_cast<const int16_t*>(source), inFrames,
+                                          reinterpret_cast<int16_t*>(target), outFrames);
+    }
+    return m_engine.ProcessBlock(mode, reinterpret_cast<const float*>(source), inFrames,
+                                 reinterpret_cast<float*>(target), outFrames);
+}
+
+HRESULT ConvoFilter::Receive(IMediaSample* sample) {
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    const bool timed = sample->GetTime(&start, &stop) == S_OK;
+    IMediaSample* out = nullptr;
+    HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, timed ? &start : nullptr, timed ? &stop : nullptr, 0);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    out->SetTime(timed ? &start : nullptr, timed ? &stop : nullptr);
+    out->SetSyncPoint(sample->IsSyncPoint() == S_OK);
+    const bool discontinuity = sample->IsDiscontinuity() == S_OK;
+    out->SetDiscontinuity(discontinuity);
+    LONGLONG mediaStart = 0;
+    LONGLONG mediaStop = 0;
+    if (sample->GetMediaTime(&mediaStart, &mediaStop) == S_OK) {
+        out->SetMediaTime(&mediaStart, &mediaStop);
+    }
+
+    BYTE* source = nullptr;
+    sample->GetPointer(&source);
+    long remaining = sample->GetActualDataLength();
+    if (OutputChannelsDiffer(m_inputFormat, m_outputFormat)) {
+        CMediaType type;
+        if (SUCCEEDED(GetMediaType(0, &type))) {
+            out->SetMediaType(&type);
+        }
+    }
+
+    const long inAlign = m_inputFormat.nBlockAlign;
+    const long outAlign = m_outputFormat.nBlockAlign;
+    int32_t mode = discontinuity ? ProcessDiscontinuity : ProcessContinuous;
+    hr = S_OK;
+    for (;;) {
+        // Whole frames only: a partial frame at the end of the sample cannot
+        // be processed and is dropped.
+        const uint32_t available = static_cast<uint32_t>(remaining / inAlign);
+        uint32_t inFrames = available;
+        uint32_t outFrames = static_cast<uint32_t>(out->GetSize() / outAlign);
+        BYTE* target = nullptr;
+        out->GetPointer(&target);
+        const HRESULT processed = RunEngine(mode, source, &inFrames, target, &outFrames);
+        if (FAILED(processed)) {
+            hr = processed;
+            break;
+        }
+        if (outFrames > 0) {
+            out->SetActualDataLength(static_cast<long>(outFrames) * outAlign);
+            hr = m_pOutput->Deliver(out);
+            if (FAILED(hr)) {
+                break;
+            }
+        }
+        if (inFrames >= available) {
+            break;
+        }
+        // A round without progress would repeat for ever (an output sample
+        // too small for one block position, for instance).
+        if (inFrames == 0 && outFrames == 0) {
+            hr = E_FAIL;
+            break;
+        }
+        source += static_cast<long>(inFrames) * inAlign;
+        remaining -= static_cast<long>(inFrames) * inAlign;
+        mode = ProcessContinuous;
+        if (outFrames > 0) {
+            out->Release();
+            out = nullptr;
+            const HRESULT got = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
+            if (FAILED(got)) {
+                out = nullptr;
+                hr = got;
+                break;
+            }
+            ClearSampleProperties(out);
+        }
+    }
+    if (out) {
+        out->Release();
+    }
+    return hr;
+}
+
+HRESULT ConvoFilter::EndOfStream() {
+    if (!m_pOutput) {
+        return S_OK;
+    }
+    const long outAlign = m_outputFormat.nBlockAlign;
+    HRESULT deliveryError = S_OK;
+    int emptyRounds = 0;
+    for (;;) {
+        IMediaSample* out = nullptr;
+        HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        ClearSampleProperties(out);
+        BYTE* target = nullptr;
+        out->GetPointer(&target);
+        uint32_t outFrames = static_cast<uint32_t>(out->GetSize() / outAlign);
+        hr = RunEngine(ProcessDrain, nullptr, nullptr, target, &outFrames);
+        if (hr == S_FALSE) {
+            if (outFrames > 0) {
+                out->SetActualDataLength(static_cast<long>(outFrames) * outAlign);
+                const HRESULT delivered = m_pOutput->Deliver(out);
+                if (FAILED(delivered)) {
+                    deliveryError = delivered;
+                }
+            }
+            out->Release();
+            break;
+        }
+        // A failed drain ends as a failed delivery does: downstream still
+        // learns that the stream has ended. So does a drain that twice in a
+        // row writes nothing, which cannot progress into these buffers.
+        emptyRounds = outFrames == 0 ? emptyRounds + 1 : 0;
+        if (FAILED(hr) || emptyRounds == 2) {
+            out->Release();
+            m_pOutput->DeliverEndOfStream();
+            return FAILED(hr) ? hr : E_FAIL;
+        }
+        out->SetActualDataLength(static_cast<long>(outFrames) * outAlign);
+        hr = m_pOutput->Deliver(out);
+        out->Release();
+        if (FAILED(hr)) {
+            m_pOutput->DeliverEndOfStream();
+            return hr;
+        }
+    }
+    const HRESULT ended = m_pOutput->DeliverEndOfStream();
+    return FAILED(deliveryError) ? deliveryError : ended;
+}

@@ -1,0 +1,197 @@
+#include "tools/GraphRender.h"
+
+#include "filter/ConvoControl.h"
+#include "module/ClassIds.h"
+#include "tools/ProgressLine.h"
+#include "tools/RenderControl.h"
+#include "tools/WaveSourceFilter.h"
+#include "tools/WaveWriterFilter.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// Holds one reference to a COM interface.
+template <typename T>
+class ComRef {
+public:
+    ComRef() = default;
+    explicit ComRef(T* adopted) : p_(adopted) {}
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ~ComRef() {
+        if (p_) p_->Release();
+    }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    T** out() { return &p_; }
+    void** outVoid() { return reinterpret_cast<void**>(&p_); }
+
+private:
+    T* p_ = nullptr;
+};
+
+class ComApartment {
+public:
+    ComApartment() : hr_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+    HRESULT Result() const { return hr_; }
+
+private:
+    HRESULT hr_;
+};
+
+class LoadedLibrary {
+public:
+    explicit LoadedLibrary(const std::string& path)
+        : module_(path.empty() ? nullptr : LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {}
+    ~LoadedLibrary() {
+        if (module_) FreeLibrary(module_);
+    }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+    HMODULE Module() const { return module_; }
+
+private:
+    HMODULE module_;
+};
+
+std::string Hex(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
+// Halvora from a DLL file through its class factory, or from the registry.
+HRESULT CreateHalvora(const std::string& dll, const LoadedLibrary& library, IBaseFilter** filter,
+                      std::string* message) {
+    if (dll.empty()) {
+        const HRESULT hr = CoCreateInstance(CLSID_ConvoFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                            reinterpret_cast<void**>(filter));
+        if (hr == REGDB_E_CLASSNOTREG) {
+            *message = "Halvora is not registered: register korventa.dll with regsvr32, or give --dll";
+        } else if (FAILED(hr)) {
+            *message = "cannot create Halvora: " + Hex(hr);
+        }
+        return hr;
+    }
+    if (!library.Module()) {
+        *message = dll + ": cannot load the DLL (error " + std::to_string(GetLastError()) + ")";
+        return E_FAIL;
+    }
+    using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    // Through void (*)(), the type that converts to any function pointer.
+    const auto getClassObject = reinterpret_cast<GetClassObjectFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library.Module(), "DllGetClassObject")));
+    if (!getClassObject) {
+        *message = dll + ": not a COM server (no DllGetClassObject)";
+        return E_FAIL;
+    }
+    ComRef<IClassFactory> factory;
+    HRESULT hr = getClassObject(CLSID_ConvoFilter, IID_IClassFactory, factory.outVoid());
+    if (SUCCEEDED(hr)) hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
+    if (FAILED(hr)) *message = dll + ": cannot create Halvora: " + Hex(hr);
+    return hr;
+}
+
+// The filter's first pin of the given direction, with a reference.
+HRESULT FindPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
+    ComRef<IEnumPins> pins;
+    HRESULT hr = filter->EnumPins(pins.out());
+    if (FAILED(hr)) return hr;
+    IPin* candidate = nullptr;
+    while (pins->Next(1, &candidate, nullptr) == S_OK) {
+        PIN_DIRECTION d;
+        if (SUCCEEDED(candidate->QueryDirection(&d)) && d == direction) {
+            *pin = candidate;
+            return S_OK;
+        }
+        candidate->Release();
+    }
+    return VFW_E_NOT_FOUND;
+}
+
+HRESULT Connect(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
+    ComRef<IPin> out, in;
+    HRESULT hr = FindPin(from, PINDIR_OUTPUT, out.out());
+    if (SUCCEEDED(hr)) hr = FindPin(to, PINDIR_INPUT, in.out());
+    // Directly: no other filter may be put between them.
+    if (SUCCEEDED(hr)) hr = graph->ConnectDirect(out.get(), in.get(), nullptr);
+    return hr;
+}
+
+}  // namespace
+
+RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
+    std::string message;
+    RenderWaveReader reader;
+    if (!reader.Open(options.Input.c_str(), &message)) return RenderFailure(message);
+    const WAVEFORMATEX format = reader.Format();
+
+    // Declared in the order of teardown, last first: every interface is
+    // released before the DLL is unloaded and COM is left.
+    ComApartment com;
+    if (FAILED(com.Result())) return RenderFailure("cannot start COM: " + Hex(com.Result()));
+    LoadedLibrary library(options.Dll);
+
+    ComRef<IBaseFilter> halvora;
+    if (FAILED(CreateHalvora(options.Dll, library, halvora.out(), &message))) return RenderFailure(message);
+    ComRef<IConvoControl> control;
+    if (FAILED(halvora->QueryInterface(IID_IConvoControl, control.outVoid()))) {
+        return RenderFailure("the filter has no control interface: not Halvora");
+    }
+    if (!ApplyRenderOptions(control.get(), options, &message)) return RenderFailure(message, RenderExitUsage);
+
+    ComRef<IGraphBuilder> graph;
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                  graph.outVoid());
+    if (FAILED(hr)) return RenderFailure("cannot create the filter graph manager: " + Hex(hr));
+    WaveSourceFilter* source = WaveSourceFilter::Create(std::move(reader));
+    ComRef<IBaseFilter> sourceRef(source);
+    WaveWriterFilter* writer = WaveWriterFilter::Create(options.Output);
+    ComRef<IBaseFilter> writerRef(writer);
+    if (FAILED(hr = graph->AddFilter(source, L"WAVE Source")) || FAILED(hr = graph->AddFilter(halvora.get(), L"Halvora")) ||
+        FAILED(hr = graph->AddFilter(writer, L"WAVE Writer"))) {
+        return RenderFailure("cannot build the graph: " + Hex(hr));
+    }
+    if (FAILED(hr = Connect(graph.get(), source, halvora.get()))) {
+        return RenderFailure("Halvora refused the input (" + DescribeFormat(format) + "): " + Hex(hr));
+    }
+    if (FAILED(hr = Connect(graph.get(), halvora.get(), writer))) {
+        return RenderFailure("cannot connect Halvora to the writer: " + Hex(hr));
+    }
+
+    ComRef<IMediaControl> media;
+    ComRef<IMediaEvent> events;
+    if (FAILED(hr = graph->QueryInterface(IID_IMediaControl, media.outVoid())) ||
+        FAILED(hr = graph->QueryInterface(IID_IMediaEvent, events.outVoid()))) {
+        return RenderFailure("the filter graph manager lacks its control interfaces: " + Hex(hr));
+    }
+    if (FAILED(hr = media->Run())) {
+        media->Stop();
+        return RenderFailure(writer->Completed(&message) ? "the graph did not start: " + Hex(hr) : message);
+    }
+    int32_t status = StatusIdle;
+    control->GetStatus(&status);
+
+    ProgressLine progress(options.Input, source->FrameCount());
+    long code = 0;
+    for (;;) {
+        LONG_PTR param1 = 0, param2 = 0;
+        if (events->GetEvent(&code, &param1, &param2, 500) == S_OK) {
+            events->FreeEventParams(code, param1, param2);
+            if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) break;
+        }
+        progress.Update(source->FramesDelivered());
+    }
+    media->Stop();
+    if (code != EC_COMPLETE || !writer->Completed(&message)) {
+        const std::string sourceError = source->Error();
+        return RenderFailure(!sourceError.empty() ? sourceError : !message.empty() ? message : "the render was aborted");
+    }
+    progress.Finish(true);
+    return RenderSuccess(options, format, source->FrameCount(), writer->FramesWritten(), status);
+}

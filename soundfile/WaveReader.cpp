@@ -250,7 +250,11 @@ private:
 uint32_t ReadConverted(WaveReader& reader, uint8_t* destination, uint32_t frames)
 {
     AcmStream& stream = *reader.Stream;
-    uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{frames} * reader.Channels * 2, UINT32_MAX));
+    // Nothing past FrameCount: the rest of the last block is padding.
+    // FrameCount * frameBytes (PcmBytes) fits in 32 bits.
+    uint32_t frameBytes = reader.Destination.nBlockAlign;
+    uint32_t framesLeft = reader.FrameCount - std::min(reader.NextFrame, reader.FrameCount);
+    uint32_t want = std::min(frames, framesLeft) * frameBytes;
     uint32_t sourceBlock = std::max<uint32_t>(SourceFormat(reader)->nBlockAlign, 1);
     uint32_t left = reader.DataSize - (reader.ReadOffset - reader.DataOffset);
     if (want == 0 || left == 0)
@@ -301,6 +305,7 @@ uint32_t ReadConverted(WaveReader& reader, uint8_t* destination, uint32_t frames
         std::memcpy(destination + delivered, pcm.get() + skip, take);
         delivered += take;
     }
+    reader.NextFrame += delivered / frameBytes;
     return delivered;
 }
 
@@ -327,16 +332,19 @@ int32_t SeekConverted(WaveReader& reader, uint32_t frame)
     if (frame > reader.FrameCount || pcmBytes > UINT32_MAX)
         return -1;
     uint32_t sourceBlock = std::max<uint32_t>(SourceFormat(reader)->nBlockAlign, 1);
+    // Without an estimate (a frame inside the first block gives none) the
+    // read starts at the first block.
     uint32_t offset = 0;
     if (pcmBytes > 0 &&
         !AcmStreamSize(*reader.Stream, static_cast<uint32_t>(pcmBytes), AcmGiven::Destination, &offset))
-        return -1;
+        offset = 0;
     offset = std::min(offset, reader.DataSize) / sourceBlock * sourceBlock;
     uint64_t first = 0;
     while (FramesBefore(reader, offset, &first) && first > frame && offset > 0)
         offset -= sourceBlock;
     if (!FramesBefore(reader, offset, &first) || first > frame)
         return -1;
+    reader.NextFrame = frame;
     reader.SkipBytes = static_cast<uint32_t>((frame - first) * reader.Destination.nBlockAlign);
     reader.ReadOffset = reader.DataOffset + offset;
     return reader.File.Seek(static_cast<int32_t>(reader.ReadOffset), SeekOrigin::Begin) < 0 ? -1 : 0;
@@ -361,7 +369,7 @@ void WaveClose(WaveReader& reader)
     reader.Format.shrink_to_fit();
     reader.Channels = reader.SampleRate = reader.BytesPerSample = reader.FrameCount = reader.PcmBytes = 0;
     reader.Encoding = SampleEncoding::Integer;
-    reader.ReadOffset = reader.DataOffset = reader.DataSize = reader.SkipBytes = 0;
+    reader.ReadOffset = reader.DataOffset = reader.DataSize = reader.NextFrame = reader.SkipBytes = 0;
     reader.Destination = WAVEFORMATEX{};
 }
 

@@ -32,7 +32,8 @@ struct WaveReader {
     uint32_t DataOffset = 0;  // file offset of the "data" body
     uint32_t DataSize = 0;    // source bytes of the "data" body held by the file
     AcmStreamPtr Stream;      // null for data read directly
-    uint32_t SkipBytes = 0;   // converted PCM before the frame last sought, dropped by the next read
+    uint32_t NextFrame = 0;   // converted formats: the frame the next read delivers
+    uint32_t SkipBytes = 0;   // converted PCM before NextFrame, dropped by the next read
     WAVEFORMATEX Destination{};      // the converter's 16-bit PCM format
     std::vector<uint8_t> Format;     // the "fmt " body, at least 18 bytes, cbSize within it
 

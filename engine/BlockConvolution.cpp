@@ -34,8 +34,9 @@ HRESULT ConvoEngine::ProcessBlock(int32_t mode, const float* in, uint32_t* inFra
         stream_.Draining = true;
     }
     ConvoParams snapshot;
-    if (SnapshotParams(&snapshot) != 0 || !layout_.Prepared) {
-        const HRESULT hr = ConcludePreparation(PrepareEngine(snapshot));
+    bool rebuild = false;
+    if (TakeSnapshot(&snapshot, &rebuild) != 0 || rebuild || !layout_.Prepared) {
+        const HRESULT hr = ConcludePreparation(Prepare(snapshot, rebuild));
         if (FAILED(hr)) {
             return hr;
         }

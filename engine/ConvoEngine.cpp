@@ -25,8 +25,9 @@ HRESULT ConvoEngine::StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out
     streamRate_ = in->nSamplesPerSec;
     outFormat_ = *out;
     ConvoParams snapshot;
-    SnapshotParams(&snapshot);
-    return ConcludePreparation(PrepareEngine(snapshot));
+    bool rebuild = false;
+    TakeSnapshot(&snapshot, &rebuild);
+    return ConcludePreparation(Prepare(snapshot, rebuild));
 }
 
 HRESULT ConvoEngine::StopEngine() {
@@ -51,8 +52,16 @@ void ConvoEngine::ReleaseBuffers() {
     layout_.Prepared = false;
 }
 
+int32_t ConvoEngine::TakeSnapshot(ConvoParams* snapshot, bool* rebuild) {
+    *rebuild = ExchangeImpulseRebuild() != 0;
+    return SnapshotParams(snapshot);
+}
+
 HRESULT ConvoEngine::PrepareEngine(const ConvoParams& snapshot) {
-    const bool rebuild = ExchangeImpulseRebuild() != 0;
+    return Prepare(snapshot, ExchangeImpulseRebuild() != 0);
+}
+
+HRESULT ConvoEngine::Prepare(const ConvoParams& snapshot, bool rebuild) {
     const HRESULT hr = rebuild || !work_[Left] ? FullPreparation(snapshot) : QuickUpdate(snapshot);
     if (FAILED(hr)) {
         // Without a Work buffer the next call prepares in full again.

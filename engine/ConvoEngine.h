@@ -118,6 +118,11 @@ private:
     };
     enum Channel { Left = 0, Right = 1 };
 
+    // The rebuild request is cleared before the snapshot is copied: a
+    // request raised in between stays set, one raised after the copy comes
+    // with ParamsChanged. Returns ParamsChanged.
+    int32_t TakeSnapshot(ConvoParams* snapshot, bool* rebuild);
+    HRESULT Prepare(const ConvoParams& snapshot, bool rebuild);
     HRESULT FullPreparation(const ConvoParams& p);
     HRESULT QuickUpdate(const ConvoParams& p);
     HRESULT AllocateDelayLines();

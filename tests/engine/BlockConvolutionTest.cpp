@@ -1,0 +1,254 @@
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The impulse h[0] = 10000, normalised to a unit delta: the wet signal is
+// the input times the wet gain.
+const Channel kDelta = {10000.0f, 0.0f, 0.0f, 0.0f};
+
+struct Rig {
+    ScratchFolder scratch;
+    TestEngine engine;
+
+    void Start(const std::string& impulse, uint16_t channels, uint32_t rate, int quality, int dry, int wet,
+               bool pcm16 = false) {
+        engine.SetImpulseFile(impulse.c_str());
+        engine.SetQuality(quality);
+        engine.SetDryLevel(dry);
+        engine.SetWetLevel(wet);
+        const WAVEFORMATEX f = StreamFormat(channels, rate, pcm16);
+        ASSERT_EQ(engine.StartEngine(&f, &f), S_OK);
+    }
+};
+
+struct AccuracyCase {
+    uint16_t streamChannels;
+    bool stereoImpulse;
+};
+
+class Accuracy : public ::testing::TestWithParam<AccuracyCase> {};
+
+// At quality 5 the wet output is the direct convolution with the impulse
+// normalised to unit energy (the louder channel deciding), times the wet gain.
+TEST_P(Accuracy, FloatAndPcm16MatchTheDirectConvolution) {
+    const AccuracyCase c = GetParam();
+    const uint32_t ch = c.streamChannels;
+    const Channel hl = RandomImpulse(700, 1);
+    const Channel hr = c.stereoImpulse ? RandomImpulse(700, 2, 30000.0f) : Channel{};
+    const bool twoImpulses = c.stereoImpulse && ch == 2;
+    const double e = twoImpulses ? std::max(Norm(hl), Norm(hr)) : Norm(hl);
+    const int wet = -60;
+    const double scale = LevelGain(wet) / e;
+
+    for (bool pcm16 : {false, true}) {
+        SCOPED_TRACE(pcm16 ? "16-bit" : "float");
+        Rig rig;
+        const std::string path = WriteImpulse(rig.scratch.File("h.wav"), hl, hr, 44100);
+        rig.Start(path, c.streamChannels, 44100, 5, -800, wet, pcm16);
+        ASSERT_EQ(rig.engine.Layout().FftSize, 2048u);
+
+        const std::vector<float> x = RandomSignal(5000 * ch, 7, pcm16 ? 8000.0f : 1.0f, pcm16);
+        std::vector<float> y;
+        if (pcm16) {
+            const std::vector<int16_t> x16(x.begin(), x.end());
+            const std::vector<int16_t> y16 = Stream16(rig.engine, x16, ch, 777, 1500);
+            y.assign(y16.begin(), y16.end());
+        } else {
+            y = Stream(rig.engine, x, ch, 777, 1500);
+        }
+        ASSERT_EQ(y.size(), (5000u + 700u) * ch) << "input plus the impulse's tail";
+
+        for (uint32_t k = 0; k < ch; ++k) {
+            const std::vector<double> want = Convolve(ChannelOf(x, ch, k), twoImpulses && k == 1 ? hr : hl, scale);
+            const std::vector<double> got = ChannelOf(y, ch, k);
+            if (pcm16) {
+                double worst = 0.0;
+                for (size_t i = 0; i < want.size(); ++i) {
+                    worst = std::max(worst, std::abs(got[i] - want[i]));
+                }
+                EXPECT_LT(worst, 1.001) << "within the truncation of the output";
+            } else {
+                EXPECT_LT(RelativeErrorDb(got, want), -100.0);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamsAndImpulses, Accuracy,
+                         ::testing::Values(AccuracyCase{1, false}, AccuracyCase{1, true}, AccuracyCase{2, false},
+                                           AccuracyCase{2, true}));
+
+TEST(BlockConvolution, ResponseDelayInBothDirections) {
+    // 8000 Hz, 1000 tenths of a ms: 800 positions.
+    const struct {
+        int delay;
+        int dry;
+        int wetShift, dryShift;
+    } cases[] = {{1000, -800, 800, 0}, {1000, 0, 800, 0}, {-1000, 0, 0, 800}, {-1000, -800, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay);
+        SCOPED_TRACE(c.dry);
+        Rig rig;
+        rig.engine.SetResponseDelay(c.delay);
+        rig.Start(WriteImpulse(rig.scratch.File("d.wav"), kDelta, {}, 8000), 1, 8000, 5, c.dry, 0);
+        EXPECT_EQ(rig.engine.Layout().DelayFrames, 800u);
+        EXPECT_EQ(rig.engine.Layout().WetDelayed, c.delay > 0);
+        const std::vector<float> x = RandomSignal(3000, 3);
+        const std::vector<float> y = Stream(rig.engine, x, 1, 500, 700);
+        for (size_t k = 0; k < x.size(); ++k) {
+            double want = k >= size_t(c.wetShift) ? x[k - c.wetShift] : 0.0;
+            if (c.dry == 0 && k >= size_t(c.dryShift)) {
+                want += x[k - c.dryShift];
+            }
+            ASSERT_NEAR(y[k], want, 1e-5) << k;
+        }
+    }
+}
+
+TEST(BlockConvolution, WidthMixesTheWetChannels) {
+    for (int width : {0, 25, 50, 100}) {
+        for (int dry : {-800, 0}) {
+            SCOPED_TRACE(width);
+            SCOPED_TRACE(dry);
+            Rig rig;
+            rig.engine.SetResponseWidth(width);
+            rig.Start(WriteImpulse(rig.scratch.File("w.wav"), kDelta, {}, 8000), 2, 8000, 5, dry, 0);
+            const double c = 1.0 - width / 50.0;
+            const std::vector<float> x = RandomSignal(2 * 300, 4);
+            const std::vector<float> y = Stream(rig.engine, x, 2);
+            for (size_t k = 0; k < 300; ++k) {
+                const double l = x[2 * k], r = x[2 * k + 1];
+                const double dl = dry == 0 ? l : 0.0, dr = dry == 0 ? r : 0.0;
+                ASSERT_NEAR(y[2 * k], l + c * r + dl, 1e-5) << k;
+                ASSERT_NEAR(y[2 * k + 1], r + c * l + dr, 1e-5) << k;
+            }
+        }
+    }
+}
+
+TEST(BlockConvolution, LevelsAtTheFloorSwitchTheSignalsOff) {
+    const struct {
+        int dry, wet;
+        bool silent;
+    } cases[] = {{-800, -800, true}, {0, -800, false}};
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.Start(WriteImpulse(rig.scratch.File("l.wav"), RandomImpulse(100, 5), {}, 8000), 2, 8000, 5, c.dry,
+                  c.wet);
+        const std::vector<float> x = RandomSignal(2 * 1000, 6);
+        const std::vector<float> y = Stream(rig.engine, x, 2);
+        for (size_t i = 0; i < x.size(); ++i) {
+            ASSERT_EQ(y[i], c.silent ? 0.0f : x[i]) << i;
+        }
+    }
+}
+
+// Quality 1 mixes a stereo stream to one wet channel at the halved rate,
+// held for two frames, while the dry signal keeps both channels at full rate.
+TEST(BlockConvolution, MonoMixAtQualityOne) {
+    Rig rig;
+    rig.Start(WriteImpulse(rig.scratch.File("m.wav"), kDelta, {}, 8000), 2, 16000, 1, 0, 0);
+    ASSERT_TRUE(rig.engine.Layout().MonoMix);
+    ASSERT_FALSE(rig.engine.Layout().StereoProcessing);
+    const std::vector<float> x = RandomSignal(2 * 400, 8);
+    const std::vector<float> y = Stream(rig.engine, x, 2, 77, 50);
+    for (size_t f = 0; f < 400; ++f) {
+        const size_t pair = f & ~size_t(1);
+        const double wet = (x[2 * pair] + x[2 * pair + 1]) * 0.5;
+        ASSERT_NEAR(y[2 * f], wet + x[2 * f], 1e-5) << f;
+        ASSERT_NEAR(y[2 * f + 1], wet + x[2 * f + 1], 1e-5) << f;
+    }
+}
+
+TEST(BlockConvolution, ALoneFrameAtTheHalvedRateIsConsumed) {
+    for (int quality : {1, 2, 3}) {
+        for (int dry : {-800, 0}) {
+            Rig rig;
+            rig.Start(WriteImpulse(rig.scratch.File("a.wav"), kDelta, {}, 8000), 2, 16000, quality, dry, 0);
+            float in[2] = {0.5f, -0.5f};
+            float out[64];
+            uint32_t inFrames = 1, outFrames = 32;
+            EXPECT_EQ(rig.engine.ProcessBlock(ProcessContinuous, in, &inFrames, out, &outFrames), S_OK);
+            EXPECT_EQ(inFrames, 1u) << "quality " << quality << ", dry " << dry;
+        }
+    }
+}
+
+// A 1000-frame impulse at quality 5: N = 2048, B = 1024.
+TEST(BlockConvolution, AFullOutputBufferKeepsTheBlockPending) {
+    const Channel h = RandomImpulse(1000, 9);
+    const std::vector<float> x = RandomSignal(5000, 10);
+    Rig whole;
+    whole.Start(WriteImpulse(whole.scratch.File("p.wav"), h, {}, 44100), 1, 44100, 5, 0, 0);
+    const std::vector<float> reference = Stream(whole.engine, x, 1, 5000, 10000);
+
+    Rig rig;
+    rig.Start(WriteImpulse(rig.scratch.File("p.wav"), h, {}, 44100), 1, 44100, 5, 0, 0);
+    std::vector<float> out(3000);
+    std::vector<float> got;
+    auto call = [&](size_t from, uint32_t offer, uint32_t room, uint32_t wantIn, uint32_t wantOut) {
+        uint32_t inFrames = offer, outFrames = room;
+        EXPECT_EQ(rig.engine.ProcessBlock(ProcessContinuous, offer ? x.data() + from : nullptr, &inFrames, out.data(),
+                                          &outFrames),
+                  S_OK);
+        EXPECT_EQ(inFrames, wantIn);
+        EXPECT_EQ(outFrames, wantOut);
+        got.insert(got.end(), out.begin(), out.begin() + outFrames);
+    };
+    call(0, 1023, 3000, 1023, 0);      // collecting only
+    call(1023, 1, 100, 1, 100);        // completes the block, room for 100
+    call(1024, 0, 3000, 0, 924);       // the rest of the pending block first
+    call(1024, 3000, 1500, 2048, 1500);  // two blocks, the second one partly out
+    call(3072, 1928, 3000, 1928, 548 + 1024);
+    ASSERT_EQ(got.size(), 4096u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], reference[i]) << i;
+    }
+}
+
+TEST(BlockConvolution, DrainLengths) {
+    const struct {
+        uint32_t fed;
+        uint32_t drained;
+    } cases[] = {{1024 + 300, 1300}, {1024, 1000}, {0, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fed);
+        Rig rig;
+        rig.Start(WriteImpulse(rig.scratch.File("t.wav"), RandomImpulse(1000, 11), {}, 44100), 1, 44100, 5, -800, 0);
+        const std::vector<float> x = RandomSignal(c.fed, 12);
+        std::vector<float> out(4096);
+        uint32_t inFrames = c.fed, outFrames = 4096;
+        if (c.fed > 0) {
+            ASSERT_EQ(rig.engine.ProcessBlock(ProcessContinuous, x.data(), &inFrames, out.data(), &outFrames), S_OK);
+            EXPECT_EQ(outFrames, 1024u);
+        }
+        inFrames = 0;
+        outFrames = 4096;
+        EXPECT_EQ(rig.engine.ProcessBlock(ProcessDrain, nullptr, &inFrames, out.data(), &outFrames), S_OK);
+        EXPECT_EQ(outFrames, c.drained);
+        outFrames = 4096;
+        EXPECT_EQ(rig.engine.ProcessBlock(ProcessDrain, nullptr, nullptr, out.data(), &outFrames), S_FALSE);
+        EXPECT_EQ(outFrames, 0u);
+    }
+}
+
+TEST(BlockConvolution, Pcm16OutputIsTruncatedAndClamped) {
+    Rig rig;
+    // Dry gain 10^(56/200) = 1.9055.
+    rig.Start(WriteImpulse(rig.scratch.File("c.wav"), kDelta, {}, 8000), 1, 8000, 5, 56, -800, true);
+    const struct {
+        int16_t in, out;
+    } cases[] = {{1, 1}, {-1, -1}, {10, 19}, {-10, -19}, {21000, 32767}, {-21000, -32768}, {0, 0}};
+    std::vector<int16_t> x;
+    for (const auto& c : cases) {
+        x.push_back(c.in);
+    }
+    const std::vector<int16_t> y = Stream16(rig.engine, x, 1);
+    for (size_t i = 0; i < x.size(); ++i) {
+        EXPECT_EQ(y[i], cases[i].out) << cases[i].in;
+    }
+}
+
+}  // namespace

@@ -16,6 +16,7 @@ public:
     HRESULT Add(IBaseFilter* filter, const WCHAR* name) { return m_builder->AddFilter(filter, name); }
     HRESULT ConnectDirect(IPin* out, IPin* in) { return m_builder->ConnectDirect(out, in, nullptr); }
     HRESULT Connect(IPin* out, IPin* in) { return m_builder->Connect(out, in); }
+    HRESULT Disconnect(IPin* pin) { return m_builder->Disconnect(pin); }
     HRESULT Pause() { return m_control->Pause(); }
     HRESULT Run() { return m_control->Run(); }
     HRESULT Stop() { return m_control->Stop(); }

@@ -159,6 +159,14 @@ public:
     HRESULT CheckMediaType(const CMediaType* type) override {
         return m_accept(*type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
+    void Offer(IMemAllocator* allocator) {
+        CAutoLock lock(m_pLock);
+        allocator->AddRef();
+        if (m_pAllocator) {
+            m_pAllocator->Release();
+        }
+        m_pAllocator = allocator;
+    }
     HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
         AM_MEDIA_TYPE* attached = nullptr;
         const bool carriesType = sample->GetMediaType(&attached) == S_OK;
@@ -273,6 +281,8 @@ void TestSink::EndOfStreamArrived() {
 }
 
 IPin* TestSink::Input() { return m_pin; }
+
+void TestSink::OfferAllocator(IMemAllocator* allocator) { m_pin->Offer(allocator); }
 
 std::vector<ReceivedSample> TestSink::Samples() {
     std::lock_guard<std::mutex> lock(m_record);

@@ -87,6 +87,8 @@ public:
     HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
 
     IPin* Input();
+    // Offers this allocator to upstream instead of a system one.
+    void OfferAllocator(IMemAllocator* allocator);
     std::vector<ReceivedSample> Samples();
     std::vector<BYTE> Bytes();
     int EndOfStreams();

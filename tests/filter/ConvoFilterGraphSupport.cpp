@@ -1,0 +1,195 @@
+#include "tests/filter/ConvoFilterGraphSupport.h"
+
+#include <cmath>
+
+constexpr double kPi = 3.14159265358979323846;
+#include <cstdio>
+#include <cstring>
+
+ConvoFilter* NewConvoFilter() {
+    HRESULT hr = S_OK;
+    CUnknown* created = ConvoFilter::CreateInstance(nullptr, &hr);
+    if (!created) {
+        return nullptr;
+    }
+    created->NonDelegatingAddRef();
+    return static_cast<ConvoFilter*>(created);
+}
+
+namespace {
+
+void PutLe(std::vector<BYTE>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<BYTE>(value >> (8 * i)));
+    }
+}
+
+uint32_t NextRandom(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+}  // namespace
+
+ImpulseWaveFile::ImpulseWaveFile(const char* name, uint32_t frames, uint32_t rate) {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    m_path = std::string(folder) + name;
+    std::vector<BYTE> file;
+    file.insert(file.end(), {'R', 'I', 'F', 'F'});
+    PutLe(file, 36 + frames * 2, 4);
+    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLe(file, 16, 4);
+    PutLe(file, 1, 2);
+    PutLe(file, 1, 2);
+    PutLe(file, rate, 4);
+    PutLe(file, rate * 2, 4);
+    PutLe(file, 2, 2);
+    PutLe(file, 16, 2);
+    file.insert(file.end(), {'d', 'a', 't', 'a'});
+    PutLe(file, frames * 2, 4);
+    uint32_t state = 12345;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double decay = std::exp(-6.0 * i / frames);
+        const double noise = (static_cast<double>(NextRandom(state) % 20001) - 10000.0) / 10000.0;
+        PutLe(file, static_cast<uint16_t>(static_cast<int16_t>(20000.0 * decay * noise)), 2);
+    }
+    FILE* out = std::fopen(m_path.c_str(), "wb");
+    if (out) {
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+    }
+}
+
+ImpulseWaveFile::~ImpulseWaveFile() { DeleteFileA(m_path.c_str()); }
+
+std::vector<int16_t> StereoTestSignal(uint32_t frames, uint32_t rate) {
+    std::vector<int16_t> samples(frames * 2);
+    uint32_t state = 777;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double envelope = 0.5 + 0.5 * std::sin(2.0 * kPi * 0.7 * t);
+        const double noise = (static_cast<double>(NextRandom(state) % 2001) - 1000.0);
+        samples[2 * i] = static_cast<int16_t>(9000.0 * envelope * std::sin(2.0 * kPi * 220.0 * t) + noise);
+        samples[2 * i + 1] = static_cast<int16_t>(9000.0 * envelope * std::sin(2.0 * kPi * 331.0 * t) - noise);
+    }
+    return samples;
+}
+
+namespace {
+
+// Forwards to a real sample except for the size it reports.
+class ShrunkSample final : public IMediaSample {
+public:
+    ShrunkSample(IMediaSample* inner, long size) : m_inner(inner), m_size(size) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMediaSample)) {
+            *object = static_cast<IMediaSample*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG refs = InterlockedDecrement(&m_refs);
+        if (refs == 0) {
+            m_inner->Release();
+            delete this;
+        }
+        return static_cast<ULONG>(refs);
+    }
+    HRESULT STDMETHODCALLTYPE GetPointer(BYTE** buffer) override { return m_inner->GetPointer(buffer); }
+    LONG STDMETHODCALLTYPE GetSize() override { return m_size; }
+    HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) override {
+        return m_inner->GetTime(start, stop);
+    }
+    HRESULT STDMETHODCALLTYPE SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) override {
+        return m_inner->SetTime(start, stop);
+    }
+    HRESULT STDMETHODCALLTYPE IsSyncPoint() override { return m_inner->IsSyncPoint(); }
+    HRESULT STDMETHODCALLTYPE SetSyncPoint(BOOL value) override { return m_inner->SetSyncPoint(value); }
+    HRESULT STDMETHODCALLTYPE IsPreroll() override { return m_inner->IsPreroll(); }
+    HRESULT STDMETHODCALLTYPE SetPreroll(BOOL value) override { return m_inner->SetPreroll(value); }
+    LONG STDMETHODCALLTYPE GetActualDataLength() override { return m_inner->GetActualDataLength(); }
+    HRESULT STDMETHODCALLTYPE SetActualDataLength(LONG length) override {
+        return length > m_size ? VFW_E_BUFFER_OVERFLOW : m_inner->SetActualDataLength(length);
+    }
+    HRESULT STDMETHODCALLTYPE GetMediaType(AM_MEDIA_TYPE** type) override { return m_inner->GetMediaType(type); }
+    HRESULT STDMETHODCALLTYPE SetMediaType(AM_MEDIA_TYPE* type) override { return m_inner->SetMediaType(type); }
+    HRESULT STDMETHODCALLTYPE IsDiscontinuity() override { return m_inner->IsDiscontinuity(); }
+    HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL value) override { return m_inner->SetDiscontinuity(value); }
+    HRESULT STDMETHODCALLTYPE GetMediaTime(LONGLONG* start, LONGLONG* stop) override {
+        return m_inner->GetMediaTime(start, stop);
+    }
+    HRESULT STDMETHODCALLTYPE SetMediaTime(LONGLONG* start, LONGLONG* stop) override {
+        return m_inner->SetMediaTime(start, stop);
+    }
+
+private:
+    volatile LONG m_refs = 1;
+    IMediaSample* m_inner;
+    long m_size;
+};
+
+class ShrinkingAllocator final : public IMemAllocator {
+public:
+    ShrinkingAllocator(IMemAllocator* inner, long size) : m_inner(inner), m_size(size) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMemAllocator)) {
+            *object = static_cast<IMemAllocator*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG refs = InterlockedDecrement(&m_refs);
+        if (refs == 0) {
+            m_inner->Release();
+            delete this;
+        }
+        return static_cast<ULONG>(refs);
+    }
+    HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override {
+        return m_inner->SetProperties(request, actual);
+    }
+    HRESULT STDMETHODCALLTYPE GetProperties(ALLOCATOR_PROPERTIES* props) override {
+        return m_inner->GetProperties(props);
+    }
+    HRESULT STDMETHODCALLTYPE Commit() override { return m_inner->Commit(); }
+    HRESULT STDMETHODCALLTYPE Decommit() override { return m_inner->Decommit(); }
+    HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
+                                        DWORD flags) override {
+        IMediaSample* inner = nullptr;
+        const HRESULT hr = m_inner->GetBuffer(&inner, start, stop, flags);
+        if (FAILED(hr)) {
+            *sample = nullptr;
+            return hr;
+        }
+        *sample = new ShrunkSample(inner, m_size);
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample* sample) override { return m_inner->ReleaseBuffer(sample); }
+
+private:
+    volatile LONG m_refs = 1;
+    IMemAllocator* m_inner;
+    long m_size;
+};
+
+}  // namespace
+
+IMemAllocator* NewShrinkingAllocator(long sampleSize) {
+    IMemAllocator* inner = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                                reinterpret_cast<void**>(&inner)))) {
+        return nullptr;
+    }
+    return new ShrinkingAllocator(inner, sampleSize);
+}

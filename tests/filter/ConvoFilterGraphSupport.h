@@ -1,0 +1,39 @@
+// Shared pieces of the filter's graph tests: a filter object outside the
+// DLL, an impulse WAVE file written by the test, an allocator whose samples
+// are smaller than they claim, and stereo test audio.
+#pragma once
+
+#include "filter/ConvoFilter.h"
+#include "tests/baseclasses/GraphTestFilters.h"
+
+#include <string>
+#include <vector>
+
+// A referenced filter; release it through IBaseFilter.
+ConvoFilter* NewConvoFilter();
+
+// A mono 16-bit WAVE file of a decaying pseudo-random impulse in the
+// temporary folder; deleted with the object.
+class ImpulseWaveFile {
+public:
+    ImpulseWaveFile(const char* name, uint32_t frames, uint32_t rate);
+    ~ImpulseWaveFile();
+    ImpulseWaveFile(const ImpulseWaveFile&) = delete;
+    ImpulseWaveFile& operator=(const ImpulseWaveFile&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Hands out system samples that report `sampleSize` bytes from GetSize,
+// while SetProperties reports what the system allocator granted.
+IMemAllocator* NewShrinkingAllocator(long sampleSize);
+
+// Interleaved 16-bit stereo: two detuned decaying tones with some noise.
+std::vector<int16_t> StereoTestSignal(uint32_t frames, uint32_t rate);
+
+inline std::vector<BYTE> AsBytes(const std::vector<int16_t>& samples) {
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(samples.data());
+    return std::vector<BYTE>(bytes, bytes + samples.size() * sizeof(int16_t));
+}

@@ -16,6 +16,9 @@ constexpr FourCC WaveForm = MakeFourCC("WAVE");
 constexpr FourCC ImpulseForm = MakeFourCC("WVIP");
 constexpr FourCC FmtId = MakeFourCC("fmt ");
 constexpr uint32_t RecordBytes = sizeof(ImpulseInfo);
+// Bytes before the payload of a file written here: the RIFF header, the
+// "fmt " header, the record and SourcePathLength.
+constexpr uint32_t WrittenHeaderBytes = 12 + 8 + RecordBytes + 4;
 // A stored WAVE path, its terminating zero included, fits a 260-byte path buffer.
 constexpr uint32_t MaxSourcePathBytes = 260;
 
@@ -318,7 +321,7 @@ int WriteEmbedded(ByteFile& destination, WaveReader& source)
     const uint32_t frameBytes = channels * 2;
     const uint64_t dataBytes = static_cast<uint64_t>(source.FrameCount) * frameBytes;
     // The whole file must stay within 32-bit offsets.
-    if (channels == 0 || dataBytes > INT32_MAX - 4096)
+    if (channels == 0 || dataBytes > INT32_MAX - WrittenHeaderBytes)
         return -1;
 
     // Frames are read whole into the staging area and the file's 8192-byte
@@ -352,13 +355,12 @@ int WriteEmbedded(ByteFile& destination, WaveReader& source)
             frame = WaveReadBlock16(source, stage.get() + staged / 2, frame, channels, frames * frameBytes);
             staged += frames * frameBytes;
         }
-        const auto* bytes = reinterpret_cast<const uint8_t*>(stage.get());
         for (uint32_t i = 0; i < n; i += 2) {
             const uint16_t v = static_cast<uint16_t>(stage[i / 2]);
             block[i] = static_cast<uint8_t>(v);
             block[i + 1] = static_cast<uint8_t>(v >> 8);
         }
-        std::memmove(stage.get(), bytes + n, staged - n);
+        std::memmove(stage.get(), stage.get() + n / 2, staged - n);
         staged -= n;
         ScrambleImpulseData(block.get(), n, ScrambleDirection::Write);
         if (!destination.Write(block.get(), n))

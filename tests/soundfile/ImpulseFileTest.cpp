@@ -233,6 +233,45 @@ TEST(ImpulseFile, PackageEightBitMonoAndReadItBack)
     EXPECT_EQ(ReadAll(wvi).size(), 60u + 2000u);
 }
 
+// Wider and compressed sources package as their samples rounded to 16 bits.
+TEST(ImpulseFile, PackageOtherSampleFormats)
+{
+    ScratchDir dir;
+    Bytes pcm24, float32, mulaw;
+    for (int i = 0; i < 3000; ++i) {
+        const int32_t v = (i * 7919) % 16777216 - 8388608;
+        pcm24.insert(pcm24.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)});
+        const float f = static_cast<float>(i % 200 - 100) / 101.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        Put32(float32, bits);
+        mulaw.push_back(static_cast<uint8_t>(i * 31));
+    }
+    struct Case {
+        const char* Name;
+        Bytes File;
+    };
+    const Case cases[] = {
+        {"24-bit PCM", Wave(Format(1, 1, 44100, 24), pcm24)},
+        {"32-bit float", Wave(Format(3, 1, 44100, 32), float32)},
+        {"mu-law", Riff("WAVE", {Chunk("fmt ", Format(7, 1, 8000, 8)), Chunk("fact", Bytes{0xB8, 0x0B, 0, 0}),
+                                 Chunk("data", mulaw)})},
+    };
+    for (const Case& c : cases) {
+        const std::string wave = dir.Write("src.wav", c.File);
+        const std::string wvi = dir.Path("out.wvi");
+        ASSERT_EQ(PackageImpulse(wave.c_str(), wvi.c_str()), 0) << c.Name;
+        const Loaded packaged = Load(wvi, 3000, false);
+        const Loaded source = LoadWave(wave, 3000, false);
+        ASSERT_EQ(packaged.Result, 3000) << c.Name;
+        ASSERT_EQ(source.Result, 3000) << c.Name;
+        for (int i = 0; i < 3000; ++i) {
+            const float expected = std::min(32767.0f, std::max(-32768.0f, source.Left[i]));
+            ASSERT_NEAR(packaged.Left[i], expected, 0.5f) << c.Name << " " << i;
+        }
+    }
+}
+
 // Three-channel frames straddle the 8192-byte blocks.
 TEST(ImpulseFile, PackageFramesAcrossBlocks)
 {

@@ -94,8 +94,9 @@ int32_t ReadFormat(WaveReader& reader, int32_t fileSize)
     if (!reader.File.Read(reader.Format.data(), kept))
         return -1;
     // cbSize may claim more than the chunk holds; the codec reads only what is there.
-    uint16_t extra = kept >= kFormatBase ? Load16(reader.Format.data() + 16) : 0;
-    Store16(reader.Format.data() + 16, static_cast<uint16_t>(std::min<uint32_t>(extra, kept - std::min(kept, kFormatBase))));
+    uint32_t held = kept - std::min(kept, kFormatBase);
+    uint32_t extra = held > 0 ? Load16(reader.Format.data() + 16) : 0;
+    Store16(reader.Format.data() + 16, static_cast<uint16_t>(std::min(extra, held)));
     return 0;
 }
 
@@ -197,7 +198,8 @@ uint32_t ReadDirect(WaveReader& reader, uint8_t* destination, uint32_t frames)
 {
     uint32_t frameBytes = FrameBytes(reader);
     uint32_t left = reader.DataSize - (reader.ReadOffset - reader.DataOffset);
-    uint32_t bytes = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{frames} * frameBytes, left / frameBytes * frameBytes));
+    uint32_t bytes =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{frames} * frameBytes, left / frameBytes * frameBytes));
     if (bytes == 0 || reader.File.Seek(static_cast<int32_t>(reader.ReadOffset), SeekOrigin::Begin) < 0 ||
         !reader.File.Read(destination, bytes))
         return 0;
@@ -313,10 +315,6 @@ uint32_t ReadConverted(WaveReader& reader, uint8_t* destination, uint32_t frames
 bool FramesBefore(WaveReader& reader, uint32_t offset, uint64_t* frames)
 {
     uint32_t bytes = 0;
-    if (offset == 0) {
-        *frames = 0;
-        return true;
-    }
     if (!AcmStreamSize(*reader.Stream, offset, AcmGiven::Source, &bytes))
         return false;
     *frames = bytes / reader.Destination.nBlockAlign;
@@ -339,11 +337,20 @@ int32_t SeekConverted(WaveReader& reader, uint32_t frame)
         !AcmStreamSize(*reader.Stream, static_cast<uint32_t>(pcmBytes), AcmGiven::Destination, &offset))
         offset = 0;
     offset = std::min(offset, reader.DataSize) / sourceBlock * sourceBlock;
+    // Step back while the block starts after the frame; without a size for
+    // the source before it, start at the first block.
     uint64_t first = 0;
-    while (FramesBefore(reader, offset, &first) && first > frame && offset > 0)
+    while (offset > 0) {
+        if (!FramesBefore(reader, offset, &first)) {
+            offset = 0;
+            break;
+        }
+        if (first <= frame)
+            break;
         offset -= sourceBlock;
-    if (!FramesBefore(reader, offset, &first) || first > frame)
-        return -1;
+    }
+    if (offset == 0)
+        first = 0;
     reader.NextFrame = frame;
     reader.SkipBytes = static_cast<uint32_t>((frame - first) * reader.Destination.nBlockAlign);
     reader.ReadOffset = reader.DataOffset + offset;

@@ -273,14 +273,16 @@ std::string CaseName(const ::testing::TestParamInfo<CodecCase>& info)
 }
 
 // MS ADPCM has a codec on Windows only: the native stand-in refuses it.
-INSTANTIATE_TEST_SUITE_P(Sox, WaveCodec,
-                         ::testing::Values(CodecCase{"mono", "ima-adpcm", 1, 20}, CodecCase{"stereo", "ima-adpcm", 2, 20},
+const CodecCase kCases[] = {
+    {"mono", "ima-adpcm", 1, 20}, {"stereo", "ima-adpcm", 2, 20},
 #ifdef _WIN32
-                                           CodecCase{"mono", "ms-adpcm", 1, 20}, CodecCase{"stereo", "ms-adpcm", 2, 20},
+    {"mono", "ms-adpcm", 1, 20},  {"stereo", "ms-adpcm", 2, 20},
 #endif
-                                           CodecCase{"mono", "u-law", 1, 30}, CodecCase{"stereo", "u-law", 2, 30},
-                                           CodecCase{"mono", "a-law", 1, 30}, CodecCase{"stereo", "a-law", 2, 30}),
-                         CaseName);
+    {"mono", "u-law", 1, 30},     {"stereo", "u-law", 2, 30},
+    {"mono", "a-law", 1, 30},     {"stereo", "a-law", 2, 30},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sox, WaveCodec, ::testing::ValuesIn(kCases), CaseName);
 
 #ifndef _WIN32
 TEST(WaveCodecStandIn, FormatsWithoutACodecFailToOpen)

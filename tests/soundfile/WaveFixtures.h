@@ -109,7 +109,10 @@ inline Bytes ExtensibleFormat(uint16_t subTag, uint16_t channels, uint32_t rate,
     return Format(0xFFFE, channels, rate, bits, extra);
 }
 
-inline Bytes Wave(const Bytes& format, const Bytes& data) { return Riff("WAVE", {Chunk("fmt ", format), Chunk("data", data)}); }
+inline Bytes Wave(const Bytes& format, const Bytes& data)
+{
+    return Riff("WAVE", {Chunk("fmt ", format), Chunk("data", data)});
+}
 
 inline Bytes Samples16(std::initializer_list<int> values)
 {

@@ -3,6 +3,7 @@
 #include "engine/StreamNegotiation.h"
 #include "filter/ConvoInputPin.h"
 #include "filter/ConvoNotify.h"
+#include "filter/PackagedImpulse.h"
 #include "module/ClassIds.h"
 
 #include <algorithm>
@@ -70,7 +71,12 @@ CUnknown* ConvoFilter::CreateInstance(IUnknown* outer, HRESULT* hr) {
 }
 
 ConvoFilter::ConvoFilter(IUnknown* outer)
-    : CTransformFilter(outer, CLSID_ConvoFilter), m_engine(GetOwner()), m_presets(GetOwner(), m_engine) {
+    : CTransformFilter(outer, CLSID_ConvoFilter),
+      m_engine(GetOwner()),
+      m_presets(GetOwner(), m_engine),
+      m_packaging(GetOwner(), m_engine),
+      m_persist(GetOwner(), m_engine) {
+    m_engine.SetModuleFolder(OwnModuleFolder());
     m_presets.ApplyPreset(0);
     m_engine.SetStatus(StatusIdle);
 }
@@ -84,6 +90,12 @@ HRESULT STDMETHODCALLTYPE ConvoFilter::NonDelegatingQueryInterface(REFIID iid, v
     }
     if (IsEqualIID(iid, IID_IConvoPresets)) {
         return GetInterface(static_cast<IConvoPresets*>(&m_presets), object);
+    }
+    if (IsEqualIID(iid, IID_IPersistStream)) {
+        return GetInterface(static_cast<IPersistStream*>(&m_persist), object);
+    }
+    if (IsEqualIID(iid, IID_IConvoPackaging)) {
+        return GetInterface(static_cast<IConvoPackaging*>(&m_packaging), object);
     }
     return CTransformFilter::NonDelegatingQueryInterface(iid, object);
 }

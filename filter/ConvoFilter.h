@@ -6,6 +6,8 @@
 #include "baseclasses/TransformFilter.h"
 #include "engine/ConvoEngine.h"
 #include "filter/ConvoPresets.h"
+#include "filter/PackagedImpulseControl.h"
+#include "filter/PresetStreamCom.h"
 #include "soundfile/InfoFieldTable.h"
 
 #include <ocidl.h>
@@ -46,6 +48,8 @@ private:
 
     ConvoEngine m_engine;
     ConvoPresets m_presets;
+    ConvoPackaging m_packaging;
+    ConvoPersistStream m_persist;
     InfoFieldTableHold m_infoFields;
     WAVEFORMATEX m_inputFormat = {};
     WAVEFORMATEX m_outputFormat = {};

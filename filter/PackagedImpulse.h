@@ -45,3 +45,6 @@ int PackageRecordImpulse(ConvoControl& control, const std::string& packagedFile)
 std::string CreateUniqueFileIn(const std::string& folder);
 // The user's temporary folder.
 std::string UserTempFolder();
+// The folder of the module this code is linked into (the plug-in library, or
+// a program), or an empty string when it cannot be told.
+std::string OwnModuleFolder();

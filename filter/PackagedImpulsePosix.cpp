@@ -1,5 +1,6 @@
 #include "filter/PackagedImpulse.h"
 
+#include <climits>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -23,4 +24,15 @@ std::string CreateUniqueFileIn(const std::string& folder) {
 std::string UserTempFolder() {
     const char* folder = std::getenv("TMPDIR");
     return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
+std::string OwnModuleFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof path)) {
+        return std::string();
+    }
+    const std::string full(path, static_cast<size_t>(length));
+    const size_t cut = full.rfind('/');
+    return cut == std::string::npos ? std::string() : full.substr(0, cut + 1);
 }

@@ -5,6 +5,7 @@
 #include "filter/PresetStream.h"
 #include "soundfile/ImpulseFile.h"
 #include "soundfile/WaveReader.h"
+#include "tests/filter/PresetRenderSupport.h"
 #include "tests/filter/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t kRate = 44100;
 
 // An engine holding the defaults, with its packaged file in `folder`.
 class TestEngine {
@@ -38,65 +37,6 @@ public:
     ConvoEngine engine{&outer};
 };
 
-// A stereo 16-bit impulse of decaying noise with whole sample values.
-std::string WriteImpulse(const std::string& path, uint32_t frames, uint32_t seed) {
-    std::vector<float> left(frames);
-    std::vector<float> right(frames);
-    uint32_t state = seed;
-    for (uint32_t i = 0; i < frames; ++i) {
-        const float decay = std::exp(-4.0f * float(i) / float(frames));
-        state = state * 1664525u + 1013904223u;
-        left[i] = std::round(float(int32_t(state >> 16) - 32768) * 0.6f * decay);
-        state = state * 1664525u + 1013904223u;
-        right[i] = std::round(float(int32_t(state >> 16) - 32768) * 0.6f * decay);
-    }
-    EXPECT_EQ(WaveWrite16(path.c_str(), left.data(), right.data(), frames, kRate, 2), 0);
-    return path;
-}
-
-// The output of one start of streaming: a stereo float signal, then the drain.
-std::vector<float> Render(ConvoEngine& engine) {
-    static const std::vector<float> input = [] {
-        std::vector<float> x(2 * 8000);
-        for (size_t i = 0; i < x.size(); ++i) {
-            x[i] = float(std::sin(0.013 * double(i)) * ((i / 700) % 2 == 0 ? 0.8 : 0.1));
-        }
-        return x;
-    }();
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
-    format.nChannels = 2;
-    format.nSamplesPerSec = kRate;
-    format.wBitsPerSample = 32;
-    format.nBlockAlign = 8;
-    format.nAvgBytesPerSec = 8 * kRate;
-    EXPECT_EQ(engine.StartEngine(&format, &format), S_OK);
-
-    std::vector<float> out;
-    std::vector<float> room(2 * 4096);
-    size_t position = 0;
-    for (int32_t mode = ProcessContinuous;;) {
-        uint32_t inFrames = static_cast<uint32_t>(std::min<size_t>(1024, (input.size() - position) / 2));
-        uint32_t outFrames = 4096;
-        const HRESULT hr = engine.ProcessBlock(mode, mode == ProcessDrain ? nullptr : input.data() + position,
-                                               &inFrames, room.data(), &outFrames);
-        out.insert(out.end(), room.begin(), room.begin() + 2 * outFrames);
-        position += 2 * size_t(inFrames);
-        if (FAILED(hr) || (mode == ProcessDrain && hr == S_FALSE)) {
-            EXPECT_EQ(hr, S_FALSE);
-            break;
-        }
-        if (position == input.size()) {
-            mode = ProcessDrain;
-        }
-    }
-    int32_t status = 0;
-    engine.GetStatus(&status);
-    EXPECT_EQ(status, StatusProcessing);
-    engine.StopEngine();
-    return out;
-}
-
 std::vector<uint8_t> SavePreset(TestEngine& object) {
     MemoryStream stream;
     EXPECT_EQ(PresetSave(object.engine, object.Packaged(), stream, true), S_OK);
@@ -115,7 +55,7 @@ protected:
 };
 
 TEST_F(PresetPackagingTest, PackagingSwitchesTheRecordToTheObjectsOwnFile) {
-    const std::string wave = WriteImpulse(impulses.File("room.wav"), 3000, 11);
+    const std::string wave = WriteStereoImpulse(impulses.File("room.wav"), 3000, 11);
     TestEngine object(folder.Path());
     object.engine.SetImpulseFile(wave.c_str());
     object.engine.SetDirty(0);
@@ -135,7 +75,7 @@ TEST_F(PresetPackagingTest, PackagingSwitchesTheRecordToTheObjectsOwnFile) {
 }
 
 TEST_F(PresetPackagingTest, PackagingThatCannotHappenChangesNothing) {
-    const std::string wave = WriteImpulse(impulses.File("room.wav"), 500, 3);
+    const std::string wave = WriteStereoImpulse(impulses.File("room.wav"), 500, 3);
     const std::string text = impulses.File("notes.txt");
     WriteWholeFile(text, PatternBytes(200, 4));
     struct Case {
@@ -170,8 +110,8 @@ TEST_F(PresetPackagingTest, PackagingThatCannotHappenChangesNothing) {
 // each streams what the other's impulse gave; destroying either object
 // leaves the other's impulse in place.
 TEST_F(PresetPackagingTest, ObjectsKeepTheirPackagedImpulsesApart) {
-    const std::string waveA = WriteImpulse(impulses.File("a.wav"), 2500, 21);
-    const std::string waveB = WriteImpulse(impulses.File("b.wav"), 1800, 22);
+    const std::string waveA = WriteStereoImpulse(impulses.File("a.wav"), 2500, 21);
+    const std::string waveB = WriteStereoImpulse(impulses.File("b.wav"), 1800, 22);
     std::vector<float> wantA, wantB;
     {
         TestEngine plain(folder.Path());

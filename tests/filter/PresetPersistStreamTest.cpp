@@ -1,0 +1,396 @@
+// IPersistStream of the filter object with real COM streams: memory streams
+// from CreateStreamOnHGlobal, a stream that breaks after some bytes, the
+// "Metrics" entry of the host's INI file, and a preset carried into a fresh
+// process.
+#include "filter/ConvoFilter.h"
+#include "filter/PackagedImpulseControl.h"
+#include "module/ClassIds.h"
+#include "tests/filter/PresetRenderSupport.h"
+#include "tests/filter/PresetTestSupport.h"
+
+#include <windows.h>
+#include <objidl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <typename T>
+class Com {
+public:
+    Com() = default;
+    explicit Com(T* p) : p_(p) {}
+    ~Com() { reset(); }
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+    void reset() {
+        if (p_ != nullptr) {
+            p_->Release();
+            p_ = nullptr;
+        }
+    }
+    T* operator->() const { return p_; }
+    T* get() const { return p_; }
+    T** out() { return &p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+// A filter object created as the class factory does, seen through the
+// interfaces a host and the pages use.
+class Filter {
+public:
+    Filter() {
+        HRESULT hr = S_OK;
+        object_ = static_cast<ConvoFilter*>(ConvoFilter::CreateInstance(nullptr, &hr));
+        object_->NonDelegatingAddRef();
+        object_->NonDelegatingQueryInterface(IID_IPersistStream, reinterpret_cast<void**>(persist.out()));
+        object_->NonDelegatingQueryInterface(IID_IConvoControl, reinterpret_cast<void**>(control.out()));
+        object_->NonDelegatingQueryInterface(IID_IConvoPackaging, reinterpret_cast<void**>(packaging.out()));
+    }
+    ~Filter() {
+        persist.reset();
+        control.reset();
+        packaging.reset();
+        object_->NonDelegatingRelease();
+    }
+    Filter(const Filter&) = delete;
+    Filter& operator=(const Filter&) = delete;
+
+    ConvoParams Params() {
+        ConvoParams p;
+        control->GetParams(&p);
+        return p;
+    }
+    std::string PackagedPath() {
+        char path[ConvoPathBytes];
+        EXPECT_EQ(packaging->GetPackagedImpulsePath(path), S_OK);
+        return path;
+    }
+    ConvoEngine& Engine() { return object_->Engine(); }
+
+    Com<IPersistStream> persist;
+    Com<IConvoControl> control;
+    Com<IConvoPackaging> packaging;
+
+private:
+    ConvoFilter* object_ = nullptr;
+};
+
+IStream* NewMemoryStream() {
+    IStream* stream = nullptr;
+    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    return stream;
+}
+
+void Rewind(IStream* stream) {
+    LARGE_INTEGER zero = {};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+}
+
+std::vector<uint8_t> StreamBytes(IStream* stream) {
+    HGLOBAL memory = nullptr;
+    EXPECT_EQ(GetHGlobalFromStream(stream, &memory), S_OK);
+    STATSTG stat = {};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    const uint8_t* bytes = static_cast<const uint8_t*>(GlobalLock(memory));
+    std::vector<uint8_t> copy(bytes, bytes + stat.cbSize.QuadPart);
+    GlobalUnlock(memory);
+    return copy;
+}
+
+IStream* StreamHolding(const std::vector<uint8_t>& bytes) {
+    IStream* stream = NewMemoryStream();
+    ULONG written = 0;
+    stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    Rewind(stream);
+    return stream;
+}
+
+// A memory stream whose transfers fail with `fault` once `limit` bytes have
+// moved.
+class BreakingStream final : public IStream {
+public:
+    BreakingStream(IStream* inner, ULONG limit, HRESULT fault) : inner_(inner), limit_(limit), fault_(fault) {}
+    ~BreakingStream() { inner_->Release(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IStream) || IsEqualIID(iid, IID_ISequentialStream)) {
+            *object = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+
+    HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* done) override {
+        return Transfer(size, done, [&](ULONG n, ULONG* moved) { return inner_->Read(buffer, n, moved); });
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void* buffer, ULONG size, ULONG* done) override {
+        return Transfer(size, done, [&](ULONG n, ULONG* moved) { return inner_->Write(buffer, n, moved); });
+    }
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
+        return inner_->Seek(move, origin, position);
+    }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override { return inner_->SetSize(size); }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD flags) override { return inner_->Commit(flags); }
+    HRESULT STDMETHODCALLTYPE Revert() override { return inner_->Revert(); }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) override { return inner_->Stat(stat, flags); }
+    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+private:
+    template <typename Move>
+    HRESULT Transfer(ULONG size, ULONG* done, Move move) {
+        const ULONG allowed = std::min(size, limit_ - moved_);
+        ULONG moved = 0;
+        HRESULT hr = move(allowed, &moved);
+        moved_ += moved;
+        if (done != nullptr) {
+            *done = moved;
+        }
+        if (SUCCEEDED(hr) && moved < size && moved_ == limit_) {
+            hr = fault_;
+        }
+        return hr;
+    }
+
+    IStream* inner_;
+    ULONG limit_;
+    HRESULT fault_;
+    ULONG moved_ = 0;
+    ULONG refs_ = 1;
+};
+
+ConvoParams VariedRecord() {
+    ConvoParams p = BuiltInPresets[0].Params;
+    p.WetLevel = -35;
+    p.ResponseWidth = 70;
+    p.Quality = 4;
+    p.LowShelfOn = 1;
+    p.LowShelfGain = -60;
+    std::strcpy(p.ImpulseFile, "C:\\Impulses\\Chapel.wav");
+    std::strcpy(p.ImpulseOutputFile, "C:\\Recovered\\out.wvi");
+    return p;
+}
+
+class PresetPersistStreamTest : public ::testing::Test {
+protected:
+    PresetPersistStreamTest() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    ~PresetPersistStreamTest() override { CoUninitialize(); }
+
+    ScratchFolder impulses;
+};
+
+TEST_F(PresetPersistStreamTest, RoundTripThroughAMemoryStream) {
+    Filter original;
+    CLSID classId = {};
+    EXPECT_EQ(original.persist->GetClassID(&classId), S_OK);
+    EXPECT_TRUE(IsEqualCLSID(classId, CLSID_ConvoFilter));
+    EXPECT_EQ(original.persist->IsDirty(), S_OK);
+
+    const ConvoParams varied = VariedRecord();
+    original.control->SetParams(&varied);
+    Com<IStream> stream(NewMemoryStream());
+    ASSERT_EQ(original.persist->Save(stream.get(), TRUE), S_OK);
+    EXPECT_EQ(original.persist->IsDirty(), S_FALSE);
+    const std::vector<uint8_t> saved = StreamBytes(stream.get());
+    ASSERT_EQ(saved.size(), PresetBaseSize);
+    EXPECT_EQ(StoredU32(saved, 0), PresetBaseSize);
+    EXPECT_EQ(std::memcmp(saved.data() + 4, &IID_IConvoControl, 16), 0);
+
+    Filter copy;
+    Rewind(stream.get());
+    ASSERT_EQ(copy.persist->Load(stream.get()), S_OK);
+    EXPECT_TRUE(SameRecord(copy.Params(), varied));
+    Com<IStream> again(NewMemoryStream());
+    ASSERT_EQ(copy.persist->Save(again.get(), FALSE), S_OK);
+    EXPECT_EQ(copy.persist->IsDirty(), S_OK);
+    EXPECT_EQ(StreamBytes(again.get()), saved);
+
+    EXPECT_EQ(copy.persist->Load(nullptr), E_POINTER);
+    EXPECT_EQ(copy.persist->Save(nullptr, TRUE), E_POINTER);
+    EXPECT_EQ(copy.persist->GetSizeMax(nullptr), E_POINTER);
+}
+
+// One key of "Metrics" in the host's INI file, removed again at the end.
+class MetricEntry {
+public:
+    MetricEntry(const char* key, const char* value) : key_(key) {
+        WritePrivateProfileStringA("Metrics", key_, value, "coral32.ini");
+    }
+    ~MetricEntry() { WritePrivateProfileStringA("Metrics", key_, nullptr, "coral32.ini"); }
+    MetricEntry(const MetricEntry&) = delete;
+    MetricEntry& operator=(const MetricEntry&) = delete;
+
+private:
+    const char* key_;
+};
+
+TEST_F(PresetPersistStreamTest, SizeMaxFollowsTheMetricsEntry) {
+    Filter filter;
+    struct Case {
+        const char* entry;  // null: no entry
+        ULONGLONG expected;
+    } const cases[] = {{nullptr, 1256}, {"100", 512}, {"5000000", 3000000}, {"20000", 20000}};
+    for (const Case& c : cases) {
+        std::optional<MetricEntry> entry;
+        if (c.entry != nullptr) {
+            entry.emplace("6001", c.entry);
+        }
+        ULARGE_INTEGER size = {};
+        ASSERT_EQ(filter.persist->GetSizeMax(&size), S_OK);
+        EXPECT_EQ(size.QuadPart, c.expected) << (c.entry ? c.entry : "no entry");
+    }
+}
+
+TEST_F(PresetPersistStreamTest, BrokenStreamLeavesTheRecordAndFailsTheSave) {
+    const std::string wave = WriteStereoImpulse(impulses.File("hall.wav"), 4000, 5);
+    Filter source;
+    source.control->SetImpulseFile(wave.c_str());
+    ASSERT_EQ(source.packaging->PackageIntoPreset(), S_OK);
+    Com<IStream> good(NewMemoryStream());
+    ASSERT_EQ(source.persist->Save(good.get(), TRUE), S_OK);
+    const std::vector<uint8_t> preset = StreamBytes(good.get());
+    ASSERT_EQ(preset.size(), PresetBaseSize + std::filesystem::file_size(source.PackagedPath()));
+
+    constexpr HRESULT kReadFault = STG_E_READFAULT;
+    constexpr HRESULT kWriteFault = STG_E_MEDIUMFULL;
+    Filter target;
+    const ConvoParams before = target.Params();
+    for (ULONG limit : {0ul, 12ul, 20ul, 700ul, 1255ul}) {
+        BreakingStream stream(StreamHolding(preset), limit, kReadFault);
+        EXPECT_EQ(target.persist->Load(&stream), kReadFault) << limit;
+        EXPECT_TRUE(SameRecord(target.Params(), before)) << limit;
+    }
+    for (ULONG limit : {10ul, 1256ul, 4000ul, static_cast<ULONG>(preset.size() - 1)}) {
+        source.control->SetWetLevel(static_cast<int32_t>(limit % 100));
+        BreakingStream stream(NewMemoryStream(), limit, kWriteFault);
+        EXPECT_EQ(source.persist->Save(&stream, TRUE), kWriteFault) << limit;
+        EXPECT_EQ(source.persist->IsDirty(), S_OK) << limit;
+    }
+}
+
+TEST_F(PresetPersistStreamTest, TwoFiltersExchangeTheirPackagedImpulses) {
+    const std::string waveA = WriteStereoImpulse(impulses.File("a.wav"), 2200, 31);
+    const std::string waveB = WriteStereoImpulse(impulses.File("b.wav"), 1500, 32);
+    for (bool destroyAFirst : {true, false}) {
+        auto a = std::make_unique<Filter>();
+        auto b = std::make_unique<Filter>();
+        a->control->SetImpulseFile(waveA.c_str());
+        b->control->SetImpulseFile(waveB.c_str());
+        const std::vector<float> wantA = Render(a->Engine());
+        const std::vector<float> wantB = Render(b->Engine());
+        ASSERT_EQ(a->packaging->PackageIntoPreset(), S_OK);
+        ASSERT_EQ(b->packaging->PackageIntoPreset(), S_OK);
+        const std::string pathA = a->PackagedPath();
+        const std::string pathB = b->PackagedPath();
+        ASSERT_NE(pathA, pathB);
+        const std::vector<uint8_t> packagedA = ReadWholeFile(pathA);
+        const std::vector<uint8_t> packagedB = ReadWholeFile(pathB);
+        ASSERT_NE(packagedA, packagedB);
+
+        Com<IStream> presetA(NewMemoryStream());
+        Com<IStream> presetB(NewMemoryStream());
+        ASSERT_EQ(a->persist->Save(presetA.get(), TRUE), S_OK);
+        ASSERT_EQ(b->persist->Save(presetB.get(), TRUE), S_OK);
+        Rewind(presetA.get());
+        Rewind(presetB.get());
+        ASSERT_EQ(a->persist->Load(presetB.get()), S_OK);
+        ASSERT_EQ(b->persist->Load(presetA.get()), S_OK);
+        EXPECT_EQ(ReadWholeFile(pathA), packagedB);
+        EXPECT_EQ(ReadWholeFile(pathB), packagedA);
+        EXPECT_EQ(Render(a->Engine()), wantB);
+        EXPECT_EQ(Render(b->Engine()), wantA);
+
+        if (destroyAFirst) {
+            a.reset();
+            EXPECT_FALSE(std::filesystem::exists(pathA));
+            EXPECT_EQ(ReadWholeFile(pathB), packagedA);
+            EXPECT_EQ(Render(b->Engine()), wantA);
+        } else {
+            b.reset();
+            EXPECT_FALSE(std::filesystem::exists(pathB));
+            EXPECT_EQ(ReadWholeFile(pathA), packagedB);
+            EXPECT_EQ(Render(a->Engine()), wantB);
+        }
+    }
+}
+
+// The child half of the fresh-process test: runs only when started by it.
+constexpr char kChildFolder[] = "KV_PRESET_CHILD_FOLDER";
+
+std::vector<float> FloatsOf(const std::vector<uint8_t>& bytes) {
+    std::vector<float> floats(bytes.size() / sizeof(float));
+    std::memcpy(floats.data(), bytes.data(), floats.size() * sizeof(float));
+    return floats;
+}
+
+TEST_F(PresetPersistStreamTest, FreshProcessChild) {
+    const char* folder = std::getenv(kChildFolder);
+    if (folder == nullptr) {
+        GTEST_SKIP() << "started by FreshProcessStreamsThePackagedImpulse";
+    }
+    const std::string base = folder;
+    Filter filter;
+    Com<IStream> stream(StreamHolding(ReadWholeFile(base + "\\preset.bin")));
+    ASSERT_EQ(filter.persist->Load(stream.get()), S_OK);
+    EXPECT_EQ(filter.persist->IsDirty(), S_OK);
+    const std::vector<float> out = Render(filter.Engine());
+    EXPECT_EQ(out, FloatsOf(ReadWholeFile(base + "\\expected.bin")));
+}
+
+TEST_F(PresetPersistStreamTest, FreshProcessStreamsThePackagedImpulse) {
+    const std::string wave = WriteStereoImpulse(impulses.File("cave.wav"), 3000, 41);
+    {
+        Filter filter;
+        filter.control->SetImpulseFile(wave.c_str());
+        const std::vector<float> expected = Render(filter.Engine());
+        ASSERT_EQ(filter.packaging->PackageIntoPreset(), S_OK);
+        Com<IStream> stream(NewMemoryStream());
+        ASSERT_EQ(filter.persist->Save(stream.get(), TRUE), S_OK);
+        WriteWholeFile(impulses.File("preset.bin"), StreamBytes(stream.get()));
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(expected.data());
+        WriteWholeFile(impulses.File("expected.bin"),
+                       std::vector<uint8_t>(bytes, bytes + expected.size() * sizeof(float)));
+    }
+    // Only the preset holds the impulse now.
+    std::filesystem::remove(wave);
+
+    char program[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
+    std::string command = std::string("\"") + program +
+                          "\" --gtest_filter=PresetPersistStreamTest.FreshProcessChild --gtest_brief=1";
+    ASSERT_TRUE(SetEnvironmentVariableA(kChildFolder, impulses.Path().c_str()));
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    const BOOL started =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
+    SetEnvironmentVariableA(kChildFolder, nullptr);
+    ASSERT_TRUE(started);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(child.hProcess, &exitCode);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(exitCode, 0u);
+}
+
+} // namespace

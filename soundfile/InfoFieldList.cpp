@@ -20,8 +20,8 @@ FourCC EntryId(const InfoFieldEntry& entry)
 // The table slot of a sub-chunk id, or -1.
 int FindSlot(const InfoFieldEntry* table, FourCC id)
 {
-    for (uint32_t k = 0; k < InfoFieldCount; ++k)
-        if (EntryId(table[k]) == id && id != 0)
+    for (uint32_t k = 0; id != 0 && k < InfoFieldCount; ++k)
+        if (EntryId(table[k]) == id)
             return static_cast<int>(k);
     return -1;
 }
@@ -50,14 +50,13 @@ int32_t ReadInfoField(ByteFile& file, FourCC id, char* buffer, uint32_t capacity
         if (RiffReadChunkHeader(file, &fieldId, &size) != RiffOk)
             return -1;
         if (fieldId == id) {
-            const uint32_t n = capacity >= 2 ? std::min(size, capacity - 2) : 0;
-            if (n > 0 && !file.Read(buffer, n))
+            if (capacity < 2)
+                return 0;
+            const uint32_t n = std::min(size, capacity - 2);
+            if (!file.Read(buffer, n))
                 return -1;
-            if (capacity > 0) {
-                buffer[n] = 0;
-                return static_cast<int32_t>(std::strlen(buffer));
-            }
-            return 0;
+            buffer[n] = 0;
+            return static_cast<int32_t>(std::strlen(buffer));
         }
         if (RiffSkipBody(file, size) < 0)
             return -1;
@@ -115,7 +114,7 @@ int32_t WriteInfoList(ByteFile& file, const SummaryStrings& strings)
     RiffChunkMark list;
     if (file.Seek(0, SeekOrigin::End) < 0 || RiffBeginChunk(file, ListId, &list, RiffInfoWriteFailed) != RiffOk)
         return -1;
-    uint8_t type[4] = {'I', 'N', 'F', 'O'};
+    const uint8_t type[4] = {'I', 'N', 'F', 'O'};
     if (!file.Write(type, sizeof type))
         return -1;
     static const uint8_t pad = 0;

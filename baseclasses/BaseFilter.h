@@ -49,8 +49,6 @@ public:
     HRESULT STDMETHODCALLTYPE Unregister() override;
 
     bool IsStopped() const { return m_State == State_Stopped; }
-    bool IsActive() const { return m_State != State_Stopped; }
-    REFERENCE_TIME StreamStart() const { return m_tStart; }
     // Sends an event to the graph manager; E_NOTIMPL outside a graph.
     HRESULT NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2);
 

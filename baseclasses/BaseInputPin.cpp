@@ -36,7 +36,9 @@ HRESULT STDMETHODCALLTYPE CBaseInputPin::GetAllocator(IMemAllocator** allocator)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) {
+// Pins of this layer never write into the samples they receive, so the
+// read-only promise needs no keeping.
+HRESULT STDMETHODCALLTYPE CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL) {
     if (!allocator) {
         return E_POINTER;
     }
@@ -46,7 +48,6 @@ HRESULT STDMETHODCALLTYPE CBaseInputPin::NotifyAllocator(IMemAllocator* allocato
         m_pAllocator->Release();
     }
     m_pAllocator = allocator;
-    m_bReadOnly = readOnly != FALSE;
     return S_OK;
 }
 

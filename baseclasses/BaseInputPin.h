@@ -36,13 +36,11 @@ public:
     HRESULT Active() override;
     HRESULT Inactive() override;
 
-    bool IsFlushing() const { return m_bFlushing; }
     IMemAllocator* Allocator() const { return m_pAllocator; }
 
 protected:
     HRESULT CheckStreaming();
 
     IMemAllocator* m_pAllocator = nullptr;
-    bool m_bReadOnly = false;
     volatile bool m_bFlushing = false;
 };

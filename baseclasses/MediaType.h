@@ -32,8 +32,4 @@ public:
     // Gives the type a zero-filled format block of `size` bytes, or null.
     BYTE* AllocFormatBuffer(ULONG size);
     void Clear();
-
-    bool IsValid() const { return !IsEqualGUID(majortype, GUID_NULL); }
-    bool operator==(const CMediaType& other) const { return MediaTypesEqual(*this, other); }
-    bool operator!=(const CMediaType& other) const { return !MediaTypesEqual(*this, other); }
 };

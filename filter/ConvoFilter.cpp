@@ -88,11 +88,11 @@ HRESULT STDMETHODCALLTYPE ConvoFilter::NonDelegatingQueryInterface(REFIID iid, v
     if (IsEqualIID(iid, IID_ISpecifyPropertyPages)) {
         return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
     }
-    if (IsEqualIID(iid, IID_IConvoPresets)) {
-        return GetInterface(static_cast<IConvoPresets*>(&m_presets), object);
-    }
     if (IsEqualIID(iid, IID_IPersistStream)) {
         return GetInterface(static_cast<IPersistStream*>(&m_persist), object);
+    }
+    if (IsEqualIID(iid, IID_IConvoPresets)) {
+        return GetInterface(static_cast<IConvoPresets*>(&m_presets), object);
     }
     if (IsEqualIID(iid, IID_IConvoPackaging)) {
         return GetInterface(static_cast<IConvoPackaging*>(&m_packaging), object);
@@ -116,8 +116,11 @@ HRESULT STDMETHODCALLTYPE ConvoFilter::GetPages(CAUUID* pages) {
 }
 
 CBasePin* ConvoFilter::GetPin(int n) {
-    if (!m_pInput && !m_pOutput) {
+    // A pin that could not be made is tried again on the next call.
+    if (!m_pInput) {
         m_pInput = new (std::nothrow) ConvoInputPin(this);
+    }
+    if (!m_pOutput) {
         m_pOutput = new (std::nothrow) CTransformOutputPin(this, L"Output");
     }
     if (n == 0) {

@@ -118,7 +118,8 @@ TEST(ConvoFilterTypes, InterfacesPagesAndDefaults) {
     ConvoFilter* filter = NewConvoFilter();
     IUnknown* identity = nullptr;
     ASSERT_EQ(filter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
-    for (const IID* iid : {&IID_IConvoControl, &IID_ISpecifyPropertyPages, &IID_IConvoPresets, &IID_IBaseFilter,
+    for (const IID* iid : {&IID_IConvoControl, &IID_ISpecifyPropertyPages, &IID_IPersistStream, &IID_IConvoPresets,
+                           &IID_IBaseFilter,
                            &IID_IMediaFilter, &IID_IPersist, &IID_IAMovieSetup}) {
         IUnknown* face = nullptr;
         ASSERT_EQ(filter->QueryInterface(*iid, reinterpret_cast<void**>(&face)), S_OK);

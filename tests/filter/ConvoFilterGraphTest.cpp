@@ -119,8 +119,7 @@ TEST(ConvoFilterTypes, InterfacesPagesAndDefaults) {
     IUnknown* identity = nullptr;
     ASSERT_EQ(filter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
     for (const IID* iid : {&IID_IConvoControl, &IID_ISpecifyPropertyPages, &IID_IPersistStream, &IID_IConvoPresets,
-                           &IID_IBaseFilter,
-                           &IID_IMediaFilter, &IID_IPersist, &IID_IAMovieSetup}) {
+                           &IID_IBaseFilter, &IID_IMediaFilter, &IID_IPersist, &IID_IAMovieSetup}) {
         IUnknown* face = nullptr;
         ASSERT_EQ(filter->QueryInterface(*iid, reinterpret_cast<void**>(&face)), S_OK);
         IUnknown* back = nullptr;

@@ -162,6 +162,30 @@ TEST(BlockConvolution, MonoMixAtQualityOne) {
     }
 }
 
+// Positions collected while the dry signal was off carry no dry signal when
+// it is switched on again before their block is out.
+TEST(BlockConvolution, DrySwitchedOnMidBlockStartsSilent) {
+    Rig rig;
+    rig.Start(WriteImpulse(rig.scratch.File("s.wav"), kDelta, {}, 8000), 1, 8000, 5, 0, 0);
+    ASSERT_EQ(rig.engine.Layout().BlockSize, 8u);
+    const std::vector<float> x = RandomSignal(24, 13);
+    auto run = [&](size_t from, size_t count) {
+        return Stream(rig.engine, std::vector<float>(x.begin() + from, x.begin() + from + count), 1, 64, 64, false);
+    };
+    std::vector<float> y = run(0, 16);
+    rig.engine.SetDryLevel(-800);
+    const std::vector<float> off = run(16, 4);
+    EXPECT_TRUE(off.empty());
+    rig.engine.SetDryLevel(0);
+    const std::vector<float> on = run(20, 4);
+    y.insert(y.end(), on.begin(), on.end());
+    ASSERT_EQ(y.size(), 24u);
+    for (size_t k = 0; k < 24; ++k) {
+        const double dry = k < 16 || k >= 20 ? x[k] : 0.0;
+        ASSERT_NEAR(y[k], x[k] + dry, 1e-5) << k;
+    }
+}
+
 TEST(BlockConvolution, ALoneFrameAtTheHalvedRateIsConsumed) {
     for (int quality : {1, 2, 3}) {
         for (int dry : {-800, 0}) {

@@ -330,6 +330,38 @@ TEST(ImpulsePreparation, QuickUpdateAndFullPreparationMidStream) {
     EXPECT_EQ(engine.ExchangeImpulseRebuild(), 0);
 }
 
+// A delay beyond memory fails the preparation; the engine stays unprepared
+// and the next call prepares in full again.
+TEST(ImpulsePreparation, FailedPreparationReleasesEverythingAndIsRetried) {
+    TestEngine engine;
+    float in[2] = {0.25f, -0.25f}, out[2];
+    uint32_t inFrames = 1, outFrames = 1;
+    EXPECT_EQ(engine.ProcessBlock(ProcessContinuous, in, &inFrames, out, &outFrames), E_UNEXPECTED)
+        << "not started";
+
+    ScratchFolder scratch;
+    Settings s;
+    s.delay = 5000;
+    const WAVEFORMATEX huge = StreamFormat(2, 4000000000u);
+    engine.SetResponseDelay(s.delay);
+    EXPECT_EQ(engine.StartEngine(&huge, &huge), E_OUTOFMEMORY);
+    int32_t status = -1;
+    engine.GetStatus(&status);
+    EXPECT_EQ(status, StatusIdle);
+    EXPECT_FALSE(engine.Layout().Prepared);
+    EXPECT_EQ(engine.BufferBytes(), 0u);
+    EXPECT_EQ(engine.ProcessBlock(ProcessContinuous, in, &inFrames, out, &outFrames), E_OUTOFMEMORY);
+    EXPECT_EQ(outFrames, 0u);
+
+    engine.SetResponseDelay(0);
+    inFrames = 1;
+    outFrames = 1;
+    EXPECT_EQ(engine.ProcessBlock(ProcessContinuous, in, &inFrames, out, &outFrames), S_OK);
+    EXPECT_TRUE(engine.Layout().Prepared);
+    engine.GetStatus(&status);
+    EXPECT_EQ(status, StatusImpulseNotFound);
+}
+
 TEST(ImpulsePreparation, PackagedImpulseLivesInTheModuleFolder) {
     ScratchFolder scratch;
     TestEngine engine;

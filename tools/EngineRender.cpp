@@ -2,6 +2,7 @@
 
 #include "tools/ProgressLine.h"
 #include "tools/RenderControl.h"
+#include "tools/RenderPresets.h"
 
 #include <cstdio>
 #include <vector>
@@ -107,7 +108,9 @@ RenderOutcome RenderFileWithEngine(const RenderOptions& options) {
     StackOwner owner;
     ConvoEngine engine(&owner);
     engine.SetParams(&BuiltInPresets[0].Params);  // what a new filter starts with
+    if (!LoadPresetOption(engine, options, &message)) return RenderFailure(message);
     if (!ApplyRenderOptions(&engine, options, &message)) return RenderFailure(message, RenderExitUsage);
+    if (!SavePresetOption(engine, options, &message)) return RenderFailure(message);
     const HRESULT started = engine.StartEngine(&format, &format);
     if (FAILED(started)) return RenderFailure(EngineError(started));
     int32_t status = StatusIdle;

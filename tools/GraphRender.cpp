@@ -4,6 +4,7 @@
 #include "module/ClassIds.h"
 #include "tools/ProgressLine.h"
 #include "tools/RenderControl.h"
+#include "tools/RenderPresets.h"
 #include "tools/WaveSourceFilter.h"
 #include "tools/WaveWriterFilter.h"
 
@@ -143,7 +144,9 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     if (FAILED(halvora->QueryInterface(IID_IConvoControl, control.outVoid()))) {
         return RenderFailure("the filter has no control interface: not Halvora");
     }
+    if (!LoadPresetOption(halvora.get(), options, &message)) return RenderFailure(message);
     if (!ApplyRenderOptions(control.get(), options, &message)) return RenderFailure(message, RenderExitUsage);
+    if (!SavePresetOption(halvora.get(), options, &message)) return RenderFailure(message);
 
     ComRef<IGraphBuilder> graph;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,

@@ -6,7 +6,12 @@ bool ApplyRenderOptions(IConvoControl* control, const RenderOptions& options, st
         *message = "--impulse: the path is longer than " + std::to_string(ConvoPathBytes - 1) + " characters";
         return false;
     }
-    control->SetImpulseFile(options.Impulse.c_str());
+    // Without --impulse a loaded preset's impulse stays; a new one replaces a
+    // packaged impulse, as choosing one on the pages does.
+    if (!options.Impulse.empty()) {
+        control->SetImpulseFile(options.Impulse.c_str());
+        control->SetImpulsePackaged(0);
+    }
     using Setter = HRESULT (STDMETHODCALLTYPE IConvoControl::*)(int32_t);
     const std::pair<const std::optional<int32_t>&, Setter> settings[] = {
         {options.DryLevel, &IConvoControl::SetDryLevel},

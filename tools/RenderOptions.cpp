@@ -47,6 +47,7 @@ const SwitchOption SwitchOptions[] = {
     {"envelope", &RenderOptions::ApplyEnvelope},
     {"low-shelf", &RenderOptions::LowShelfOn},
     {"high-shelf", &RenderOptions::HighShelfOn},
+    {"package", &RenderOptions::PackageImpulse},
 };
 
 struct PathOption {
@@ -57,6 +58,8 @@ struct PathOption {
 const PathOption PathOptions[] = {
     {"impulse", &RenderOptions::Impulse},
     {"dll", &RenderOptions::Dll},
+    {"load-preset", &RenderOptions::LoadPreset},
+    {"save-preset", &RenderOptions::SavePreset},
 };
 
 std::string Lower(std::string text) {
@@ -203,7 +206,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* option
         *message = files == 0 ? "an input and an output file are needed" : "an output file is needed";
         return false;
     }
-    if (options->Impulse.empty()) {
+    if (options->Impulse.empty() && options->LoadPreset.empty()) {
         *message = "--impulse is needed";
         return false;
     }
@@ -234,7 +237,10 @@ std::string RenderUsage(const char* program, bool withDll) {
                        "  --low-gain DB       its gain, -15..15 dB; turns it on [0]\n"
                        "  --high-shelf on|off high shelving filter on the reverb [off]\n"
                        "  --high-freq HZ      its frequency, 20..20000 Hz; turns it on [5000]\n"
-                       "  --high-gain DB      its gain, -15..15 dB; turns it on [0]\n";
+                       "  --high-gain DB      its gain, -15..15 dB; turns it on [0]\n"
+                       "  --load-preset FILE  start from a saved preset (--impulse is then optional)\n"
+                       "  --save-preset FILE  save the settings as a preset after the other options\n"
+                       "  --package on|off    package the impulse (a WAVE file) into the preset [off]\n";
     if (withDll) {
         text += "  --dll PATH          load Halvora from this korventa.dll instead of the registered one\n";
     }

@@ -14,6 +14,8 @@ struct RenderOptions {
     std::string Output;
     std::string Impulse;
     std::string Dll;  // the Windows tool's DLL path; empty: the registered filter
+    std::string LoadPreset;  // a preset applied before the other options
+    std::string SavePreset;  // where the settings are saved, after the other options
     bool Help = false;
 
     std::optional<int32_t> DryLevel;       // tenths of a dB, -800 (off)..200
@@ -29,6 +31,7 @@ struct RenderOptions {
     std::optional<int32_t> HighShelfOn;    // 0 or 1
     std::optional<int32_t> HighShelfFreq;  // Hz, 20..20000
     std::optional<int32_t> HighShelfGain;  // tenths of a dB, -150..150
+    std::optional<int32_t> PackageImpulse; // 1: the impulse is packaged into the preset
 };
 
 // Parses argv[1..argc-1]. On a bad command line returns false with a one-line

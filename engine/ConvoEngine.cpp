@@ -23,7 +23,6 @@ HRESULT ConvoEngine::StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out
     }
     streamChannels_ = in->nChannels;
     streamRate_ = in->nSamplesPerSec;
-    outFormat_ = *out;
     ConvoParams snapshot;
     bool rebuild = false;
     TakeSnapshot(&snapshot, &rebuild);

@@ -79,9 +79,9 @@ public:
     explicit ConvoEngine(IUnknown* outer);
     ~ConvoEngine() override;
 
-    // Copies the stream formats (the output's is kept for reference only),
-    // takes a snapshot and runs a full preparation. Status 0 on failure, else
-    // StatusProcessing or StatusImpulseNotFound.
+    // Takes the stream's channels and rate from the input format (the output
+    // has the same format), takes a snapshot and runs a full preparation.
+    // Status 0 on failure, else StatusProcessing or StatusImpulseNotFound.
     HRESULT StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out);
     // Releases every streaming buffer; S_OK.
     HRESULT StopEngine();
@@ -145,7 +145,6 @@ private:
 
     uint32_t streamChannels_ = 0;
     uint32_t streamRate_ = 0;
-    WAVEFORMATEX outFormat_{};
     PackagedImpulseFile packagedImpulse_;
 
     EngineLayout layout_;

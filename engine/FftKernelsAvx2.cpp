@@ -34,6 +34,16 @@ struct Avx2 {
     static T MulNegI(T a) { return _mm256_xor_ps(Swap(a), OddSign()); }
     static T Conj(T a) { return _mm256_xor_ps(a, OddSign()); }
     static T Reverse(T a) { return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(a), 0x1B)); }
+    static void Transpose(T* r) {
+        const __m256d t0 = _mm256_unpacklo_pd(_mm256_castps_pd(r[0]), _mm256_castps_pd(r[1]));
+        const __m256d t1 = _mm256_unpackhi_pd(_mm256_castps_pd(r[0]), _mm256_castps_pd(r[1]));
+        const __m256d t2 = _mm256_unpacklo_pd(_mm256_castps_pd(r[2]), _mm256_castps_pd(r[3]));
+        const __m256d t3 = _mm256_unpackhi_pd(_mm256_castps_pd(r[2]), _mm256_castps_pd(r[3]));
+        r[0] = _mm256_castpd_ps(_mm256_permute2f128_pd(t0, t2, 0x20));
+        r[1] = _mm256_castpd_ps(_mm256_permute2f128_pd(t1, t3, 0x20));
+        r[2] = _mm256_castpd_ps(_mm256_permute2f128_pd(t0, t2, 0x31));
+        r[3] = _mm256_castpd_ps(_mm256_permute2f128_pd(t1, t3, 0x31));
+    }
 };
 
 } // namespace

@@ -33,6 +33,11 @@ struct Sse2 {
     static T MulNegI(T a) { return _mm_xor_ps(Swap(a), OddSign()); }
     static T Conj(T a) { return _mm_xor_ps(a, OddSign()); }
     static T Reverse(T a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 3, 2)); }
+    static void Transpose(T* r) {
+        const T first = r[0];
+        r[0] = _mm_movelh_ps(first, r[1]);
+        r[1] = _mm_movehl_ps(r[1], first);
+    }
 };
 
 } // namespace

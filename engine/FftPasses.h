@@ -5,14 +5,15 @@
 //
 // V provides: T, W, Load, Store, Add, Sub, Scale (by a float), Mul (a x w),
 // MulConj (a x conj w), MulI (i a), MulNegI (-i a), Conj, Reverse (order of
-// the points within a vector).
+// the points within a vector), Transpose (W vectors as a W x W matrix of
+// points, in place).
 #pragma once
 
 #include "engine/FftKernels.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
 
 namespace {
 
@@ -36,81 +37,98 @@ inline uint32_t ReverseBits(uint32_t x, int bits) {
     return bits == 0 ? 0 : x >> (32 - bits);
 }
 
-// Stages of span 1 and 2 on four consecutive points p0..p3: the twiddles are
-// 1 and +-i, so the pass needs no general multiplication.
-template <bool Inverse>
-inline void FirstPassGroup(const float* in, float* out) {
-    const __m128 highNeg = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, INT32_MIN, 0, 0));
-    const __m128 p01 = _mm_loadu_ps(in);
-    const __m128 p23 = _mm_loadu_ps(in + 4);
-    // (p0 + p1, p0 - p1) and (p2 + p3, p2 - p3)
-    const __m128 b01 = _mm_add_ps(_mm_movelh_ps(p01, p01), _mm_xor_ps(_mm_movehl_ps(p01, p01), highNeg));
-    const __m128 b23 = _mm_add_ps(_mm_movelh_ps(p23, p23), _mm_xor_ps(_mm_movehl_ps(p23, p23), highNeg));
-    // (b2, +-i b3)
-    const __m128 swapped = _mm_shuffle_ps(b23, b23, _MM_SHUFFLE(2, 3, 1, 0));
-    const __m128 sign = Inverse ? _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, 0, 0))
-                                : _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, 0));
-    const __m128 r = _mm_xor_ps(swapped, sign);
-    _mm_storeu_ps(out, _mm_add_ps(b01, r));
-    _mm_storeu_ps(out + 4, _mm_sub_ps(b01, r));
+// Stages of span 1 and 2 on four points p0..p3: the twiddles are 1 and
+// +-i, so the pass needs no general multiplication.
+template <class V, bool Inverse>
+inline void FirstPass(typename V::T& p0, typename V::T& p1, typename V::T& p2, typename V::T& p3) {
+    using T = typename V::T;
+    const T b0 = V::Add(p0, p1);
+    const T b1 = V::Sub(p0, p1);
+    const T b2 = V::Add(p2, p3);
+    const T b3 = QuarterTurn<V, Inverse>(V::Sub(p2, p3));
+    p0 = V::Add(b0, b2);
+    p1 = V::Add(b1, b3);
+    p2 = V::Sub(b0, b2);
+    p3 = V::Sub(b1, b3);
+}
+
+// One tile of the bit reversal: 2^Bits rows of 2^Bits adjacent points, rows
+// strideIn floats apart. Destination row h takes, at column l, the source
+// point at row rev(l), column rev(h): the rows are read in reversed order,
+// the tile is transposed in registers and each column is written to the
+// reversed row. Destination columns 4g..4g+3 are source rows, so the first
+// pass runs across registers before the transposition. All loads precede
+// all stores, so source and destination may be the same tile.
+template <class V, bool Inverse, int Bits>
+inline void ExchangeTile(const float* in, size_t strideIn, float* out, size_t strideOut) {
+    using T = typename V::T;
+    constexpr uint32_t side = 1u << Bits;
+    constexpr uint32_t perRow = side / V::W;
+    T x[side][perRow];
+    for (uint32_t l = 0; l < side; ++l) {
+        for (uint32_t v = 0; v < perRow; ++v) {
+            x[l][v] = V::Load(in + ReverseBits(l, Bits) * strideIn + 2 * V::W * v);
+        }
+    }
+    for (uint32_t g = 0; g < side; g += 4) {
+        for (uint32_t v = 0; v < perRow; ++v) {
+            FirstPass<V, Inverse>(x[g][v], x[g + 1][v], x[g + 2][v], x[g + 3][v]);
+        }
+    }
+    for (uint32_t block = 0; block < side / V::W; ++block) {
+        for (uint32_t v = 0; v < perRow; ++v) {
+            T columns[V::W];
+            for (uint32_t i = 0; i < V::W; ++i) {
+                columns[i] = x[block * V::W + i][v];
+            }
+            V::Transpose(columns);
+            for (uint32_t i = 0; i < V::W; ++i) {
+                V::Store(out + ReverseBits(v * V::W + i, Bits) * strideOut + 2 * V::W * block, columns[i]);
+            }
+        }
+    }
 }
 
 // In-place bit reversal as exchanges of square tiles: with the index split
-// into high, middle and low fields of t, q and t bits, the tile of middle
-// value a (2^t rows of 2^t adjacent points) and the tile of middle value
-// rev(a) trade places, each transposed with both fields reversed. Both tiles
-// are read whole before either is written, so every cache line is used in
-// full; the first pass runs on each destination row on its way out.
-template <bool Inverse>
-void BitReverseFirstPass(float* z, uint32_t points) {
-    int m = 0;
-    while ((1u << m) < points) {
-        ++m;
-    }
-    const int t = m >= 6 ? 3 : 2;
-    const int q = m - 2 * t;
-    const uint32_t side = 1u << t;
-    const uint32_t rowStride = points >> t;
-    float tileA[8][16];
-    float tileB[8][16];
-    float row[16];
-    uint32_t revLow[8];
-    for (uint32_t i = 0; i < side; ++i) {
-        revLow[i] = ReverseBits(i, t);
-    }
-    auto load = [&](float (*tile)[16], uint32_t mid) {
-        for (uint32_t hi = 0; hi < side; ++hi) {
-            std::memcpy(tile[hi], z + 2 * (hi * rowStride + (mid << t)), side * 2 * sizeof(float));
-        }
-    };
-    // Destination row h of a tile takes, at column l, the source point at
-    // row rev(l), column rev(h).
-    auto store = [&](float (*source)[16], uint32_t mid) {
-        for (uint32_t h = 0; h < side; ++h) {
-            const uint32_t column = 2 * revLow[h];
-            for (uint32_t l = 0; l < side; ++l) {
-                row[2 * l] = source[revLow[l]][column];
-                row[2 * l + 1] = source[revLow[l]][column + 1];
-            }
-            float* out = z + 2 * (h * rowStride + (mid << t));
-            for (uint32_t g = 0; g < side; g += 4) {
-                FirstPassGroup<Inverse>(row + 2 * g, out + 2 * g);
-            }
-        }
-    };
+// into high, middle and low fields of Bits, q and Bits bits, the tile of
+// middle value a and the tile of middle value rev(a) trade places, each
+// transposed with both outer fields reversed. Every cache line read is used
+// whole, and the first pass runs on the points on their way.
+template <class V, bool Inverse, int Bits>
+void ExchangeTiles(float* z, uint32_t points, int q) {
+    constexpr uint32_t side = 1u << Bits;
+    const size_t stride = 2 * static_cast<size_t>(points >> Bits);
+    float held[side * side * 2];
     for (uint32_t a = 0; a < (1u << q); ++a) {
         const uint32_t ra = ReverseBits(a, q);
         if (ra < a) {
             continue;
         }
-        load(tileA, a);
+        float* tileA = z + 2 * (static_cast<size_t>(a) << Bits);
+        float* tileB = z + 2 * (static_cast<size_t>(ra) << Bits);
         if (ra == a) {
-            store(tileA, a);
-        } else {
-            load(tileB, ra);
-            store(tileA, ra);
-            store(tileB, a);
+            ExchangeTile<V, Inverse, Bits>(tileA, stride, tileA, stride);
+            continue;
         }
+        ExchangeTile<V, Inverse, Bits>(tileA, stride, held, 2 * side);
+        ExchangeTile<V, Inverse, Bits>(tileB, stride, tileA, stride);
+        for (uint32_t row = 0; row < side; ++row) {
+            std::memcpy(tileB + row * stride, held + 2 * side * row, 2 * side * sizeof(float));
+        }
+    }
+}
+
+// Bit reversal of all points (at least 16) fused with the first pass.
+template <class V, bool Inverse>
+void BitReverseFirstPass(float* z, uint32_t points) {
+    int m = 0;
+    while ((1u << m) < points) {
+        ++m;
+    }
+    if (m >= 6) {
+        ExchangeTiles<V, Inverse, 3>(z, points, m - 6);
+    } else {
+        ExchangeTiles<V, Inverse, 2>(z, points, m - 4);
     }
 }
 
@@ -220,7 +238,7 @@ void Multiply(float* buffer, const float* spectrum, uint32_t n) {
 template <class V>
 constexpr FftKernels MakeKernels() {
     return FftKernels{
-        {BitReverseFirstPass<false>, BitReverseFirstPass<true>},
+        {BitReverseFirstPass<V, false>, BitReverseFirstPass<V, true>},
         {Radix4Pass<V, false>, Radix4Pass<V, true>},
         {Radix2Pass<V, false>, Radix2Pass<V, true>},
         {RealSplit<V, false>, RealSplit<V, true>},

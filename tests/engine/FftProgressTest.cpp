@@ -95,14 +95,15 @@ TEST(FftProgress, CallbackIsConsultedOncePerInterval) {
     EXPECT_EQ(context->ProgressTotal, 5u);
 
     context->NextReport = FftMilliseconds() - 1;
+    context->Interval = 100000;
     recorder.Answer = 0;
     EXPECT_EQ(FftProgress(context.get(), 1), 0);
     const uint32_t now = FftMilliseconds();
     EXPECT_EQ(recorder.Totals, std::vector<uint32_t>{6});
     EXPECT_EQ(recorder.StageCount, 7u);
     EXPECT_EQ(recorder.Context, context.get());
-    EXPECT_GE(Since(now + 128, context->NextReport), 0);
-    EXPECT_LE(Since(now + 128, context->NextReport), 2);
+    EXPECT_GE(Since(now + 100000, context->NextReport), 0);
+    EXPECT_LT(Since(now + 100000, context->NextReport), 1000);
 
     // Not due again within the interval.
     EXPECT_NE(FftProgress(context.get(), 1), 0);

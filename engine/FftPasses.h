@@ -138,25 +138,25 @@ void BitReverseFirstPass(float* z, uint32_t points) {
 template <class V, bool Inverse>
 void Radix4Pass(float* z, uint32_t count, uint32_t s, const float* tw) {
     using T = typename V::T;
-    for (uint32_t g = 0; g < count; g += 4 * s) {
-        float* p0 = z + 2 * g;
-        float* p1 = p0 + 2 * s;
-        float* p2 = p1 + 2 * s;
-        float* p3 = p2 + 2 * s;
-        for (uint32_t j = 0; j < s; j += V::W) {
+    const size_t span = 2 * static_cast<size_t>(s);
+    float* const end = z + 2 * static_cast<size_t>(count);
+    for (float* p0 = z; p0 != end; p0 += 4 * span) {
+        float* const groupEnd = p0 + span;
+        uint32_t j = 0;
+        for (float* p = p0; p != groupEnd; p += 2 * V::W, j += V::W) {
             const float* w = tw + FftRadix4Offset(j, 1);
-            const T a0 = V::Load(p0 + 2 * j);
-            const T t1 = Twiddled<V, Inverse>(V::Load(p1 + 2 * j), V::Load(w + 8));
-            const T t2 = Twiddled<V, Inverse>(V::Load(p2 + 2 * j), V::Load(w));
-            const T t3 = Twiddled<V, Inverse>(V::Load(p3 + 2 * j), V::Load(w + 16));
+            const T a0 = V::Load(p);
+            const T t1 = Twiddled<V, Inverse>(V::Load(p + span), V::Load(w + 8));
+            const T t2 = Twiddled<V, Inverse>(V::Load(p + 2 * span), V::Load(w));
+            const T t3 = Twiddled<V, Inverse>(V::Load(p + 3 * span), V::Load(w + 16));
             const T u0 = V::Add(a0, t1);
             const T u1 = V::Sub(a0, t1);
             const T u2 = V::Add(t2, t3);
             const T u3 = QuarterTurn<V, Inverse>(V::Sub(t2, t3));
-            V::Store(p0 + 2 * j, V::Add(u0, u2));
-            V::Store(p1 + 2 * j, V::Add(u1, u3));
-            V::Store(p2 + 2 * j, V::Sub(u0, u2));
-            V::Store(p3 + 2 * j, V::Sub(u1, u3));
+            V::Store(p, V::Add(u0, u2));
+            V::Store(p + span, V::Add(u1, u3));
+            V::Store(p + 2 * span, V::Sub(u0, u2));
+            V::Store(p + 3 * span, V::Sub(u1, u3));
         }
     }
 }
@@ -164,14 +164,16 @@ void Radix4Pass(float* z, uint32_t count, uint32_t s, const float* tw) {
 template <class V, bool Inverse>
 void Radix2Pass(float* z, uint32_t count, uint32_t s, const float* tw, float scale) {
     using T = typename V::T;
-    for (uint32_t g = 0; g < count; g += 2 * s) {
-        float* p0 = z + 2 * g;
-        float* p1 = p0 + 2 * s;
-        for (uint32_t j = 0; j < s; j += V::W) {
-            const T a = V::Load(p0 + 2 * j);
-            const T t = Twiddled<V, Inverse>(V::Load(p1 + 2 * j), V::Load(tw + 2 * j));
-            V::Store(p0 + 2 * j, V::Scale(V::Add(a, t), scale));
-            V::Store(p1 + 2 * j, V::Scale(V::Sub(a, t), scale));
+    const size_t span = 2 * static_cast<size_t>(s);
+    float* const end = z + 2 * static_cast<size_t>(count);
+    for (float* p0 = z; p0 != end; p0 += 2 * span) {
+        float* const groupEnd = p0 + span;
+        const float* w = tw;
+        for (float* p = p0; p != groupEnd; p += 2 * V::W, w += 2 * V::W) {
+            const T a = V::Load(p);
+            const T t = Twiddled<V, Inverse>(V::Load(p + span), V::Load(w));
+            V::Store(p, V::Scale(V::Add(a, t), scale));
+            V::Store(p + span, V::Scale(V::Sub(a, t), scale));
         }
     }
 }

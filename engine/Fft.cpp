@@ -216,7 +216,9 @@ void RunPass(const FftTwiddleRows& rows, float* z, uint32_t count, const Pass& p
 
 // Stages of span 1 and 2 fused with the bit reversal, then fused pairs of
 // stages, one radix-2 stage where a pair would overshoot, and the last stage
-// with the output scaling.
+// with the output scaling. The leading passes whose blocks fit in
+// kCachePoints run together, block by block; their progress steps follow in
+// order once all of them are done.
 int Radix4Form(FftContext* context, float* z, uint32_t n, FftDirection direction, float scale) {
     const FftTwiddleRows& rows = *context->Rows;
     const uint32_t points = n / 2;

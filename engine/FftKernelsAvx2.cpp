@@ -22,7 +22,7 @@ struct Avx2 {
     static T Sub(T a, T b) { return _mm256_sub_ps(a, b); }
     static T Scale(T a, float f) { return _mm256_mul_ps(a, _mm256_set1_ps(f)); }
     static T EvenSign() { return _mm256_castsi256_ps(_mm256_set1_epi64x(0x80000000ll)); }
-    static T OddSign() { return _mm256_castsi256_ps(_mm256_set1_epi64x(static_cast<long long>(0x8000000000000000ull))); }
+    static T OddSign() { return _mm256_castsi256_ps(_mm256_set1_epi64x(INT64_MIN)); }
     static T Swap(T a) { return _mm256_permute_ps(a, 0xB1); }
     static T Mul(T a, T w) {
         return _mm256_fmaddsub_ps(a, _mm256_moveldup_ps(w), _mm256_mul_ps(Swap(a), _mm256_movehdup_ps(w)));

@@ -174,7 +174,12 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
         return RenderFailure("the filter graph manager lacks its control interfaces: " + Hex(hr));
     }
     if (FAILED(hr = media->Run())) {
+        // The graph manager may leave the filters it paused before the
+        // failure running; stop them from the renderer up.
         media->Stop();
+        writer->Stop();
+        halvora->Stop();
+        source->Stop();
         return RenderFailure(writer->Completed(&message) ? "the graph did not start: " + Hex(hr) : message);
     }
     int32_t status = StatusIdle;

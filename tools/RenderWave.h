@@ -15,7 +15,7 @@
 
 // Frames per media sample: the source filter's buffers, and the chunks the
 // engine-only tool hands to the engine in the same way.
-constexpr uint32_t RenderChunkFrames = 8192;
+constexpr uint32_t RenderChunkFrames = 65536;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }

@@ -43,7 +43,7 @@ HRESULT WaveSourcePin::CheckMediaType(const CMediaType* type) {
     CMediaType ours;
     const HRESULT hr = GetMediaType(0, &ours);
     if (FAILED(hr)) return hr;
-    return *type == ours ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return MediaTypesEqual(*type, ours) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT WaveSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
@@ -65,11 +65,21 @@ HRESULT WaveSourcePin::Active() {
     return S_OK;
 }
 
+WaveSourcePin::~WaveSourcePin() { EndThread(); }
+
 HRESULT WaveSourcePin::Inactive() {
-    stop_ = true;
+    stop_ = true;  // before the decommit, which the thread sees as an error
     const HRESULT hr = CBaseOutputPin::Inactive();
-    if (thread_.joinable()) thread_.join();
+    EndThread();
     return hr;
+}
+
+void WaveSourcePin::EndThread() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    // A decommitted allocator releases the thread from a wait for a buffer.
+    if (m_pAllocator) m_pAllocator->Decommit();
+    thread_.join();
 }
 
 void WaveSourcePin::Stream() {

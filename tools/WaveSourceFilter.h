@@ -16,6 +16,8 @@ class WaveSourceFilter;
 class WaveSourcePin : public CBaseOutputPin {
 public:
     WaveSourcePin(WaveSourceFilter* filter, CCritSec* lock);
+    // A filter released without being stopped still ends its thread.
+    ~WaveSourcePin() override;
 
     HRESULT CheckMediaType(const CMediaType* type) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
@@ -27,6 +29,7 @@ public:
 
 private:
     void Stream();
+    void EndThread();
 
     WaveSourceFilter* source_;
     std::thread thread_;

@@ -1,0 +1,111 @@
+// The Windows render tool end to end: korventa.dll in the system's filter
+// graph manager, against the engine-only render of the same file.
+#include "tools/EngineRender.h"
+#include "tools/GraphRender.h"
+#include "tools/ExampleSignals.h"
+
+#include "tests/tools/RenderFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+RenderOptions Options(const std::string& impulse, const std::string& input, const std::string& output) {
+    RenderOptions o;
+    o.Impulse = impulse;
+    o.Input = input;
+    o.Output = output;
+    o.Dll = KV_TEST_DLL;
+    return o;
+}
+
+}  // namespace
+
+TEST(GraphRender, SameOutputAsTheEngineAlone) {
+    const std::string hall = FixturePath("hall.wav"), in = FixturePath("in.wav");
+    const std::string viaGraph = FixturePath("graph.wav"), viaEngine = FixturePath("engine.wav");
+    const ExampleSound impulse = SyntheticHall();  // 2 s, stereo
+    WriteWave(hall, WAVE_FORMAT_PCM, 2, 44100, std::vector<float>(impulse.Samples.begin(), impulse.Samples.end()));
+
+    struct Case {
+        WORD Tag;
+        int Quality;
+        bool Mix;  // dry signal, width and delay as well
+    };
+    for (const Case c : {Case{WAVE_FORMAT_PCM, 5, false}, Case{WAVE_FORMAT_PCM, 3, true},
+                         Case{WAVE_FORMAT_IEEE_FLOAT, 4, true}}) {
+        const bool pcm = c.Tag == WAVE_FORMAT_PCM;
+        SCOPED_TRACE((pcm ? "16-bit, quality " : "float, quality ") + std::to_string(c.Quality));
+        const uint32_t frames = 10 * 44100;
+        WriteWave(in, c.Tag, 2, 44100, TestNoise(frames * 2, pcm ? 8000.0f : 0.25f, c.Quality));
+        RenderOptions options = Options(hall, in, viaGraph);
+        options.Quality = c.Quality;
+        if (c.Mix) {
+            options.DryLevel = -60;
+            options.ResponseWidth = 80;
+            options.ResponseDelay = 125;
+        }
+        const RenderOutcome graph = RenderFileThroughGraph(options);
+        ASSERT_EQ(graph.Exit, RenderExitOk) << graph.Message;
+        options.Output = viaEngine;
+        const RenderOutcome engine = RenderFileWithEngine(options);
+        ASSERT_EQ(engine.Exit, RenderExitOk) << engine.Message;
+        EXPECT_EQ(graph.Summary.substr(6 + viaGraph.size()), engine.Summary.substr(6 + viaEngine.size()));
+
+        const WaveData a = ReadWave(viaGraph), b = ReadWave(viaEngine);
+        EXPECT_EQ(std::memcmp(&a.Format, &b.Format, sizeof a.Format), 0);
+        ASSERT_EQ(a.Frames(), RenderedFrames(frames, impulse.Frames(), c.Quality, c.Mix));
+        ASSERT_EQ(a.Samples.size(), b.Samples.size());
+        for (size_t i = 0; i < a.Samples.size(); ++i) {
+            const float limit = pcm ? 1.0f : 1e-6f * std::max(1e-3f, std::fabs(b.Samples[i]));
+            ASSERT_LE(std::fabs(a.Samples[i] - b.Samples[i]), limit) << "sample " << i;
+        }
+    }
+    for (const std::string& p : {hall, in, viaGraph, viaEngine}) std::remove(p.c_str());
+}
+
+TEST(GraphRender, MissingImpulseGivesTheDrySignalAndAWarning) {
+    const std::string in = FixturePath("in.wav"), out = FixturePath("out.wav");
+    const std::vector<float> dry = TestNoise(3000, 5000.0f, 4);
+    WriteWave(in, WAVE_FORMAT_PCM, 1, 32000, dry);
+    RenderOptions options = Options(FixturePath("none.wav"), in, out);
+    options.DryLevel = 0;
+    const RenderOutcome outcome = RenderFileThroughGraph(options);
+    EXPECT_EQ(outcome.Exit, RenderExitImpulseNotFound);
+    EXPECT_NE(outcome.Message.find("was not found or is not an impulse: the output holds the dry signal only"),
+              std::string::npos)
+        << outcome.Message;
+    const WaveData written = ReadWave(out);
+    ASSERT_GE(written.Samples.size(), dry.size());
+    EXPECT_TRUE(std::equal(dry.begin(), dry.end(), written.Samples.begin()));
+    for (const std::string& p : {in, out}) std::remove(p.c_str());
+}
+
+TEST(GraphRender, FailuresSayWhyAndWriteNothing) {
+    const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav");
+    WriteWave(in, WAVE_FORMAT_IEEE_FLOAT, 2, 48000, TestNoise(2000, 0.5f, 2));
+    WriteWave(hall, WAVE_FORMAT_PCM, 1, 48000, TestImpulse(100, 1, 3));
+    RenderOptions badDll = Options(hall, in, out);
+    badDll.Dll = FixturePath("none.dll");
+    RenderOptions notCom = Options(hall, in, out);
+    notCom.Dll = "kernel32.dll";
+    struct Case {
+        const char* Name;
+        RenderOptions Options;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {"missing input", Options(hall, in + ".none", out), in + ".none: cannot open the file"},
+        {"missing DLL", badDll, badDll.Dll + ": cannot load the DLL"},
+        {"not a COM server", notCom, "kernel32.dll: not a COM server"},
+        {"missing folder", Options(hall, in, FixturePath("none/out.wav")),
+         FixturePath("none/out.wav") + ": cannot create the file"},
+    };
+    for (const Case& c : cases) {
+        const RenderOutcome outcome = RenderFileThroughGraph(c.Options);
+        EXPECT_EQ(outcome.Exit, RenderExitFailed) << c.Name;
+        EXPECT_EQ(outcome.Message.rfind(c.Message, 0), 0u) << c.Name << ": " << outcome.Message;
+        EXPECT_FALSE(FileExists(out)) << c.Name;
+    }
+    for (const std::string& p : {in, hall}) std::remove(p.c_str());
+}

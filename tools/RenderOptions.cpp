@@ -132,8 +132,21 @@ bool ParseSwitch(const char* name, const std::string& text, int32_t* result, std
     return true;
 }
 
-// Sets one option from its name and value; false with *message when either is
-// wrong.
+bool IsOption(const std::string& name) {
+    for (const NumberOption& option : NumberOptions) {
+        if (name == option.Name) return true;
+    }
+    for (const SwitchOption& option : SwitchOptions) {
+        if (name == option.Name) return true;
+    }
+    for (const PathOption& option : PathOptions) {
+        if (name == option.Name) return true;
+    }
+    return false;
+}
+
+// Sets one option from its name and value; false with *message when the value
+// is wrong.
 bool SetOption(const std::string& name, const std::string& value, RenderOptions* options, std::string* message) {
     for (const NumberOption& option : NumberOptions) {
         if (name != option.Name) continue;
@@ -158,7 +171,6 @@ bool SetOption(const std::string& name, const std::string& value, RenderOptions*
         options->*option.Field = value;
         return true;
     }
-    *message = "unknown option '--" + name + "'";
     return false;
 }
 
@@ -185,6 +197,12 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* option
             if (equals != std::string::npos) {
                 value = name.substr(equals + 1);
                 name.resize(equals);
+            }
+            if (!IsOption(name)) {
+                *message = "unknown option '--" + name + "'";
+                return false;
+            }
+            if (equals != std::string::npos) {
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {

@@ -97,6 +97,7 @@ TEST(RenderOptions, BadCommandLinesSayWhy) {
         {{"--reverb", "1", "--impulse", "h", "a", "b"}, "unknown option '--reverb'"},
         {{"-x", "--impulse", "h", "a", "b"}, "unknown option '-x'"},
         {{"--impulse", "h", "a", "b", "--wet"}, "--wet needs a value"},
+        {{"--impulse", "h", "a", "b", "--bogus"}, "unknown option '--bogus'"},
         {{"--impulse=", "a", "b"}, "--impulse: the path is empty"},
         {{"--impulse", "h", "a", "b", "c"}, "too many file names ('c')"},
         {{"--impulse", "h", "a"}, "an output file is needed"},

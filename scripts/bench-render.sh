@@ -1,0 +1,72 @@
+#!/bin/sh
+# Times the render tools on a 60-second stereo file (the bundled melody,
+# repeated) with the bundled 2-second hall, at qualities 3 and 5, for 16-bit
+# and float input:
+#   native   kvrender, the engine alone, native Release build (build/render-bench)
+#   engine   kvrender.exe, the engine alone, Windows build under Wine
+#   graph    kvgraphrender.exe: korventa.dll in Wine's filter graph (build/render)
+# and the cost of starting a Wine process at all. Each figure is the best of
+# RUNS wall-clock runs (default 5). Outputs of the native and the graph tool
+# are compared byte for byte.
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${RUNS:-5}
+native="$root/build/render-bench"
+windows="$root/build/render"
+prefix="$windows/wineprefix"
+data="$native/data"
+
+"$root/scripts/setup.sh"
+log="$native/build.log"
+mkdir -p "$native" "$windows"
+if ! { cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$native" --target kvrender kvexample &&
+       cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+           -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$windows" --target korventa kvgraphrender kvrender kvexample; } >"$log" 2>&1; then
+    cat "$log"
+    echo "bench-render: the build failed" >&2
+    exit 1
+fi
+
+mkdir -p "$data"
+"$native/tools/kvexample" "$data"
+sox "$data/pluck-melody.wav" "$data/in16.wav" repeat 6 trim 0 60
+sox "$data/in16.wav" -e floating-point -b 32 "$data/infloat.wav"
+
+"$root/scripts/wine-run.sh" "$prefix" --start
+trap '"$root/scripts/wine-run.sh" "$prefix" --stop' EXIT
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d"
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+
+# best RUNS COMMAND...: the shortest wall time of the command, in seconds.
+best() {
+    shortest=""
+    i=0
+    while [ $i -lt "$runs" ]; do
+        start=$(date +%s%N)
+        "$@" </dev/null >/dev/null 2>&1 || true
+        end=$(date +%s%N)
+        t=$((end - start))
+        if [ -z "$shortest" ] || [ $t -lt "$shortest" ]; then shortest=$t; fi
+        i=$((i + 1))
+    done
+    echo "$shortest" | awk '{ printf "%.3f", $1 / 1e9 }'
+}
+
+echo "Wine process start (kvexample.exe, no work): $(best "$wine" "$windows/tools/kvexample.exe") s"
+echo
+printf '%-7s %-6s %8s %8s %8s %13s %13s  %s\n' quality input native engine graph graph/native graph/engine outputs
+for q in 3 5; do
+    for kind in 16 float; do
+        in="$data/in$kind.wav"
+        set -- --impulse "$data/synthetic-hall.wav" --quality $q "$in"
+        n=$(best "$native/tools/kvrender" "$@" "$data/native.wav")
+        e=$(best "$wine" "$windows/tools/kvrender.exe" "$@" "$data/engine.wav")
+        g=$(best "$wine" "$windows/tools/kvgraphrender.exe" --dll "$windows/module/korventa.dll" "$@" "$data/graph.wav")
+        same=$(cmp -s "$data/native.wav" "$data/graph.wav" && echo identical || echo differ)
+        printf '%-7s %-6s %8s %8s %8s %13s %13s  %s\n' $q $kind $n $e $g \
+            "$(echo "$g $n" | awk '{ printf "%.2f", $1 / $2 }')" "$(echo "$g $e" | awk '{ printf "%.2f", $1 / $2 }')" \
+            $same
+    done
+done

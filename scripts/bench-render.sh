@@ -5,9 +5,11 @@
 #   native   kvrender, the engine alone, native Release build (build/render-bench)
 #   engine   kvrender.exe, the engine alone, Windows build under Wine
 #   graph    kvgraphrender.exe: korventa.dll in Wine's filter graph (build/render)
-# and the cost of starting a Wine process at all. Each figure is the best of
-# RUNS wall-clock runs (default 5). Outputs of the native and the graph tool
-# are compared byte for byte.
+# Each figure is the best of RUNS wall-clock runs (default 5) of the whole
+# program. Starting Wine, the filter graph manager and the DLL costs the same
+# for any file, so the same renders of a 600-second file give the streaming
+# cost alone: (t600 - t60) / 9 per 60 seconds of audio. Outputs of the native
+# and the graph tool are compared byte for byte.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-5}
@@ -31,8 +33,11 @@ fi
 
 mkdir -p "$data"
 "$native/tools/kvexample" "$data"
-sox "$data/pluck-melody.wav" "$data/in16.wav" repeat 6 trim 0 60
-sox "$data/in16.wav" -e floating-point -b 32 "$data/infloat.wav"
+sox "$data/pluck-melody.wav" "$data/in16-60.wav" repeat 6 trim 0 60
+sox "$data/in16-60.wav" "$data/in16-600.wav" repeat 9
+for length in 60 600; do
+    sox "$data/in16-$length.wav" -e floating-point -b 32 "$data/infloat-$length.wav"
+done
 
 "$root/scripts/wine-run.sh" "$prefix" --start
 trap '"$root/scripts/wine-run.sh" "$prefix" --stop' EXIT
@@ -54,19 +59,31 @@ best() {
     echo "$shortest" | awk '{ printf "%.3f", $1 / 1e9 }'
 }
 
+ratio() { echo "$1 $2" | awk '{ printf "%.2f", $1 / $2 }'; }
+slope() { echo "$1 $2" | awk '{ printf "%.3f", ($2 - $1) / 9 }'; }
+
+# measure QUALITY INPUT: n, e and g, the times of the three tools.
+measure() {
+    set -- --impulse "$data/synthetic-hall.wav" --quality "$1" "$2"
+    n=$(best "$native/tools/kvrender" "$@" "$data/native.wav")
+    e=$(best "$wine" "$windows/tools/kvrender.exe" "$@" "$data/engine.wav")
+    g=$(best "$wine" "$windows/tools/kvgraphrender.exe" --dll "$windows/module/korventa.dll" "$@" "$data/graph.wav")
+}
+
 echo "Wine process start (kvexample.exe, no work): $(best "$wine" "$windows/tools/kvexample.exe") s"
 echo
-printf '%-7s %-6s %8s %8s %8s %13s %13s  %s\n' quality input native engine graph graph/native graph/engine outputs
+echo "                 whole run, 60 s file (s)           streaming per 60 s of audio (s)"
+printf '%-7s %-6s %7s %7s %7s %6s    %7s %7s %7s %6s  %s\n' quality input native engine graph ratio \
+    native engine graph ratio outputs
 for q in 3 5; do
     for kind in 16 float; do
-        in="$data/in$kind.wav"
-        set -- --impulse "$data/synthetic-hall.wav" --quality $q "$in"
-        n=$(best "$native/tools/kvrender" "$@" "$data/native.wav")
-        e=$(best "$wine" "$windows/tools/kvrender.exe" "$@" "$data/engine.wav")
-        g=$(best "$wine" "$windows/tools/kvgraphrender.exe" --dll "$windows/module/korventa.dll" "$@" "$data/graph.wav")
+        measure $q "$data/in$kind-60.wav"
+        n60=$n e60=$e g60=$g
+        measure $q "$data/in$kind-600.wav"
         same=$(cmp -s "$data/native.wav" "$data/graph.wav" && echo identical || echo differ)
-        printf '%-7s %-6s %8s %8s %8s %13s %13s  %s\n' $q $kind $n $e $g \
-            "$(echo "$g $n" | awk '{ printf "%.2f", $1 / $2 }')" "$(echo "$g $e" | awk '{ printf "%.2f", $1 / $2 }')" \
-            $same
+        sn=$(slope "$n60" "$n") se=$(slope "$e60" "$e") sg=$(slope "$g60" "$g")
+        printf '%-7s %-6s %7s %7s %7s %6s    %7s %7s %7s %6s  %s\n' $q $kind $n60 $e60 $g60 "$(ratio $g60 $n60)" \
+            $sn $se $sg "$(ratio $sg $sn)" $same
     done
 done
+echo "(ratio: graph / native; outputs: the 600-second renders of the two)"

@@ -14,8 +14,10 @@
 #include <string>
 
 // Frames per media sample: the source filter's buffers, and the chunks the
-// engine-only tool hands to the engine in the same way.
-constexpr uint32_t RenderChunkFrames = 65536;
+// engine-only tool hands to the engine in the same way. Large, because every
+// sample costs the graph a few waits and signals on kernel objects (the
+// allocators'), which are slow under Wine; 6 s at 44.1 kHz.
+constexpr uint32_t RenderChunkFrames = 262144;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }

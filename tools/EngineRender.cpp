@@ -59,6 +59,7 @@ bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& wri
         *message = "reading the input failed";
         return false;
     }
+    reader.Close();
     for (;;) {
         uint32_t none = 0, written = RenderChunkFrames;
         const HRESULT hr = Process(engine, ProcessDrain, nullptr, &none, out.data(), &written);

@@ -46,6 +46,9 @@ public:
     // read, 0 at the end of the data. A read failure sets Failed().
     uint32_t Read(void* destination, uint32_t maxFrames);
     bool Failed() const { return failed_; }
+    // Lets go of the file once everything is read, so that the output may
+    // replace it (Windows replaces no open file).
+    void Close() { file_.reset(); }
 
 private:
     FileHandle file_;

@@ -126,6 +126,7 @@ void WaveSourcePin::Stream() {
     if (reader.Failed()) {
         source_->Abort(E_FAIL, "reading the input failed");
     } else if (!stop_) {
+        if (reader.FramesLeft() == 0) reader.Close();
         DeliverEndOfStream();
     }
 }

@@ -116,3 +116,16 @@ TEST(EngineRender, FailuresAndTheMissingImpulse) {
     EXPECT_TRUE(std::equal(dry.begin(), dry.end(), written.Samples.begin()));
     for (const std::string& p : {in, hall, out, eightBit}) std::remove(p.c_str());
 }
+
+// The output may replace its own input.
+TEST(EngineRender, RendersInPlace) {
+    const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav");
+    WriteWave(in, WAVE_FORMAT_IEEE_FLOAT, 2, 44100, TestNoise(30000, 0.5f, 6));
+    WriteWave(hall, WAVE_FORMAT_PCM, 2, 44100, TestImpulse(500, 2, 8));
+    ASSERT_EQ(RenderFileWithEngine(Options(hall, in, out, 4)).Exit, RenderExitOk);
+    const RenderOutcome outcome = RenderFileWithEngine(Options(hall, in, in, 4));
+    ASSERT_EQ(outcome.Exit, RenderExitOk) << outcome.Message;
+    EXPECT_EQ(ReadWave(in).Samples, ReadWave(out).Samples);
+    EXPECT_FALSE(FileExists(in + ".part"));
+    for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
+}

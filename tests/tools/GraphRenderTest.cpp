@@ -81,6 +81,19 @@ TEST(GraphRender, MissingImpulseGivesTheDrySignalAndAWarning) {
     for (const std::string& p : {in, out}) std::remove(p.c_str());
 }
 
+// The output may replace its own input: the source lets go of it at its end.
+TEST(GraphRender, RendersInPlace) {
+    const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav");
+    WriteWave(in, WAVE_FORMAT_PCM, 2, 44100, TestNoise(30000, 4000.0f, 6));
+    WriteWave(hall, WAVE_FORMAT_PCM, 2, 44100, TestImpulse(500, 2, 8));
+    ASSERT_EQ(RenderFileThroughGraph(Options(hall, in, out)).Exit, RenderExitOk);
+    const RenderOutcome outcome = RenderFileThroughGraph(Options(hall, in, in));
+    ASSERT_EQ(outcome.Exit, RenderExitOk) << outcome.Message;
+    EXPECT_EQ(ReadWave(in).Samples, ReadWave(out).Samples);
+    EXPECT_FALSE(FileExists(in + ".part"));
+    for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
+}
+
 TEST(GraphRender, FailuresSayWhyAndWriteNothing) {
     const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav");
     WriteWave(in, WAVE_FORMAT_IEEE_FLOAT, 2, 48000, TestNoise(2000, 0.5f, 2));

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <new>
 
+#include "soundfile/LittleEndian.h"
+
 namespace {
 
 enum class Codec { MuLaw, ALaw, ImaAdpcm };
@@ -16,14 +18,6 @@ struct Layout {
     uint32_t SourceBlock;      // bytes of one source block
     uint32_t SamplesPerBlock;  // frames one source block decodes to
 };
-
-uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-void Store16(uint8_t* p, int16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-}
 
 // The layout of a source format this stand-in decodes, or false.
 bool DescribeSource(const WAVEFORMATEX* format, Layout* layout)

@@ -12,22 +12,6 @@ constexpr FourCC DispId = MakeFourCC("DISP");
 
 uint32_t Padded(uint32_t size) { return size + (size & 1); }
 
-bool Read32(ByteFile& file, uint32_t* value)
-{
-    uint8_t b[4];
-    if (!file.Read(b, 4))
-        return false;
-    *value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-             static_cast<uint32_t>(b[3]) << 24;
-    return true;
-}
-
-bool Write32(ByteFile& file, uint32_t value)
-{
-    const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    return file.Write(b, 4);
-}
 
 // Next: go on with the walk; Stop: end it, keeping the table; Failed: end it
 // with the table emptied.
@@ -42,7 +26,7 @@ DispRead ReadDispBody(ByteFile& file, uint32_t size, DispTable& table)
     if (size < 4)
         return RiffSkipBody(file, size) < 0 ? DispRead::Stop : DispRead::Next;
     uint32_t format = 0;
-    if (!Read32(file, &format))
+    if (!RiffRead32(file, &format))
         return DispRead::Failed;
     if (table.Find(format) < 0) {
         if (file.Seek(-4, SeekOrigin::Current) < 0 || RiffSkipBody(file, size) < 0)
@@ -108,7 +92,7 @@ int32_t WriteDispChunks(ByteFile& file, const DispTable& table)
         const uint32_t s = e.Size;
         const uint32_t pads = s & 1;
         if (s > INT32_MAX - 13 ||
-            RiffWriteChunkHeader(file, DispId, s + 4) != RiffOk || !Write32(file, e.Format) ||
+            RiffWriteChunkHeader(file, DispId, s + 4) != RiffOk || !RiffWrite32(file, e.Format) ||
             !file.Write(e.Data.get(), s) || (pads && !file.Write(&pad, 1)) ||
             RiffAddToFormSize(file, static_cast<int32_t>(12 + s + pads)) != RiffOk)
             return RiffWriteFailed;

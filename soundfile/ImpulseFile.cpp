@@ -6,6 +6,7 @@
 #include <new>
 
 #include "soundfile/ByteFile.h"
+#include "soundfile/LittleEndian.h"
 #include "soundfile/RiffChunks.h"
 #include "soundfile/SummaryCopy.h"
 #include "soundfile/WaveReader.h"
@@ -21,36 +22,6 @@ constexpr uint32_t RecordBytes = sizeof(ImpulseInfo);
 constexpr uint32_t WrittenHeaderBytes = 12 + 8 + RecordBytes + 4;
 // A stored WAVE path, its terminating zero included, fits a 260-byte path buffer.
 constexpr uint32_t MaxSourcePathBytes = 260;
-
-uint32_t Load32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void Store32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-bool Read32(ByteFile& file, uint32_t* value)
-{
-    uint8_t b[4];
-    if (!file.Read(b, 4))
-        return false;
-    *value = Load32(b);
-    return true;
-}
-
-bool Write32(ByteFile& file, uint32_t value)
-{
-    uint8_t b[4];
-    Store32(b, value);
-    return file.Write(b, 4);
-}
 
 bool ReadRecord(ByteFile& file, ImpulseInfo* info)
 {
@@ -111,7 +82,7 @@ bool ReadHeadPayload(ByteFile& file, ImpulseHead* head)
     if (recordSize < RecordBytes || head->ChunkSize < 4 || recordSize > head->ChunkSize - 4)
         return false;
     if (file.Seek(static_cast<int32_t>(recordSize - RecordBytes), SeekOrigin::Current) < 0 ||
-        !Read32(file, &head->SourcePathLength))
+        !RiffRead32(file, &head->SourcePathLength))
         return false;
     head->PayloadBytes = head->ChunkSize - 4 - recordSize;
     head->PayloadOffset = file.Tell();
@@ -342,7 +313,7 @@ int WriteEmbedded(ByteFile& destination, WaveReader& source)
     info.BytesPerSample = 2;
     info.DataBytes = static_cast<uint32_t>(dataBytes);
     info.SampleRate = source.SampleRate;
-    if (!WriteRecord(destination, info) || !Write32(destination, 0))
+    if (!WriteRecord(destination, info) || !RiffWrite32(destination, 0))
         return -17;
 
     uint32_t written = 0;

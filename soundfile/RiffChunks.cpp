@@ -2,37 +2,9 @@
 
 #include <algorithm>
 
+#include "soundfile/LittleEndian.h"
+
 namespace {
-
-uint32_t Load32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void Store32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-bool Read32(ByteFile& file, uint32_t* value)
-{
-    uint8_t bytes[4];
-    if (!file.Read(bytes, 4))
-        return false;
-    *value = Load32(bytes);
-    return true;
-}
-
-bool Write32(ByteFile& file, uint32_t value)
-{
-    uint8_t bytes[4];
-    Store32(bytes, value);
-    return file.Write(bytes, 4);
-}
 
 uint32_t Padded(uint32_t size) { return size + (size & 1); }
 
@@ -66,7 +38,7 @@ int32_t RiffReadFormHeader(ByteFile& file, int32_t* remaining, FourCC* formType)
         return RiffNoRiffId;
     if (result != RiffOk)
         return result;
-    if (!Read32(file, formType))
+    if (!RiffRead32(file, formType))
         return RiffReadFailed;
     *remaining = static_cast<int32_t>(size) - 4;
     return RiffOk;
@@ -139,7 +111,7 @@ int32_t RiffFindList(ByteFile& file, FourCC listType)
             continue;
         }
         FourCC type = 0;
-        if (!Read32(file, &type))
+        if (!RiffRead32(file, &type))
             return RiffNotRiff;
         if (type == listType)
             return static_cast<int32_t>(size - 4);
@@ -186,8 +158,8 @@ int32_t RiffAddToFormSize(ByteFile& file, int32_t delta)
 {
     int32_t position = file.Tell();
     uint32_t size = 0;
-    bool ok = position >= 0 && file.Seek(4, SeekOrigin::Begin) == 4 && Read32(file, &size) &&
-              file.Seek(4, SeekOrigin::Begin) == 4 && Write32(file, size + static_cast<uint32_t>(delta));
+    bool ok = position >= 0 && file.Seek(4, SeekOrigin::Begin) == 4 && RiffRead32(file, &size) &&
+              file.Seek(4, SeekOrigin::Begin) == 4 && RiffWrite32(file, size + static_cast<uint32_t>(delta));
     if (position >= 0)
         file.Seek(position, SeekOrigin::Begin);
     return ok ? RiffOk : RiffWriteFailed;
@@ -212,8 +184,24 @@ int32_t RiffEndChunk(ByteFile& file, const RiffChunkMark& mark, int32_t writeFai
     if ((size & 1) && !file.Write(&pad, 1))
         return writeFailed;
     int32_t after = file.Tell();
-    if (after < 0 || file.Seek(mark.SizeOffset, SeekOrigin::Begin) != mark.SizeOffset || !Write32(file, size) ||
+    if (after < 0 || file.Seek(mark.SizeOffset, SeekOrigin::Begin) != mark.SizeOffset || !RiffWrite32(file, size) ||
         file.Seek(after, SeekOrigin::Begin) != after)
         return writeFailed;
     return RiffAddToFormSize(file, static_cast<int32_t>(8 + Padded(size))) == RiffOk ? RiffOk : writeFailed;
+}
+
+bool RiffRead32(ByteFile& file, uint32_t* value)
+{
+    uint8_t bytes[4];
+    if (!file.Read(bytes, 4))
+        return false;
+    *value = Load32(bytes);
+    return true;
+}
+
+bool RiffWrite32(ByteFile& file, uint32_t value)
+{
+    uint8_t bytes[4];
+    Store32(bytes, value);
+    return file.Write(bytes, 4);
 }

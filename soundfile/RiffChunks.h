@@ -88,3 +88,7 @@ struct RiffChunkMark {
 int32_t RiffBeginChunk(ByteFile& file, FourCC id, RiffChunkMark* mark, int32_t writeFailed = RiffWriteFailed);
 // -4 (or writeFailed) when the pad byte, the size or the RIFF size cannot be written.
 int32_t RiffEndChunk(ByteFile& file, const RiffChunkMark& mark, int32_t writeFailed = RiffWriteFailed);
+
+// One little-endian 32-bit number at the current position; false on a short transfer.
+bool RiffRead32(ByteFile& file, uint32_t* value);
+bool RiffWrite32(ByteFile& file, uint32_t value);

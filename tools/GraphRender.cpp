@@ -156,7 +156,8 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     ComRef<IBaseFilter> sourceRef(source);
     WaveWriterFilter* writer = WaveWriterFilter::Create(options.Output);
     ComRef<IBaseFilter> writerRef(writer);
-    if (FAILED(hr = graph->AddFilter(source, L"WAVE Source")) || FAILED(hr = graph->AddFilter(halvora.get(), L"Halvora")) ||
+    if (FAILED(hr = graph->AddFilter(source, L"WAVE Source")) ||
+        FAILED(hr = graph->AddFilter(halvora.get(), L"Halvora")) ||
         FAILED(hr = graph->AddFilter(writer, L"WAVE Writer"))) {
         return RenderFailure("cannot build the graph: " + Hex(hr));
     }
@@ -180,7 +181,8 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
         writer->Stop();
         halvora->Stop();
         source->Stop();
-        return RenderFailure(writer->Completed(&message) ? "the graph did not start: " + Hex(hr) : message);
+        const std::string error = writer->Error();
+        return RenderFailure(error.empty() ? "the graph did not start: " + Hex(hr) : error);
     }
     int32_t status = StatusIdle;
     control->GetStatus(&status);
@@ -196,9 +198,11 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
         progress.Update(source->FramesDelivered());
     }
     media->Stop();
-    if (code != EC_COMPLETE || !writer->Completed(&message)) {
-        const std::string sourceError = source->Error();
-        return RenderFailure(!sourceError.empty() ? sourceError : !message.empty() ? message : "the render was aborted");
+    if (code != EC_COMPLETE || !writer->Completed()) {
+        const std::string sourceError = source->Error(), writerError = writer->Error();
+        return RenderFailure(!sourceError.empty() ? sourceError
+                             : !writerError.empty() ? writerError
+                                                    : "the render was aborted");
     }
     progress.Finish(true);
     return RenderSuccess(options, format, source->FrameCount(), writer->FramesWritten(), status);

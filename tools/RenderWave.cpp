@@ -278,13 +278,20 @@ bool RenderWaveWriter::Finish(std::string* message) {
     std::FILE* file = file_.release();
     const bool written = SeekTo(file, 0) && std::fwrite(header.data(), 1, header.size(), file) == header.size();
     const bool closed = std::fclose(file) == 0;
-    // rename replaces an existing file on POSIX but not on Windows.
-    if (written && closed &&
-        (std::rename(partialPath_.c_str(), path_.c_str()) == 0 ||
-         (std::remove(path_.c_str()) == 0 && std::rename(partialPath_.c_str(), path_.c_str()) == 0))) {
-        return true;
+    if (!written || !closed) {
+        std::remove(partialPath_.c_str());
+        *message = path_ + ": write failed (disk full?)";
+        return false;
     }
-    std::remove(partialPath_.c_str());
-    *message = path_ + (written && closed ? ": cannot replace the file" : ": write failed (disk full?)");
+    // rename replaces an existing file on POSIX but not on Windows.
+    if (std::rename(partialPath_.c_str(), path_.c_str()) == 0) return true;
+    if (std::remove(path_.c_str()) != 0) {
+        std::remove(partialPath_.c_str());
+        *message = path_ + ": cannot replace the file";
+        return false;
+    }
+    if (std::rename(partialPath_.c_str(), path_.c_str()) == 0) return true;
+    // The old file is gone already: the complete new one stays where it is.
+    *message = path_ + ": cannot rename the output, which was left in " + partialPath_;
     return false;
 }

@@ -78,6 +78,7 @@ HRESULT STDMETHODCALLTYPE WaveWriterPin::EndOfStream() {
     const HRESULT hr = CBaseInputPin::EndOfStream();
     if (hr != S_OK) return hr;
     bool report = false;
+    HRESULT result = S_OK;
     {
         CAutoLock hold(&writer_->streamLock_);
         if (writer_->ended_) return S_OK;
@@ -85,10 +86,11 @@ HRESULT STDMETHODCALLTYPE WaveWriterPin::EndOfStream() {
         if (!writer_->file_.Finish(&writer_->error_)) writer_->result_ = E_FAIL;
         report = writer_->m_State == State_Running;
         writer_->reported_ = report;
+        result = writer_->result_;
     }
     // The graph manager is told without the stream lock held: it may be
     // calling Run, which takes that lock, at this very moment.
-    if (report) writer_->NotifyEvent(EC_COMPLETE, writer_->result_, 0);
+    if (report) writer_->NotifyEvent(EC_COMPLETE, result, 0);
     return S_OK;
 }
 
@@ -113,18 +115,23 @@ HRESULT STDMETHODCALLTYPE WaveWriterFilter::Run(REFERENCE_TIME start) {
     const HRESULT hr = CBaseFilter::Run(start);
     if (FAILED(hr)) return hr;
     bool report = false;
+    HRESULT result = S_OK;
     {
         CAutoLock hold(&streamLock_);
         report = ended_ && !reported_;
         reported_ = reported_ || report;
+        result = result_;
     }
-    if (report) NotifyEvent(EC_COMPLETE, result_, 0);
+    if (report) NotifyEvent(EC_COMPLETE, result, 0);
     return hr;
 }
 
-bool WaveWriterFilter::Completed(std::string* message) const {
+bool WaveWriterFilter::Completed() const {
     CAutoLock hold(&streamLock_);
-    if (ended_ && SUCCEEDED(result_)) return true;
-    *message = error_.empty() ? "the stream did not end" : error_;
-    return false;
+    return ended_ && SUCCEEDED(result_);
+}
+
+std::string WaveWriterFilter::Error() const {
+    CAutoLock hold(&streamLock_);
+    return error_;
 }

@@ -44,8 +44,10 @@ public:
     HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
 
     uint64_t FramesWritten() const { return framesWritten_.load(); }
-    // After EC_COMPLETE: true when the file is complete; else *message says why.
-    bool Completed(std::string* message) const;
+    // True once the stream has ended and the file is complete.
+    bool Completed() const;
+    // Why the file could not be made, or empty.
+    std::string Error() const;
 
 private:
     friend class WaveWriterPin;

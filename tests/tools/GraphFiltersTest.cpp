@@ -85,8 +85,7 @@ TEST_F(GraphFilters, CopyAFileThroughTheGraph) {
         control->Stop();
         control->Release();
 
-        std::string message;
-        EXPECT_TRUE(writer->Completed(&message)) << message;
+        EXPECT_TRUE(writer->Completed()) << writer->Error();
         EXPECT_EQ(source->FramesDelivered(), c.Frames);
         EXPECT_EQ(writer->FramesWritten(), c.Frames);
         const WaveData a = ReadWave(in), b = ReadWave(out);
@@ -112,11 +111,10 @@ TEST_F(GraphFilters, CompletionWaitsForRun) {
     IMediaControl* control = nullptr;
     graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
     control->Pause();
-    std::string message;
-    for (int i = 0; i < 200 && !writer->Completed(&message); ++i) {
+    for (int i = 0; i < 200 && !writer->Completed(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(writer->Completed(&message)) << message;
+    EXPECT_TRUE(writer->Completed()) << writer->Error();
     EXPECT_TRUE(FileExists(out));
     for (long code = NextEvent(graph, 50); code != 0; code = NextEvent(graph, 50)) EXPECT_NE(code, EC_COMPLETE);
     control->Run();

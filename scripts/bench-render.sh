@@ -39,8 +39,11 @@ for length in 60 600; do
     sox "$data/in16-$length.wav" -e floating-point -b 32 "$data/infloat-$length.wav"
 done
 
-"$root/scripts/wine-run.sh" "$prefix" --start
-trap '"$root/scripts/wine-run.sh" "$prefix" --stop' EXIT
+# One wineserver for the run, unless one serves the prefix already (it then
+# stays); the prefix is made on first use.
+if "$root/scripts/wine-run.sh" "$prefix" --start; then
+    trap '"$root/scripts/wine-run.sh" "$prefix" --stop' EXIT
+fi
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d"
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 

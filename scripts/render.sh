@@ -25,9 +25,11 @@ if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake
     exit 1
 fi
 
-# One wineserver for the run; the prefix is made on first use.
-"$root/scripts/wine-run.sh" "$prefix" --start
-trap '"$root/scripts/wine-run.sh" "$prefix" --stop' EXIT
+# One wineserver for the run, unless one serves the prefix already (it then
+# stays); the prefix is made on first use.
+if "$root/scripts/wine-run.sh" "$prefix" --start; then
+    trap '"$root/scripts/wine-run.sh" "$prefix" --stop' EXIT
+fi
 wine() {
     WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d" \
         "$(command -v wine64 || echo /usr/lib/wine/wine64)" "$@" </dev/null

@@ -1,16 +1,13 @@
 #include "tools/RenderWave.h"
 
+#include "soundfile/LittleEndian.h"
+
 #include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr uint64_t MaxRiffBytes = 0xFFFFFFFFull;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16; }
-void Put16(uint8_t* p, uint32_t v) { p[0] = static_cast<uint8_t>(v); p[1] = static_cast<uint8_t>(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { Put16(p, v); Put16(p + 2, v >> 16); }
 
 // 64-bit offsets: WAVE files reach 4 GB, beyond a 32-bit long.
 bool SeekTo(std::FILE* file, uint64_t offset) {
@@ -52,17 +49,17 @@ const char* TagName(WORD tag) {
 // plain tag; false when the body is too short to be one.
 bool ParseFormat(const uint8_t* body, uint32_t size, WAVEFORMATEX* format, std::string* detail) {
     if (size < 16) return false;
-    format->wFormatTag = Get16(body);
-    format->nChannels = Get16(body + 2);
-    format->nSamplesPerSec = Get32(body + 4);
-    format->nAvgBytesPerSec = Get32(body + 8);
-    format->nBlockAlign = Get16(body + 12);
-    format->wBitsPerSample = Get16(body + 14);
+    format->wFormatTag = Load16(body);
+    format->nChannels = Load16(body + 2);
+    format->nSamplesPerSec = Load32(body + 4);
+    format->nAvgBytesPerSec = Load32(body + 8);
+    format->nBlockAlign = Load16(body + 12);
+    format->wBitsPerSample = Load16(body + 14);
     format->cbSize = 0;
     if (format->wFormatTag == WAVE_FORMAT_EXTENSIBLE && size >= 40) {
-        const WORD valid = Get16(body + 18);
+        const WORD valid = Load16(body + 18);
         if (std::memcmp(body + 26, SubtypeTail, sizeof SubtypeTail) == 0) {
-            format->wFormatTag = Get16(body + 24);
+            format->wFormatTag = Load16(body + 24);
         }
         if (valid != 0 && valid != format->wBitsPerSample) {
             *detail = std::to_string(valid) + " valid bits in " + std::to_string(format->wBitsPerSample);
@@ -139,7 +136,7 @@ bool RenderWaveReader::Open(const char* path, std::string* message) {
     uint8_t chunk[8];
     while (!(haveFormat && haveData) && offset + 8 <= fileSize && SeekTo(file, offset) &&
            std::fread(chunk, 1, 8, file) == 8) {
-        const uint32_t size = Get32(chunk + 4);
+        const uint32_t size = Load32(chunk + 4);
         const uint64_t body = offset + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
             std::vector<uint8_t> bytes(size < 40 ? size : 40);
@@ -196,26 +193,26 @@ std::vector<uint8_t> MakeHeader(const WAVEFORMATEX& f, uint64_t frames) {
     std::vector<uint8_t> h(headerBytes);
     uint8_t* p = h.data();
     std::memcpy(p, "RIFF", 4);
-    Put32(p + 4, headerBytes - 8 + dataBytes);
+    Store32(p + 4, headerBytes - 8 + dataBytes);
     std::memcpy(p + 8, "WAVEfmt ", 8);
     const bool pcm = f.wFormatTag == WAVE_FORMAT_PCM;
-    Put32(p + 16, pcm ? 16 : 18);
-    Put16(p + 20, f.wFormatTag);
-    Put16(p + 22, f.nChannels);
-    Put32(p + 24, f.nSamplesPerSec);
-    Put32(p + 28, f.nAvgBytesPerSec);
-    Put16(p + 32, f.nBlockAlign);
-    Put16(p + 34, f.wBitsPerSample);
+    Store32(p + 16, pcm ? 16 : 18);
+    Store16(p + 20, f.wFormatTag);
+    Store16(p + 22, f.nChannels);
+    Store32(p + 24, f.nSamplesPerSec);
+    Store32(p + 28, f.nAvgBytesPerSec);
+    Store16(p + 32, f.nBlockAlign);
+    Store16(p + 34, f.wBitsPerSample);
     p += 36;
     if (!pcm) {
-        Put16(p, 0);
+        Store16(p, 0);
         std::memcpy(p + 2, "fact", 4);
-        Put32(p + 6, 4);
-        Put32(p + 10, static_cast<uint32_t>(frames));
+        Store32(p + 6, 4);
+        Store32(p + 10, static_cast<uint32_t>(frames));
         p += 14;
     }
     std::memcpy(p, "data", 4);
-    Put32(p + 4, dataBytes);
+    Store32(p + 4, dataBytes);
     return h;
 }
 

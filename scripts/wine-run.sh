@@ -20,7 +20,9 @@ case "$1" in
         "$WINE" wineboot -i </dev/null >/dev/null 2>&1
         "$WINESERVER" -w
     fi
-    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    # A server that already serves the prefix (a render running beside the
+    # tests) is as good as a new one.
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
     "$WINE" wineboot </dev/null >/dev/null 2>&1
     ;;
 --stop)

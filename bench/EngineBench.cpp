@@ -25,16 +25,6 @@ constexpr uint32_t ImpulseLength = 2 * Rate;
 constexpr uint32_t ChunkFrames = 4410;   // 100 ms per media sample
 constexpr uint32_t FramesPerIteration = 10 * ChunkFrames;
 
-class NoOuter final : public IUnknown {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-};
-
 std::vector<float> Decaying(uint32_t frames, uint32_t seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<float> dist(-20000.0f, 20000.0f);
@@ -74,7 +64,7 @@ std::vector<Sample> Noise(size_t samples) {
 }
 
 struct Rig {
-    NoOuter outer;
+    StandaloneOwner outer;
     ConvoEngine engine{&outer};
 
     Rig(int quality, bool dry, bool pcm16) {

@@ -12,19 +12,26 @@ int MultiplySpectrum(FftContext*, float* buffer, uint32_t n, void* spectrum) {
 
 }  // namespace
 
-HRESULT ConvoEngine::ProcessBlock(int32_t mode, const float* in, uint32_t* inFrames, float* out,
-                                  uint32_t* outFrames) {
+HRESULT ConvoEngine::CheckBlockCall(const void* in, const uint32_t* inFrames, const void* out,
+                                    const uint32_t* outFrames) const {
     if (outFrames == nullptr) {
         return E_POINTER;
     }
     const uint32_t offered = inFrames != nullptr ? *inFrames : 0;
-    const uint32_t room = *outFrames;
-    if ((in == nullptr && offered > 0) || (out == nullptr && room > 0)) {
+    if ((in == nullptr && offered > 0) || (out == nullptr && *outFrames > 0)) {
         return E_POINTER;
     }
-    if (streamChannels_ == 0) {
-        return E_UNEXPECTED;
+    return streamChannels_ == 0 ? E_UNEXPECTED : S_OK;
+}
+
+HRESULT ConvoEngine::ProcessBlock(int32_t mode, const float* in, uint32_t* inFrames, float* out,
+                                  uint32_t* outFrames) {
+    const HRESULT valid = CheckBlockCall(in, inFrames, out, outFrames);
+    if (valid != S_OK) {
+        return valid;
     }
+    const uint32_t offered = inFrames != nullptr ? *inFrames : 0;
+    const uint32_t room = *outFrames;
     *outFrames = 0;
     if (inFrames != nullptr) {
         *inFrames = 0;

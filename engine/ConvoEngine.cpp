@@ -110,17 +110,12 @@ int16_t ToPcm16(float v) {
 
 HRESULT ConvoEngine::ProcessBlockPcm16(int32_t mode, const int16_t* in, uint32_t* inFrames, int16_t* out,
                                        uint32_t* outFrames) {
-    if (outFrames == nullptr) {
-        return E_POINTER;
+    const HRESULT valid = CheckBlockCall(in, inFrames, out, outFrames);
+    if (valid != S_OK) {
+        return valid;
     }
     const uint32_t offered = inFrames != nullptr ? *inFrames : 0;
     const uint32_t room = *outFrames;
-    if ((in == nullptr && offered > 0) || (out == nullptr && room > 0)) {
-        return E_POINTER;
-    }
-    if (streamChannels_ == 0) {
-        return E_UNEXPECTED;
-    }
     const size_t inSamples = size_t(offered) * streamChannels_;
     const size_t outSamples = size_t(room) * streamChannels_;
     if (!Grow(pcmIn_, inSamples) || !Grow(pcmOut_, outSamples)) {

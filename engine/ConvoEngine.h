@@ -131,6 +131,10 @@ private:
     void ReleaseBuffers();
     HRESULT ConcludePreparation(HRESULT hr);
 
+    // E_POINTER for a missing count or a missing buffer with frames to
+    // move, E_UNEXPECTED before StartEngine; S_OK otherwise.
+    HRESULT CheckBlockCall(const void* in, const uint32_t* inFrames, const void* out,
+                           const uint32_t* outFrames) const;
     void RunBlockLoop(const float* in, size_t inSamples, float* out, size_t outSamples);
     bool ReadableInputLeft(size_t inSamples) const;
     void ReadInput(const float* in, size_t inSamples);

@@ -80,6 +80,18 @@ struct IConvoPresets : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE ApplyPreset(int32_t index) = 0;
 };
 
+// The outer unknown of a control object that no COM object holds (an engine
+// on the stack of a tool, a test or a benchmark): it counts no references and
+// answers no interface.
+struct StandaloneOwner final : IUnknown {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
 // IConvoControl over the record. Its IUnknown methods forward to the owner's
 // outer unknown (the filter), so the object lives exactly as long as it.
 class ConvoControl : public IConvoControl {

@@ -85,28 +85,13 @@ bool RenderWithEngine(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveW
                                                          : Render<float>(engine, reader, writer, progress, message);
 }
 
-namespace {
-
-// The engine's owner when no filter holds it: the engine lives on the stack
-// and nobody counts references to it.
-struct StackOwner : IUnknown {
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-};
-
-}  // namespace
-
 RenderOutcome RenderFileWithEngine(const RenderOptions& options) {
     std::string message;
     RenderWaveReader reader;
     if (!reader.Open(options.Input.c_str(), &message)) return RenderFailure(message);
     const WAVEFORMATEX format = reader.Format();
 
-    StackOwner owner;
+    StandaloneOwner owner;
     ConvoEngine engine(&owner);
     engine.SetParams(&BuiltInPresets[0].Params);  // what a new filter starts with
     if (!LoadPresetOption(engine, options, &message)) return RenderFailure(message);

@@ -17,16 +17,6 @@
 #include <string>
 #include <vector>
 
-class NoOuter final : public IUnknown {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-};
-
 inline WAVEFORMATEX StreamFormat(uint16_t channels, uint32_t rate, bool pcm16 = false) {
     WAVEFORMATEX f{};
     f.wFormatTag = pcm16 ? WAVE_FORMAT_PCM : WAVE_FORMAT_IEEE_FLOAT;
@@ -144,7 +134,7 @@ public:
     TestEngine() : ConvoEngine(&outer_) { SetParams(&BuiltInPresets[0].Params); }
 
 private:
-    NoOuter outer_;
+    StandaloneOwner outer_;
 };
 
 // Streams samples through the engine as the filter does: chunks of at most

@@ -33,7 +33,7 @@ public:
         return p;
     }
 
-    NoOuter outer;
+    StandaloneOwner outer;
     ConvoEngine engine{&outer};
 };
 

@@ -64,17 +64,6 @@ private:
     size_t moved_ = 0;
 };
 
-// The control interface's IUnknown forwards to the filter; here there is none.
-class NoOuter final : public IUnknown {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-};
-
 // A control object holding the built-in defaults, as a new filter has them.
 class TestControl {
 public:
@@ -85,7 +74,7 @@ public:
         return p;
     }
 
-    NoOuter outer;
+    StandaloneOwner outer;
     ConvoControl control{&outer};
 };
 

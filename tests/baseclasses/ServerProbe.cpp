@@ -85,3 +85,26 @@ bool MapperListsAudioFilter(REFCLSID clsid, DWORD merit, std::wstring* friendlyN
     mapper->Release();
     return listed;
 }
+
+LoadedServer::LoadedServer(const WCHAR* fileName) : module_(LoadLibraryW(BesideTestProgram(fileName).c_str())) {
+    if (module_ != nullptr) {
+        getClassObject_ = reinterpret_cast<GetClassObjectFn>(
+            reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
+        canUnloadNow_ =
+            reinterpret_cast<CanUnloadNowFn>(reinterpret_cast<void*>(GetProcAddress(module_, "DllCanUnloadNow")));
+    }
+}
+
+LoadedServer::~LoadedServer() {
+    if (module_ != nullptr) {
+        FreeLibrary(module_);
+    }
+}
+
+IClassFactory* LoadedServer::Factory(REFCLSID clsid) const {
+    IClassFactory* factory = nullptr;
+    if (FAILED(GetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) {
+        return nullptr;
+    }
+    return factory;
+}

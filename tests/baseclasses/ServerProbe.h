@@ -3,8 +3,45 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <string>
+
+// COM on the calling thread (multithreaded apartment) while the object lives.
+class ComThread {
+public:
+    ComThread() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    ~ComThread() { CoUninitialize(); }
+    ComThread(const ComThread&) = delete;
+    ComThread& operator=(const ComThread&) = delete;
+};
+
+// A COM server library beside the test program, loaded directly so that its
+// own entry points can be called without registration.
+class LoadedServer {
+public:
+    explicit LoadedServer(const WCHAR* fileName);
+    ~LoadedServer();
+    LoadedServer(const LoadedServer&) = delete;
+    LoadedServer& operator=(const LoadedServer&) = delete;
+
+    // The library loaded and both entry points found.
+    bool Ready() const { return getClassObject_ != nullptr && canUnloadNow_ != nullptr; }
+    HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object) const {
+        return getClassObject_(clsid, iid, object);
+    }
+    HRESULT CanUnloadNow() const { return canUnloadNow_(); }
+    // The class factory of `clsid`, or null.
+    IClassFactory* Factory(REFCLSID clsid) const;
+
+private:
+    typedef HRESULT(STDAPICALLTYPE* GetClassObjectFn)(REFCLSID, REFIID, void**);
+    typedef HRESULT(STDAPICALLTYPE* CanUnloadNowFn)();
+
+    HMODULE module_ = nullptr;
+    GetClassObjectFn getClassObject_ = nullptr;
+    CanUnloadNowFn canUnloadNow_ = nullptr;
+};
 
 // Runs Wine's regsvr32 silently on the library (unregistering with
 // `unregister`) and returns its exit code, or -1 when it did not run.

@@ -1,6 +1,7 @@
 // The test COM server built on the base layer, registered with regsvr32 and
 // loaded by COM, and its unload accounting through its own entry points.
 #include "tests/baseclasses/GraphTestFilters.h"
+#include "tests/baseclasses/ServerEntryChecks.h"
 #include "tests/baseclasses/ServerProbe.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,6 @@
 namespace {
 
 const WCHAR kServer[] = L"kvtestserver.dll";
-
-class ComThread {
-public:
-    ComThread() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComThread() { CoUninitialize(); }
-};
 
 TEST(TestServer, RegistersIsCreatedByComAndUnregisters) {
     ComThread com;
@@ -49,75 +44,29 @@ TEST(TestServer, RegistersIsCreatedByComAndUnregisters) {
               REGDB_E_CLASSNOTREG);
 }
 
-typedef HRESULT(STDAPICALLTYPE* GetClassObjectFn)(REFCLSID, REFIID, void**);
-typedef HRESULT(STDAPICALLTYPE* CanUnloadNowFn)();
-
 class ServerEntryPoints : public testing::Test {
 protected:
-    void SetUp() override {
-        m_module = LoadLibraryW(BesideTestProgram(kServer).c_str());
-        ASSERT_NE(m_module, nullptr);
-        getClassObject = reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(m_module, "DllGetClassObject")));
-        canUnloadNow = reinterpret_cast<CanUnloadNowFn>(reinterpret_cast<void*>(GetProcAddress(m_module, "DllCanUnloadNow")));
-        ASSERT_NE(getClassObject, nullptr);
-        ASSERT_NE(canUnloadNow, nullptr);
-    }
-    void TearDown() override {
-        if (m_module) {
-            FreeLibrary(m_module);
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(server.Ready()); }
 
-    IClassFactory* Factory() {
-        IClassFactory* factory = nullptr;
-        EXPECT_EQ(getClassObject(CLSID_PassThrough, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-        return factory;
-    }
-
-    GetClassObjectFn getClassObject = nullptr;
-    CanUnloadNowFn canUnloadNow = nullptr;
-
-private:
-    ComThread m_com;
-    HMODULE m_module = nullptr;
+    ComThread com;
+    LoadedServer server{kServer};
 };
 
 TEST_F(ServerEntryPoints, ClassObjectLookup) {
     void* object = nullptr;
-    EXPECT_EQ(getClassObject(CLSID_PassThrough, IID_IPersist, &object), E_NOINTERFACE);
+    EXPECT_EQ(server.GetClassObject(CLSID_PassThrough, IID_IPersist, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(getClassObject(CLSID_TestSink, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
-    ASSERT_EQ(getClassObject(CLSID_PassThrough, IID_IUnknown, &object), S_OK);
+    EXPECT_EQ(server.GetClassObject(CLSID_TestSink, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+    ASSERT_EQ(server.GetClassObject(CLSID_PassThrough, IID_IUnknown, &object), S_OK);
     static_cast<IUnknown*>(object)->Release();
 }
 
 TEST_F(ServerEntryPoints, CanUnloadOnlyWithNothingAliveAndNoLock) {
-    EXPECT_EQ(canUnloadNow(), S_OK);
-
-    IClassFactory* factory = Factory();
-    ASSERT_NE(factory, nullptr);
-    EXPECT_EQ(canUnloadNow(), S_FALSE);
-    IBaseFilter* filter = nullptr;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-    factory->Release();
-    EXPECT_EQ(canUnloadNow(), S_FALSE) << "a filter is alive";
-    filter->Release();
-    EXPECT_EQ(canUnloadNow(), S_OK);
-
-    factory = Factory();
-    ASSERT_NE(factory, nullptr);
-    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
-    factory->Release();
-    EXPECT_EQ(canUnloadNow(), S_FALSE) << "the server is locked";
-    factory = Factory();
-    ASSERT_NE(factory, nullptr);
-    EXPECT_EQ(factory->LockServer(FALSE), S_OK);
-    factory->Release();
-    EXPECT_EQ(canUnloadNow(), S_OK);
+    ExpectUnloadAccounting(server, CLSID_PassThrough);
 }
 
 TEST_F(ServerEntryPoints, AggregationHandsOutTheInnerUnknownOnly) {
-    IClassFactory* factory = Factory();
+    IClassFactory* factory = server.Factory(CLSID_PassThrough);
     ASSERT_NE(factory, nullptr);
     struct Outer : IUnknown {
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
@@ -137,7 +86,7 @@ TEST_F(ServerEntryPoints, AggregationHandsOutTheInnerUnknownOnly) {
     EXPECT_EQ(outer.refs, 1u);
     inner->Release();
     factory->Release();
-    EXPECT_EQ(canUnloadNow(), S_OK);
+    EXPECT_EQ(server.CanUnloadNow(), S_OK);
 }
 
 }  // namespace

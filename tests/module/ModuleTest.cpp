@@ -1,5 +1,6 @@
 // korventa.dll as COM and DirectShow see it: regsvr32 registration, the
 // filter mapper entry, the class factory and the unload accounting.
+#include "tests/baseclasses/ServerEntryChecks.h"
 #include "tests/baseclasses/ServerProbe.h"
 
 #include "module/ClassIds.h"
@@ -10,12 +11,6 @@
 namespace {
 
 const WCHAR kLibrary[] = L"korventa.dll";
-
-class ComThread {
-public:
-    ComThread() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComThread() { CoUninitialize(); }
-};
 
 TEST(KorventaRegistration, Regsvr32EntersAndRemovesTheFilter) {
     ComThread com;
@@ -52,75 +47,27 @@ TEST(KorventaRegistration, Regsvr32EntersAndRemovesTheFilter) {
     EXPECT_FALSE(MapperListsAudioFilter(CLSID_ConvoFilter, 0x200000, &name));
 }
 
-typedef HRESULT(STDAPICALLTYPE* GetClassObjectFn)(REFCLSID, REFIID, void**);
-typedef HRESULT(STDAPICALLTYPE* CanUnloadNowFn)();
-
-template <typename Fn>
-Fn Export(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 class KorventaEntryPoints : public testing::Test {
 protected:
-    void SetUp() override {
-        m_module = LoadLibraryW(BesideTestProgram(kLibrary).c_str());
-        ASSERT_NE(m_module, nullptr);
-        getClassObject = Export<GetClassObjectFn>(m_module, "DllGetClassObject");
-        canUnloadNow = Export<CanUnloadNowFn>(m_module, "DllCanUnloadNow");
-        ASSERT_NE(getClassObject, nullptr);
-        ASSERT_NE(canUnloadNow, nullptr);
-    }
-    void TearDown() override {
-        if (m_module) {
-            FreeLibrary(m_module);
-        }
-    }
-    IClassFactory* Factory() {
-        IClassFactory* factory = nullptr;
-        EXPECT_EQ(getClassObject(CLSID_ConvoFilter, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-        return factory;
-    }
+    void SetUp() override { ASSERT_TRUE(server.Ready()); }
 
-    GetClassObjectFn getClassObject = nullptr;
-    CanUnloadNowFn canUnloadNow = nullptr;
-
-private:
-    ComThread m_com;
-    HMODULE m_module = nullptr;
+    ComThread com;
+    LoadedServer server{kLibrary};
 };
 
 TEST_F(KorventaEntryPoints, ClassObjectLookup) {
     void* object = nullptr;
-    EXPECT_EQ(getClassObject(CLSID_ConvoFilter, IID_IPersist, &object), E_NOINTERFACE);
+    EXPECT_EQ(server.GetClassObject(CLSID_ConvoFilter, IID_IPersist, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(getClassObject(CLSID_FilterGraph, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(server.GetClassObject(CLSID_FilterGraph, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(object, nullptr);
-    IClassFactory* factory = Factory();
+    IClassFactory* factory = server.Factory(CLSID_ConvoFilter);
     ASSERT_NE(factory, nullptr);
     factory->Release();
 }
 
 TEST_F(KorventaEntryPoints, CanUnloadOnlyWhenNothingIsAliveOrLocked) {
-    EXPECT_EQ(canUnloadNow(), S_OK);
-    IClassFactory* factory = Factory();
-    ASSERT_NE(factory, nullptr);
-    IBaseFilter* filter = nullptr;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-    factory->Release();
-    EXPECT_EQ(canUnloadNow(), S_FALSE) << "a filter is alive";
-    filter->Release();
-    EXPECT_EQ(canUnloadNow(), S_OK);
-
-    factory = Factory();
-    ASSERT_NE(factory, nullptr);
-    factory->LockServer(TRUE);
-    factory->Release();
-    EXPECT_EQ(canUnloadNow(), S_FALSE) << "the server is locked";
-    factory = Factory();
-    ASSERT_NE(factory, nullptr);
-    factory->LockServer(FALSE);
-    factory->Release();
-    EXPECT_EQ(canUnloadNow(), S_OK);
+    ExpectUnloadAccounting(server, CLSID_ConvoFilter);
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ public:
     static bool Remove(const char* path);
 
 private:
+    // The platform's absolute move; the offset is already checked.
+    bool MoveTo(int32_t offset);
+
     static constexpr intptr_t kNoHandle = -1;
     intptr_t handle_ = kNoHandle;  // a HANDLE on Windows, a descriptor natively
 };

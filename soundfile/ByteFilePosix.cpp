@@ -73,23 +73,9 @@ bool ByteFile::Write(const void* buffer, uint32_t bytes)
     return true;
 }
 
-int32_t ByteFile::Seek(int32_t offset, SeekOrigin origin)
+bool ByteFile::MoveTo(int32_t offset)
 {
-    if (!IsOpen())
-        return -1;
-    int64_t base = 0;
-    if (origin == SeekOrigin::Current)
-        base = Tell();
-    else if (origin == SeekOrigin::End)
-        base = Size();
-    if (base < 0)
-        return -1;
-    int64_t target = base + offset;
-    if (target < 0 || target > INT32_MAX)
-        return -1;
-    if (::lseek(Descriptor(handle_), static_cast<off_t>(target), SEEK_SET) < 0)
-        return -1;
-    return static_cast<int32_t>(target);
+    return ::lseek(Descriptor(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
 int32_t ByteFile::Tell() const

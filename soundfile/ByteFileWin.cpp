@@ -55,25 +55,11 @@ bool ByteFile::Write(const void* buffer, uint32_t bytes)
     return IsOpen() && WriteFile(Handle(handle_), buffer, bytes, &put, nullptr) && put == bytes;
 }
 
-int32_t ByteFile::Seek(int32_t offset, SeekOrigin origin)
+bool ByteFile::MoveTo(int32_t offset)
 {
-    if (!IsOpen())
-        return -1;
-    int64_t base = 0;
-    if (origin == SeekOrigin::Current)
-        base = Tell();
-    else if (origin == SeekOrigin::End)
-        base = Size();
-    if (base < 0)
-        return -1;
-    int64_t target = base + offset;
-    if (target < 0 || target > INT32_MAX)
-        return -1;
     LARGE_INTEGER to;
-    to.QuadPart = target;
-    if (!SetFilePointerEx(Handle(handle_), to, nullptr, FILE_BEGIN))
-        return -1;
-    return static_cast<int32_t>(target);
+    to.QuadPart = offset;
+    return SetFilePointerEx(Handle(handle_), to, nullptr, FILE_BEGIN) != 0;
 }
 
 int32_t ByteFile::Tell() const

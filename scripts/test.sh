@@ -9,10 +9,11 @@ scripts/setup.sh
 export WINEDEBUG=-all
 jobs=$(nproc)
 
+# A configured tree re-runs CMake by itself when the build files change.
 configure() {
     dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
 }
 configure build/native -DKV_SANITIZE=ON
 configure build/tsan -DKV_TSAN=ON

@@ -65,9 +65,13 @@ bool Serves(const FftContext* context, const float* buffer, uint32_t n) {
     return context && context->Rows && buffer && n >= 4 && IsPowerOfTwo(n) && n <= context->Size;
 }
 
+// Chosen once: the block convolution multiplies through it on every block.
 const FftKernels& BestKernels() {
-    const FftKernels* avx2 = FftAvx2Kernels();
-    return avx2 ? *avx2 : FftSse2Kernels();
+    static const FftKernels& best = [] {
+        const FftKernels* avx2 = FftAvx2Kernels();
+        return avx2 ? *avx2 : FftSse2Kernels();
+    }();
+    return best;
 }
 
 // Rows for every span up to size / 2 points. The longest row is rotated in

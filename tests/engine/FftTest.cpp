@@ -1,5 +1,6 @@
 #include "engine/Fft.h"
 
+#include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/FftTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,23 +8,12 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace {
 
 using Complex = std::complex<double>;
 constexpr double kPi = 3.14159265358979323846;
-
-std::vector<float> RandomSignal(uint32_t n, uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x) {
-        v = uniform(generator);
-    }
-    return x;
-}
 
 // e^(+2 pi i j / n) for j = 0..n-1, each from its own sine and cosine.
 std::vector<Complex> Roots(size_t n) {

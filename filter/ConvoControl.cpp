@@ -175,7 +175,7 @@ HRESULT STDMETHODCALLTYPE ConvoControl::SetEnvelopePoints(const EnvelopePoint* p
     }
     Lock lock(lock_);
     if (count == params_.EnvelopePointCount &&
-        std::memcmp(params_.EnvelopePoints, points, count * sizeof(EnvelopePoint)) == 0) {
+        (count == 0 || std::memcmp(params_.EnvelopePoints, points, count * sizeof(EnvelopePoint)) == 0)) {
         return S_OK;
     }
     std::copy(points, points + count, params_.EnvelopePoints);

@@ -4,7 +4,6 @@
 #include "tools/RenderControl.h"
 #include "tools/RenderPresets.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -19,11 +18,7 @@ HRESULT Process(ConvoEngine& engine, int32_t mode, const int16_t* in, uint32_t* 
     return engine.ProcessBlockPcm16(mode, in, inFrames, out, outFrames);
 }
 
-std::string EngineError(HRESULT hr) {
-    char text[64];
-    std::snprintf(text, sizeof text, "the engine failed (0x%08lX)", static_cast<unsigned long>(hr));
-    return text;
-}
+std::string EngineError(HRESULT hr) { return "the engine failed (" + HResultText(hr) + ")"; }
 
 template <typename Sample>
 bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& writer, const RenderProgress& progress,

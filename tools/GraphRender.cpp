@@ -2,36 +2,16 @@
 
 #include "filter/ConvoControl.h"
 #include "module/ClassIds.h"
+#include "tools/ComRef.h"
 #include "tools/ProgressLine.h"
 #include "tools/RenderControl.h"
 #include "tools/RenderPresets.h"
 #include "tools/WaveSourceFilter.h"
 #include "tools/WaveWriterFilter.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace {
-
-// Holds one reference to a COM interface.
-template <typename T>
-class ComRef {
-public:
-    ComRef() = default;
-    explicit ComRef(T* adopted) : p_(adopted) {}
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() {
-        if (p_) p_->Release();
-    }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    T** out() { return &p_; }
-    void** outVoid() { return reinterpret_cast<void**>(&p_); }
-
-private:
-    T* p_ = nullptr;
-};
 
 class ComApartment {
 public:
@@ -60,12 +40,6 @@ private:
     HMODULE module_;
 };
 
-std::string Hex(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
-    return text;
-}
-
 // Halvora from a DLL file through its class factory, or from the registry.
 HRESULT CreateHalvora(const std::string& dll, const LoadedLibrary& library, IBaseFilter** filter,
                       std::string* message) {
@@ -75,7 +49,7 @@ HRESULT CreateHalvora(const std::string& dll, const LoadedLibrary& library, IBas
         if (hr == REGDB_E_CLASSNOTREG) {
             *message = "Halvora is not registered: register korventa.dll with regsvr32, or give --dll";
         } else if (FAILED(hr)) {
-            *message = "cannot create Halvora: " + Hex(hr);
+            *message = "cannot create Halvora: " + HResultText(hr);
         }
         return hr;
     }
@@ -94,7 +68,7 @@ HRESULT CreateHalvora(const std::string& dll, const LoadedLibrary& library, IBas
     ComRef<IClassFactory> factory;
     HRESULT hr = getClassObject(CLSID_ConvoFilter, IID_IClassFactory, factory.outVoid());
     if (SUCCEEDED(hr)) hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
-    if (FAILED(hr)) *message = dll + ": cannot create Halvora: " + Hex(hr);
+    if (FAILED(hr)) *message = dll + ": cannot create Halvora: " + HResultText(hr);
     return hr;
 }
 
@@ -135,7 +109,7 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     // Declared in the order of teardown, last first: every interface is
     // released before the DLL is unloaded and COM is left.
     ComApartment com;
-    if (FAILED(com.Result())) return RenderFailure("cannot start COM: " + Hex(com.Result()));
+    if (FAILED(com.Result())) return RenderFailure("cannot start COM: " + HResultText(com.Result()));
     LoadedLibrary library(options.Dll);
 
     ComRef<IBaseFilter> halvora;
@@ -151,7 +125,7 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     ComRef<IGraphBuilder> graph;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   graph.outVoid());
-    if (FAILED(hr)) return RenderFailure("cannot create the filter graph manager: " + Hex(hr));
+    if (FAILED(hr)) return RenderFailure("cannot create the filter graph manager: " + HResultText(hr));
     WaveSourceFilter* source = WaveSourceFilter::Create(std::move(reader));
     ComRef<IBaseFilter> sourceRef(source);
     WaveWriterFilter* writer = WaveWriterFilter::Create(options.Output);
@@ -159,20 +133,20 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     if (FAILED(hr = graph->AddFilter(source, L"WAVE Source")) ||
         FAILED(hr = graph->AddFilter(halvora.get(), L"Halvora")) ||
         FAILED(hr = graph->AddFilter(writer, L"WAVE Writer"))) {
-        return RenderFailure("cannot build the graph: " + Hex(hr));
+        return RenderFailure("cannot build the graph: " + HResultText(hr));
     }
     if (FAILED(hr = Connect(graph.get(), source, halvora.get()))) {
-        return RenderFailure("Halvora refused the input (" + DescribeFormat(format) + "): " + Hex(hr));
+        return RenderFailure("Halvora refused the input (" + DescribeFormat(format) + "): " + HResultText(hr));
     }
     if (FAILED(hr = Connect(graph.get(), halvora.get(), writer))) {
-        return RenderFailure("cannot connect Halvora to the writer: " + Hex(hr));
+        return RenderFailure("cannot connect Halvora to the writer: " + HResultText(hr));
     }
 
     ComRef<IMediaControl> media;
     ComRef<IMediaEvent> events;
     if (FAILED(hr = graph->QueryInterface(IID_IMediaControl, media.outVoid())) ||
         FAILED(hr = graph->QueryInterface(IID_IMediaEvent, events.outVoid()))) {
-        return RenderFailure("the filter graph manager lacks its control interfaces: " + Hex(hr));
+        return RenderFailure("the filter graph manager lacks its control interfaces: " + HResultText(hr));
     }
     if (FAILED(hr = media->Run())) {
         // The graph manager may leave the filters it paused before the
@@ -182,7 +156,7 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
         halvora->Stop();
         source->Stop();
         const std::string error = writer->Error();
-        return RenderFailure(error.empty() ? "the graph did not start: " + Hex(hr) : error);
+        return RenderFailure(error.empty() ? "the graph did not start: " + HResultText(hr) : error);
     }
     int32_t status = StatusIdle;
     control->GetStatus(&status);

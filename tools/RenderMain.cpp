@@ -27,6 +27,12 @@ int RenderToolMain(int argc, const char* const* argv, const char* program, bool 
     return outcome.Exit;
 }
 
+std::string HResultText(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
 RenderOutcome RenderFailure(std::string message, int exit) {
     RenderOutcome outcome;
     outcome.Exit = exit;

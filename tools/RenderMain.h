@@ -27,6 +27,9 @@ using RenderFunction = RenderOutcome (*)(const RenderOptions& options);
 // the one-line error or warning on stderr. Returns the exit status.
 int RenderToolMain(int argc, const char* const* argv, const char* program, bool withDll, RenderFunction render);
 
+// "0x80004005" and the like.
+std::string HResultText(HRESULT hr);
+
 RenderOutcome RenderFailure(std::string message, int exit = RenderExitFailed);
 // A finished render: the summary, and the warning when no impulse was found
 // (engine status StatusImpulseNotFound).

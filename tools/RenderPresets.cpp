@@ -1,5 +1,7 @@
 #include "tools/RenderPresets.h"
 
+#include "tools/RenderMain.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -31,16 +33,10 @@ bool WritePresetFile(const std::string& path, const std::vector<uint8_t>& bytes,
 }
 
 std::string PresetLoadFailure(const RenderOptions& options, HRESULT hr) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
-    return "'" + options.LoadPreset + "' is not a complete Halvora preset (" + code + ")";
+    return "'" + options.LoadPreset + "' is not a complete Halvora preset (" + HResultText(hr) + ")";
 }
 
-std::string PresetSaveFailure(HRESULT hr) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
-    return std::string("cannot save the preset (") + code + ")";
-}
+std::string PresetSaveFailure(HRESULT hr) { return "cannot save the preset (" + HResultText(hr) + ")"; }
 
 std::string PackagingFailure(const RenderOptions& options) {
     return "cannot package the impulse '" + options.Impulse + "' into the preset: only a readable WAVE file can be";

@@ -1,29 +1,9 @@
 #include "tools/RenderPresets.h"
 
 #include "filter/PackagedImpulseControl.h"
+#include "tools/ComRef.h"
 
 #include <objidl.h>
-
-namespace {
-
-template <typename T>
-class Held {
-public:
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() {
-        if (p_) p_->Release();
-    }
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-    void** out() { return reinterpret_cast<void**>(&p_); }
-
-private:
-    T* p_ = nullptr;
-};
-
-} // namespace
 
 bool LoadPresetOption(IUnknown* filter, const RenderOptions& options, std::string* message) {
     if (options.LoadPreset.empty()) {
@@ -33,10 +13,10 @@ bool LoadPresetOption(IUnknown* filter, const RenderOptions& options, std::strin
     if (!ReadPresetFile(options.LoadPreset, &bytes, message)) {
         return false;
     }
-    Held<IPersistStream> persist;
-    Held<IStream> stream;
-    HRESULT hr = filter->QueryInterface(IID_IPersistStream, persist.out());
-    if (SUCCEEDED(hr)) hr = CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(stream.out()));
+    ComRef<IPersistStream> persist;
+    ComRef<IStream> stream;
+    HRESULT hr = filter->QueryInterface(IID_IPersistStream, persist.outVoid());
+    if (SUCCEEDED(hr)) hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.out());
     ULONG written = 0;
     if (SUCCEEDED(hr)) hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
     LARGE_INTEGER start = {};
@@ -51,8 +31,8 @@ bool LoadPresetOption(IUnknown* filter, const RenderOptions& options, std::strin
 
 bool SavePresetOption(IUnknown* filter, const RenderOptions& options, std::string* message) {
     if (options.PackageImpulse.value_or(0) != 0) {
-        Held<IConvoPackaging> packaging;
-        if (FAILED(filter->QueryInterface(IID_IConvoPackaging, packaging.out())) ||
+        ComRef<IConvoPackaging> packaging;
+        if (FAILED(filter->QueryInterface(IID_IConvoPackaging, packaging.outVoid())) ||
             packaging->PackageIntoPreset() != S_OK) {
             *message = PackagingFailure(options);
             return false;
@@ -61,10 +41,10 @@ bool SavePresetOption(IUnknown* filter, const RenderOptions& options, std::strin
     if (options.SavePreset.empty()) {
         return true;
     }
-    Held<IPersistStream> persist;
-    Held<IStream> stream;
-    HRESULT hr = filter->QueryInterface(IID_IPersistStream, persist.out());
-    if (SUCCEEDED(hr)) hr = CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(stream.out()));
+    ComRef<IPersistStream> persist;
+    ComRef<IStream> stream;
+    HRESULT hr = filter->QueryInterface(IID_IPersistStream, persist.outVoid());
+    if (SUCCEEDED(hr)) hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.out());
     if (SUCCEEDED(hr)) hr = persist->Save(stream.get(), TRUE);
     HGLOBAL memory = nullptr;
     if (SUCCEEDED(hr)) hr = GetHGlobalFromStream(stream.get(), &memory);

@@ -1,6 +1,7 @@
 #include "tools/WaveSourceFilter.h"
 
-#include <cstdio>
+#include "tools/RenderMain.h"
+
 #include <cstring>
 #include <utility>
 
@@ -10,12 +11,6 @@ namespace {
 constexpr CLSID CLSID_WaveSource = {0x390ff953, 0xa6c4, 0x4cc7, {0x8d, 0x01, 0xa9, 0xd6, 0xe4, 0xad, 0x5e, 0x13}};
 
 constexpr int BufferCount = 4;
-
-std::string ResultText(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
-    return text;
-}
 
 }  // namespace
 
@@ -91,7 +86,7 @@ void WaveSourcePin::Stream() {
         HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
         if (FAILED(hr)) {
             // A decommitted allocator is how a stop reaches this thread.
-            if (!stop_) source_->Abort(hr, "no buffer from the allocator: " + ResultText(hr));
+            if (!stop_) source_->Abort(hr, "no buffer from the allocator: " + HResultText(hr));
             return;
         }
         BYTE* data = nullptr;
@@ -117,7 +112,7 @@ void WaveSourcePin::Stream() {
             // S_FALSE: downstream wants no more; a failure while not stopping
             // is the render's failure.
             if (FAILED(hr) && !stop_) {
-                source_->Abort(hr, "the filter graph refused the audio: " + ResultText(hr));
+                source_->Abort(hr, "the filter graph refused the audio: " + HResultText(hr));
                 return;
             }
             break;

@@ -1,25 +1,10 @@
 // Reads through the real profile functions of the host's INI file.
 #include "controls/CtlLibMetrics.h"
-
-#include <windows.h>
+#include "tests/controls/MetricEntry.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// One key of "Metrics" in "coral32.ini", removed again at the end.
-class MetricEntry {
-public:
-    MetricEntry(const char* key, const char* value) : key_(key) {
-        WritePrivateProfileStringA("Metrics", key_, value, "coral32.ini");
-    }
-    ~MetricEntry() { WritePrivateProfileStringA("Metrics", key_, nullptr, "coral32.ini"); }
-    MetricEntry(const MetricEntry&) = delete;
-    MetricEntry& operator=(const MetricEntry&) = delete;
-
-private:
-    const char* key_;
-};
 
 TEST(CtlLibMetricsIni, ReadsAndClampsTheMetricsSection) {
     EXPECT_EQ(CtlLib_ReadMetricClamped(6001, 512, 3000000, 1256), 1256);

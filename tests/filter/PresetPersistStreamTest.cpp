@@ -5,6 +5,7 @@
 #include "filter/ConvoFilter.h"
 #include "filter/PackagedImpulseControl.h"
 #include "module/ClassIds.h"
+#include "tests/controls/MetricEntry.h"
 #include "tests/filter/PresetRenderSupport.h"
 #include "tests/filter/PresetTestSupport.h"
 
@@ -228,20 +229,6 @@ TEST_F(PresetPersistStreamTest, RoundTripThroughAMemoryStream) {
     EXPECT_EQ(copy.persist->Save(nullptr, TRUE), E_POINTER);
     EXPECT_EQ(copy.persist->GetSizeMax(nullptr), E_POINTER);
 }
-
-// One key of "Metrics" in the host's INI file, removed again at the end.
-class MetricEntry {
-public:
-    MetricEntry(const char* key, const char* value) : key_(key) {
-        WritePrivateProfileStringA("Metrics", key_, value, "coral32.ini");
-    }
-    ~MetricEntry() { WritePrivateProfileStringA("Metrics", key_, nullptr, "coral32.ini"); }
-    MetricEntry(const MetricEntry&) = delete;
-    MetricEntry& operator=(const MetricEntry&) = delete;
-
-private:
-    const char* key_;
-};
 
 TEST_F(PresetPersistStreamTest, SizeMaxFollowsTheMetricsEntry) {
     Filter filter;

@@ -10,9 +10,6 @@ namespace {
 
 constexpr FourCC DispId = MakeFourCC("DISP");
 
-uint32_t Padded(uint32_t size) { return size + (size & 1); }
-
-
 // Next: go on with the walk; Stop: end it, keeping the table; Failed: end it
 // with the table emptied.
 enum class DispRead { Next, Stop, Failed };
@@ -28,21 +25,16 @@ DispRead ReadDispBody(ByteFile& file, uint32_t size, DispTable& table)
     uint32_t format = 0;
     if (!RiffRead32(file, &format))
         return DispRead::Failed;
-    if (table.Find(format) < 0) {
-        if (file.Seek(-4, SeekOrigin::Current) < 0 || RiffSkipBody(file, size) < 0)
-            return DispRead::Stop;
-        return DispRead::Next;
-    }
     const uint32_t bytes = size - 4;
+    if (table.Find(format) < 0)
+        return RiffSkipBody(file, bytes) < 0 ? DispRead::Stop : DispRead::Next;
     const int32_t at = file.Tell();
     const int32_t end = file.Size();
     if (at < 0 || end < at || bytes > static_cast<uint32_t>(end - at))
         return DispRead::Failed;
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
-    if (!data || !file.Read(data.get(), bytes))
-        return DispRead::Failed;
-    // The pad byte follows the whole body (format included).
-    if ((size & 1) && file.Seek(1, SeekOrigin::Current) < 0)
+    // The data have the parity of the whole body, so their pad byte is the body's.
+    if (!data || RiffReadBody(file, data.get(), bytes) != RiffOk)
         return DispRead::Failed;
     return table.Set(format, bytes, data.get()) == 0 ? DispRead::Next : DispRead::Failed;
 }
@@ -74,7 +66,7 @@ int32_t ReadDispChunks(ByteFile& file, DispTable& table)
         } else if (RiffSkipBody(file, size) < 0) {
             break;
         }
-        budget -= 8 + static_cast<int64_t>(Padded(size));
+        budget -= 8 + static_cast<int64_t>(RiffPadded(size));
     }
     file.Seek(start, SeekOrigin::Begin);
     return RiffOk;

@@ -26,14 +26,6 @@ int FindSlot(const InfoFieldEntry* table, FourCC id)
     return -1;
 }
 
-uint32_t Padded(uint32_t size) { return size + (size & 1); }
-
-bool SkipBytes(ByteFile& file, uint32_t bytes)
-{
-    const int64_t target = static_cast<int64_t>(file.Tell()) + bytes;
-    return file.Tell() >= 0 && target <= INT32_MAX && file.Seek(static_cast<int32_t>(target), SeekOrigin::Begin) >= 0;
-}
-
 }  // namespace
 
 int32_t ReadInfoField(ByteFile& file, FourCC id, char* buffer, uint32_t capacity)
@@ -60,7 +52,7 @@ int32_t ReadInfoField(ByteFile& file, FourCC id, char* buffer, uint32_t capacity
         }
         if (RiffSkipBody(file, size) < 0)
             return -1;
-        content -= 8 + static_cast<int64_t>(Padded(size));
+        content -= 8 + static_cast<int64_t>(RiffPadded(size));
     }
     return 0;
 }
@@ -88,12 +80,12 @@ int32_t ReadInfoList(ByteFile& file, SummaryStrings& strings)
             text[n] = 0;
             // The text ends at its first zero; the rest of a long body and
             // the pad byte are passed over.
-            if (strings.Set(static_cast<uint32_t>(slot), text) != 0 || !SkipBytes(file, Padded(size) - n))
+            if (strings.Set(static_cast<uint32_t>(slot), text) != 0 || !RiffSeekForward(file, RiffPadded(size) - n))
                 return -1;
         } else if (RiffSkipBody(file, size) < 0) {
             return -1;
         }
-        content -= 8 + static_cast<int64_t>(Padded(size));
+        content -= 8 + static_cast<int64_t>(RiffPadded(size));
     }
     return 0;
 }
@@ -114,8 +106,7 @@ int32_t WriteInfoList(ByteFile& file, const SummaryStrings& strings)
     RiffChunkMark list;
     if (file.Seek(0, SeekOrigin::End) < 0 || RiffBeginChunk(file, ListId, &list, RiffInfoWriteFailed) != RiffOk)
         return -1;
-    const uint8_t type[4] = {'I', 'N', 'F', 'O'};
-    if (!file.Write(type, sizeof type))
+    if (!RiffWrite32(file, InfoListType))
         return -1;
     static const uint8_t pad = 0;
     for (uint32_t k = 0; k < InfoFieldDispSlot; ++k) {

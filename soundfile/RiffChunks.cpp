@@ -4,21 +4,6 @@
 
 #include "soundfile/LittleEndian.h"
 
-namespace {
-
-uint32_t Padded(uint32_t size) { return size + (size & 1); }
-
-// Moves forward by a byte count that may exceed the int32 offset argument of Seek.
-bool SeekForward(ByteFile& file, uint32_t bytes)
-{
-    int64_t target = static_cast<int64_t>(file.Tell()) + bytes;
-    if (file.Tell() < 0 || target > INT32_MAX)
-        return false;
-    return file.Seek(static_cast<int32_t>(target), SeekOrigin::Begin) >= 0;
-}
-
-}  // namespace
-
 int32_t RiffReadChunkHeader(ByteFile& file, FourCC* id, uint32_t* size)
 {
     uint8_t header[8];
@@ -115,15 +100,23 @@ int32_t RiffFindList(ByteFile& file, FourCC listType)
             return RiffNotRiff;
         if (type == listType)
             return static_cast<int32_t>(size - 4);
-        if (!SeekForward(file, Padded(size) - 4))
+        if (!RiffSeekForward(file, RiffPadded(size) - 4))
             return RiffNoList;
     }
 }
 
+bool RiffSeekForward(ByteFile& file, uint32_t bytes)
+{
+    int64_t target = static_cast<int64_t>(file.Tell()) + bytes;
+    if (file.Tell() < 0 || target > INT32_MAX)
+        return false;
+    return file.Seek(static_cast<int32_t>(target), SeekOrigin::Begin) >= 0;
+}
+
 int32_t RiffSkipBody(ByteFile& file, uint32_t size)
 {
-    uint32_t padded = Padded(size);
-    if (padded > INT32_MAX || !SeekForward(file, padded))
+    uint32_t padded = RiffPadded(size);
+    if (padded > INT32_MAX || !RiffSeekForward(file, padded))
         return RiffReadFailed;
     return static_cast<int32_t>(padded);
 }
@@ -187,7 +180,7 @@ int32_t RiffEndChunk(ByteFile& file, const RiffChunkMark& mark, int32_t writeFai
     if (after < 0 || file.Seek(mark.SizeOffset, SeekOrigin::Begin) != mark.SizeOffset || !RiffWrite32(file, size) ||
         file.Seek(after, SeekOrigin::Begin) != after)
         return writeFailed;
-    return RiffAddToFormSize(file, static_cast<int32_t>(8 + Padded(size))) == RiffOk ? RiffOk : writeFailed;
+    return RiffAddToFormSize(file, static_cast<int32_t>(8 + RiffPadded(size))) == RiffOk ? RiffOk : writeFailed;
 }
 
 bool RiffRead32(ByteFile& file, uint32_t* value)

@@ -59,6 +59,13 @@ int32_t RiffSeekChunk(ByteFile& file, FourCC id, uint32_t* size);
 // when no such LIST exists.
 int32_t RiffFindList(ByteFile& file, FourCC listType);
 
+// A body size with its pad byte: bodies of odd size are followed by one.
+constexpr uint32_t RiffPadded(uint32_t size) { return size + (size & 1); }
+
+// Moves forward by a byte count that may exceed the int32 offset argument of
+// Seek; false when that would move beyond the 32-bit offset range.
+bool RiffSeekForward(ByteFile& file, uint32_t bytes);
+
 // Moves past a body of the given size and its pad byte; returns the padded
 // size, or -5 when that would move beyond the 32-bit offset range.
 int32_t RiffSkipBody(ByteFile& file, uint32_t size);

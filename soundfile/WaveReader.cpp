@@ -121,12 +121,8 @@ int32_t SetUpDirect(WaveReader& reader, uint16_t tag)
 bool ReadFactFrames(WaveReader& reader, uint32_t* frames)
 {
     uint32_t size = 0;
-    uint8_t value[4];
-    if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, kFactId, &size) != RiffOk ||
-        size < 4 || !reader.File.Read(value, 4))
-        return false;
-    *frames = Load32(value);
-    return true;
+    return reader.File.Seek(12, SeekOrigin::Begin) == 12 && RiffSeekChunk(reader.File, kFactId, &size) == RiffOk &&
+           size >= 4 && RiffRead32(reader.File, frames);
 }
 
 int32_t SetUpConverted(WaveReader& reader)

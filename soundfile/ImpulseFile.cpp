@@ -90,12 +90,12 @@ bool ReadHeadPayload(ByteFile& file, ImpulseHead* head)
 }
 
 // Opens an impulse file and reads its head up to the payload, requiring the
-// current record version. False for anything else.
-bool OpenImpulseHead(ByteFile& file, const char* path, ImpulseHead* head)
+// current record version. False for anything else; *form is the form type
+// when the RIFF header could be read (0 otherwise).
+bool OpenImpulseHead(ByteFile& file, const char* path, FourCC* form, ImpulseHead* head)
 {
-    FourCC form = 0;
     int32_t remaining = 0;
-    return OpenForm(file, path, &form, &remaining) && form != WaveForm && ReadHeadRecord(file, remaining, head) &&
+    return OpenForm(file, path, form, &remaining) && *form != WaveForm && ReadHeadRecord(file, remaining, head) &&
            head->Info.Version == ImpulseInfoVersion && ReadHeadPayload(file, head);
 }
 
@@ -176,14 +176,15 @@ int GetImpulseInfo(const char* path, ImpulseInfo* info)
 
 int32_t LoadImpulse(const char* path, float* left, float* right, uint32_t count, uint32_t channelIndex)
 {
-    switch (GetImpulseFileKind(path)) {
-    case ImpulseFileKind::Neither: return -1;
-    case ImpulseFileKind::WaveFile: return LoadWaveImpulse(path, left, right, count, channelIndex);
-    case ImpulseFileKind::ImpulseFile: break;
-    }
     ByteFile file;
+    FourCC form = 0;
     ImpulseHead head;
-    if (!OpenImpulseHead(file, path, &head))
+    const bool opened = OpenImpulseHead(file, path, &form, &head);
+    if (form == WaveForm) {
+        file.Close();
+        return LoadWaveImpulse(path, left, right, count, channelIndex);
+    }
+    if (!opened || form != ImpulseForm)
         return -1;
     if (head.SourcePathLength != 0) {
         char source[MaxSourcePathBytes + 1];
@@ -212,7 +213,7 @@ int32_t LoadImpulse(const char* path, float* left, float* right, uint32_t count,
         consumed += n;
         ScrambleImpulseData(block.get(), n, ScrambleDirection::Read);
         for (uint32_t at = 0; at + 2 <= n && frame < count; at += 2) {
-            const float value = static_cast<int16_t>(block[at] | block[at + 1] << 8);
+            const float value = static_cast<int16_t>(Load16(block.get() + at));
             if (channel == channelIndex)
                 left[frame] = value;
             else if (right)
@@ -259,8 +260,9 @@ int ResolveImpulseSource(const char* path, char* outPath, uint32_t capacity, int
 uint32_t ReadImpulseData16(const char* path, void* buffer, uint32_t length)
 {
     ByteFile file;
+    FourCC form = 0;
     ImpulseHead head;
-    if (!OpenImpulseHead(file, path, &head) || head.SourcePathLength != 0)
+    if (!OpenImpulseHead(file, path, &form, &head) || head.SourcePathLength != 0)
         return 0;
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[ImpulseBlockBytes]);
     if (!block)
@@ -326,11 +328,8 @@ int WriteEmbedded(ByteFile& destination, WaveReader& source)
             frame = WaveReadBlock16(source, stage.get() + staged / 2, frame, channels, frames * frameBytes);
             staged += frames * frameBytes;
         }
-        for (uint32_t i = 0; i < n; i += 2) {
-            const uint16_t v = static_cast<uint16_t>(stage[i / 2]);
-            block[i] = static_cast<uint8_t>(v);
-            block[i + 1] = static_cast<uint8_t>(v >> 8);
-        }
+        for (uint32_t i = 0; i < n; i += 2)
+            Store16(block.get() + i, static_cast<uint16_t>(stage[i / 2]));
         std::memmove(stage.get(), stage.get() + n / 2, staged - n);
         staged -= n;
         ScrambleImpulseData(block.get(), n, ScrambleDirection::Write);

@@ -4,33 +4,23 @@
 
 #include <new>
 
-CEnumMediaTypes* CEnumMediaTypes::Create(CBasePin* pin) { return new (std::nothrow) CEnumMediaTypes(pin, 0); }
+CEnumMediaTypes* CEnumMediaTypes::Create(CBasePin* pin) {
+    CEnumMediaTypes* types = new (std::nothrow) CEnumMediaTypes(pin);
+    if (types) {
+        types->NonDelegatingAddRef();
+    }
+    return types;
+}
 
-CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin, int position) : m_pin(pin), m_position(position) { m_pin->AddRef(); }
+CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin) : CUnknown(nullptr), m_pin(pin) { m_pin->AddRef(); }
 
 CEnumMediaTypes::~CEnumMediaTypes() { m_pin->Release(); }
 
-HRESULT STDMETHODCALLTYPE CEnumMediaTypes::QueryInterface(REFIID iid, void** object) {
-    if (!object) {
-        return E_POINTER;
+HRESULT STDMETHODCALLTYPE CEnumMediaTypes::NonDelegatingQueryInterface(REFIID iid, void** object) {
+    if (IsEqualIID(iid, IID_IEnumMediaTypes)) {
+        return GetInterface(static_cast<IEnumMediaTypes*>(this), object);
     }
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumMediaTypes)) {
-        *object = static_cast<IEnumMediaTypes*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CEnumMediaTypes::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
-
-ULONG STDMETHODCALLTYPE CEnumMediaTypes::Release() {
-    const LONG refs = InterlockedDecrement(&m_refs);
-    if (refs == 0) {
-        delete this;
-    }
-    return static_cast<ULONG>(refs);
+    return CUnknown::NonDelegatingQueryInterface(iid, object);
 }
 
 HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) {
@@ -77,6 +67,12 @@ HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Clone(IEnumMediaTypes** clone) {
     if (!clone) {
         return E_POINTER;
     }
-    *clone = new (std::nothrow) CEnumMediaTypes(m_pin, m_position);
-    return *clone ? S_OK : E_OUTOFMEMORY;
+    CEnumMediaTypes* copy = Create(m_pin);
+    if (!copy) {
+        *clone = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    copy->m_position = m_position;
+    *clone = copy;
+    return S_OK;
 }

@@ -1,19 +1,21 @@
 // IEnumMediaTypes over a pin's GetMediaType positions.
 #pragma once
 
+#include "baseclasses/Unknown.h"
+
 #include <dshow.h>
 
 class CBasePin;
 
 // Each Next asks the pin afresh, so the list follows the pin's state (an
 // output type appears once the input is connected).
-class CEnumMediaTypes final : public IEnumMediaTypes {
+class CEnumMediaTypes final : public CUnknown, public IEnumMediaTypes {
 public:
+    // A referenced enumerator; null when memory is short.
     static CEnumMediaTypes* Create(CBasePin* pin);
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
 
     HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override;
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
@@ -21,10 +23,9 @@ public:
     HRESULT STDMETHODCALLTYPE Clone(IEnumMediaTypes** clone) override;
 
 private:
-    CEnumMediaTypes(CBasePin* pin, int position);
-    ~CEnumMediaTypes();
+    explicit CEnumMediaTypes(CBasePin* pin);
+    ~CEnumMediaTypes() override;
 
-    volatile LONG m_refs = 1;
     CBasePin* m_pin;
-    int m_position;
+    int m_position = 0;
 };

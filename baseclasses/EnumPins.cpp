@@ -10,6 +10,7 @@ CEnumPins* CEnumPins::Create(CBaseFilter* filter) {
     if (!pins) {
         return nullptr;
     }
+    pins->NonDelegatingAddRef();
     for (int i = 0; i < filter->GetPinCount(); ++i) {
         CBasePin* pin = filter->GetPin(i);
         if (pin) {
@@ -26,27 +27,11 @@ CEnumPins::~CEnumPins() {
     }
 }
 
-HRESULT STDMETHODCALLTYPE CEnumPins::QueryInterface(REFIID iid, void** object) {
-    if (!object) {
-        return E_POINTER;
+HRESULT STDMETHODCALLTYPE CEnumPins::NonDelegatingQueryInterface(REFIID iid, void** object) {
+    if (IsEqualIID(iid, IID_IEnumPins)) {
+        return GetInterface(static_cast<IEnumPins*>(this), object);
     }
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumPins)) {
-        *object = static_cast<IEnumPins*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CEnumPins::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
-
-ULONG STDMETHODCALLTYPE CEnumPins::Release() {
-    const LONG refs = InterlockedDecrement(&m_refs);
-    if (refs == 0) {
-        delete this;
-    }
-    return static_cast<ULONG>(refs);
+    return CUnknown::NonDelegatingQueryInterface(iid, object);
 }
 
 HRESULT STDMETHODCALLTYPE CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetched) {
@@ -88,6 +73,7 @@ HRESULT STDMETHODCALLTYPE CEnumPins::Clone(IEnumPins** clone) {
         *clone = nullptr;
         return E_OUTOFMEMORY;
     }
+    copy->NonDelegatingAddRef();
     copy->m_pins = m_pins;
     for (IPin* pin : copy->m_pins) {
         pin->AddRef();

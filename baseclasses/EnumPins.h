@@ -1,6 +1,8 @@
 // IEnumPins over a filter's pins.
 #pragma once
 
+#include "baseclasses/Unknown.h"
+
 #include <dshow.h>
 
 #include <vector>
@@ -9,13 +11,13 @@ class CBaseFilter;
 
 // The enumerator takes its list of pins when it is made. A filter of this
 // layer never adds or removes pins, so the list cannot fall out of step.
-class CEnumPins final : public IEnumPins {
+class CEnumPins final : public CUnknown, public IEnumPins {
 public:
+    // A referenced enumerator; null when memory is short.
     static CEnumPins* Create(CBaseFilter* filter);
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
 
     HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override;
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
@@ -23,10 +25,9 @@ public:
     HRESULT STDMETHODCALLTYPE Clone(IEnumPins** clone) override;
 
 private:
-    CEnumPins() = default;
-    ~CEnumPins();
+    CEnumPins() : CUnknown(nullptr) {}
+    ~CEnumPins() override;
 
-    volatile LONG m_refs = 1;
     std::vector<IPin*> m_pins;
     size_t m_position = 0;
 };

@@ -1,10 +1,9 @@
 #include "tests/filter/ConvoFilterGraphSupport.h"
 
-#include <cmath>
+#include "tests/soundfile/WaveFixtures.h"
 
-constexpr double kPi = 3.14159265358979323846;
+#include <cmath>
 #include <cstdio>
-#include <cstring>
 
 ConvoFilter* NewConvoFilter() {
     HRESULT hr = S_OK;
@@ -18,11 +17,7 @@ ConvoFilter* NewConvoFilter() {
 
 namespace {
 
-void PutLe(std::vector<BYTE>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<BYTE>(value >> (8 * i)));
-    }
-}
+constexpr double kPi = 3.14159265358979323846;
 
 uint32_t NextRandom(uint32_t& state) {
     state = state * 1664525u + 1013904223u;
@@ -35,25 +30,14 @@ ImpulseWaveFile::ImpulseWaveFile(const char* name, uint32_t frames, uint32_t rat
     char folder[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, folder);
     m_path = std::string(folder) + name;
-    std::vector<BYTE> file;
-    file.insert(file.end(), {'R', 'I', 'F', 'F'});
-    PutLe(file, 36 + frames * 2, 4);
-    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutLe(file, 16, 4);
-    PutLe(file, 1, 2);
-    PutLe(file, 1, 2);
-    PutLe(file, rate, 4);
-    PutLe(file, rate * 2, 4);
-    PutLe(file, 2, 2);
-    PutLe(file, 16, 2);
-    file.insert(file.end(), {'d', 'a', 't', 'a'});
-    PutLe(file, frames * 2, 4);
+    wavefixtures::Bytes data;
     uint32_t state = 12345;
     for (uint32_t i = 0; i < frames; ++i) {
         const double decay = std::exp(-6.0 * i / frames);
         const double noise = (static_cast<double>(NextRandom(state) % 20001) - 10000.0) / 10000.0;
-        PutLe(file, static_cast<uint16_t>(static_cast<int16_t>(20000.0 * decay * noise)), 2);
+        wavefixtures::Put16(data, static_cast<uint16_t>(static_cast<int16_t>(20000.0 * decay * noise)));
     }
+    const wavefixtures::Bytes file = wavefixtures::Wave(wavefixtures::Format(1, 1, rate, 16, {}, false), data);
     FILE* out = std::fopen(m_path.c_str(), "wb");
     if (out) {
         std::fwrite(file.data(), 1, file.size(), out);
@@ -79,27 +63,20 @@ std::vector<int16_t> StereoTestSignal(uint32_t frames, uint32_t rate) {
 namespace {
 
 // Forwards to a real sample except for the size it reports.
-class ShrunkSample final : public IMediaSample {
+// Takes over the reference to `inner`.
+class ShrunkSample final : public CUnknown, public IMediaSample {
 public:
-    ShrunkSample(IMediaSample* inner, long size) : m_inner(inner), m_size(size) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMediaSample)) {
-            *object = static_cast<IMediaSample*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+    ShrunkSample(IMediaSample* inner, long size) : CUnknown(nullptr), m_inner(inner), m_size(size) {
+        NonDelegatingAddRef();
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG refs = InterlockedDecrement(&m_refs);
-        if (refs == 0) {
-            m_inner->Release();
-            delete this;
+    ~ShrunkSample() override { m_inner->Release(); }
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override {
+        if (IsEqualIID(iid, IID_IMediaSample)) {
+            return GetInterface(static_cast<IMediaSample*>(this), object);
         }
-        return static_cast<ULONG>(refs);
+        return CUnknown::NonDelegatingQueryInterface(iid, object);
     }
     HRESULT STDMETHODCALLTYPE GetPointer(BYTE** buffer) override { return m_inner->GetPointer(buffer); }
     LONG STDMETHODCALLTYPE GetSize() override { return m_size; }
@@ -129,32 +106,24 @@ public:
     }
 
 private:
-    volatile LONG m_refs = 1;
     IMediaSample* m_inner;
     long m_size;
 };
 
-class ShrinkingAllocator final : public IMemAllocator {
+// Takes over the reference to `inner`.
+class ShrinkingAllocator final : public CUnknown, public IMemAllocator {
 public:
-    ShrinkingAllocator(IMemAllocator* inner, long size) : m_inner(inner), m_size(size) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMemAllocator)) {
-            *object = static_cast<IMemAllocator*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+    ShrinkingAllocator(IMemAllocator* inner, long size) : CUnknown(nullptr), m_inner(inner), m_size(size) {
+        NonDelegatingAddRef();
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG refs = InterlockedDecrement(&m_refs);
-        if (refs == 0) {
-            m_inner->Release();
-            delete this;
+    ~ShrinkingAllocator() override { m_inner->Release(); }
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override {
+        if (IsEqualIID(iid, IID_IMemAllocator)) {
+            return GetInterface(static_cast<IMemAllocator*>(this), object);
         }
-        return static_cast<ULONG>(refs);
+        return CUnknown::NonDelegatingQueryInterface(iid, object);
     }
     HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override {
         return m_inner->SetProperties(request, actual);
@@ -178,7 +147,6 @@ public:
     HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample* sample) override { return m_inner->ReleaseBuffer(sample); }
 
 private:
-    volatile LONG m_refs = 1;
     IMemAllocator* m_inner;
     long m_size;
 };

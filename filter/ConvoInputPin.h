@@ -11,7 +11,4 @@ public:
     explicit ConvoInputPin(ConvoFilter* filter);
 
     HRESULT CheckMediaType(const CMediaType* type) override;
-
-private:
-    ConvoFilter* m_convo;
 };

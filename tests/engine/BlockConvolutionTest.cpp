@@ -45,7 +45,7 @@ TEST_P(Accuracy, FloatAndPcm16MatchTheDirectConvolution) {
     for (bool pcm16 : {false, true}) {
         SCOPED_TRACE(pcm16 ? "16-bit" : "float");
         Rig rig;
-        const std::string path = WriteImpulse(rig.scratch.File("h.wav"), hl, hr, 44100);
+        const std::string path = WriteImpulse(rig.scratch.Path("h.wav"), hl, hr, 44100);
         rig.Start(path, c.streamChannels, 44100, 5, -800, wet, pcm16);
         ASSERT_EQ(rig.engine.Layout().FftSize, 2048u);
 
@@ -92,7 +92,7 @@ TEST(BlockConvolution, ResponseDelayInBothDirections) {
         SCOPED_TRACE(c.dry);
         Rig rig;
         rig.engine.SetResponseDelay(c.delay);
-        rig.Start(WriteImpulse(rig.scratch.File("d.wav"), kDelta, {}, 8000), 1, 8000, 5, c.dry, 0);
+        rig.Start(WriteImpulse(rig.scratch.Path("d.wav"), kDelta, {}, 8000), 1, 8000, 5, c.dry, 0);
         EXPECT_EQ(rig.engine.Layout().DelayFrames, 800u);
         EXPECT_EQ(rig.engine.Layout().WetDelayed, c.delay > 0);
         const std::vector<float> x = RandomSignal(3000, 3);
@@ -114,7 +114,7 @@ TEST(BlockConvolution, WidthMixesTheWetChannels) {
             SCOPED_TRACE(dry);
             Rig rig;
             rig.engine.SetResponseWidth(width);
-            rig.Start(WriteImpulse(rig.scratch.File("w.wav"), kDelta, {}, 8000), 2, 8000, 5, dry, 0);
+            rig.Start(WriteImpulse(rig.scratch.Path("w.wav"), kDelta, {}, 8000), 2, 8000, 5, dry, 0);
             const double c = 1.0 - width / 50.0;
             const std::vector<float> x = RandomSignal(2 * 300, 4);
             const std::vector<float> y = Stream(rig.engine, x, 2);
@@ -135,7 +135,7 @@ TEST(BlockConvolution, LevelsAtTheFloorSwitchTheSignalsOff) {
     } cases[] = {{-800, -800, true}, {0, -800, false}};
     for (const auto& c : cases) {
         Rig rig;
-        rig.Start(WriteImpulse(rig.scratch.File("l.wav"), RandomImpulse(100, 5), {}, 8000), 2, 8000, 5, c.dry,
+        rig.Start(WriteImpulse(rig.scratch.Path("l.wav"), RandomImpulse(100, 5), {}, 8000), 2, 8000, 5, c.dry,
                   c.wet);
         const std::vector<float> x = RandomSignal(2 * 1000, 6);
         const std::vector<float> y = Stream(rig.engine, x, 2);
@@ -149,7 +149,7 @@ TEST(BlockConvolution, LevelsAtTheFloorSwitchTheSignalsOff) {
 // held for two frames, while the dry signal keeps both channels at full rate.
 TEST(BlockConvolution, MonoMixAtQualityOne) {
     Rig rig;
-    rig.Start(WriteImpulse(rig.scratch.File("m.wav"), kDelta, {}, 8000), 2, 16000, 1, 0, 0);
+    rig.Start(WriteImpulse(rig.scratch.Path("m.wav"), kDelta, {}, 8000), 2, 16000, 1, 0, 0);
     ASSERT_TRUE(rig.engine.Layout().MonoMix);
     ASSERT_FALSE(rig.engine.Layout().StereoProcessing);
     const std::vector<float> x = RandomSignal(2 * 400, 8);
@@ -166,7 +166,7 @@ TEST(BlockConvolution, MonoMixAtQualityOne) {
 // it is switched on again before their block is out.
 TEST(BlockConvolution, DrySwitchedOnMidBlockStartsSilent) {
     Rig rig;
-    rig.Start(WriteImpulse(rig.scratch.File("s.wav"), kDelta, {}, 8000), 1, 8000, 5, 0, 0);
+    rig.Start(WriteImpulse(rig.scratch.Path("s.wav"), kDelta, {}, 8000), 1, 8000, 5, 0, 0);
     ASSERT_EQ(rig.engine.Layout().BlockSize, 8u);
     const std::vector<float> x = RandomSignal(24, 13);
     auto run = [&](size_t from, size_t count) {
@@ -190,7 +190,7 @@ TEST(BlockConvolution, ALoneFrameAtTheHalvedRateIsConsumed) {
     for (int quality : {1, 2, 3}) {
         for (int dry : {-800, 0}) {
             Rig rig;
-            rig.Start(WriteImpulse(rig.scratch.File("a.wav"), kDelta, {}, 8000), 2, 16000, quality, dry, 0);
+            rig.Start(WriteImpulse(rig.scratch.Path("a.wav"), kDelta, {}, 8000), 2, 16000, quality, dry, 0);
             float in[2] = {0.5f, -0.5f};
             float out[64];
             uint32_t inFrames = 1, outFrames = 32;
@@ -205,11 +205,11 @@ TEST(BlockConvolution, AFullOutputBufferKeepsTheBlockPending) {
     const Channel h = RandomImpulse(1000, 9);
     const std::vector<float> x = RandomSignal(5000, 10);
     Rig whole;
-    whole.Start(WriteImpulse(whole.scratch.File("p.wav"), h, {}, 44100), 1, 44100, 5, 0, 0);
+    whole.Start(WriteImpulse(whole.scratch.Path("p.wav"), h, {}, 44100), 1, 44100, 5, 0, 0);
     const std::vector<float> reference = Stream(whole.engine, x, 1, 5000, 10000);
 
     Rig rig;
-    rig.Start(WriteImpulse(rig.scratch.File("p.wav"), h, {}, 44100), 1, 44100, 5, 0, 0);
+    rig.Start(WriteImpulse(rig.scratch.Path("p.wav"), h, {}, 44100), 1, 44100, 5, 0, 0);
     std::vector<float> out(3000);
     std::vector<float> got;
     auto call = [&](size_t from, uint32_t offer, uint32_t room, uint32_t wantIn, uint32_t wantOut) {
@@ -240,7 +240,7 @@ TEST(BlockConvolution, DrainLengths) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fed);
         Rig rig;
-        rig.Start(WriteImpulse(rig.scratch.File("t.wav"), RandomImpulse(1000, 11), {}, 44100), 1, 44100, 5, -800, 0);
+        rig.Start(WriteImpulse(rig.scratch.Path("t.wav"), RandomImpulse(1000, 11), {}, 44100), 1, 44100, 5, -800, 0);
         const std::vector<float> x = RandomSignal(c.fed, 12);
         std::vector<float> out(4096);
         uint32_t inFrames = c.fed, outFrames = 4096;
@@ -261,7 +261,7 @@ TEST(BlockConvolution, DrainLengths) {
 TEST(BlockConvolution, Pcm16OutputIsTruncatedAndClamped) {
     Rig rig;
     // Dry gain 10^(56/200) = 1.9055.
-    rig.Start(WriteImpulse(rig.scratch.File("c.wav"), kDelta, {}, 8000), 1, 8000, 5, 56, -800, true);
+    rig.Start(WriteImpulse(rig.scratch.Path("c.wav"), kDelta, {}, 8000), 1, 8000, 5, 56, -800, true);
     const struct {
         int16_t in, out;
     } cases[] = {{1, 1}, {-1, -1}, {10, 19}, {-10, -19}, {21000, 32767}, {-21000, -32768}, {0, 0}};

@@ -6,6 +6,7 @@
 
 #include "engine/ConvoEngine.h"
 #include "soundfile/WaveReader.h"
+#include "tests/soundfile/WaveFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -29,26 +30,7 @@ inline WAVEFORMATEX StreamFormat(uint16_t channels, uint32_t rate, bool pcm16 = 
 }
 
 // A scratch folder removed with the object.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        static int serial = 0;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("kv_engine_" + std::string(info->name()) + "_" + std::to_string(++serial));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string Folder() const { return path_.string(); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchFolder = wavefixtures::ScratchDir;
 
 // One channel of an impulse on the 16-bit scale.
 using Channel = std::vector<float>;

@@ -14,9 +14,9 @@ namespace {
 TEST(EngineThreads, ParametersChangeWhileStreaming) {
     ScratchFolder scratch;
     const std::string impulses[] = {
-        WriteImpulse(scratch.File("a.wav"), RandomImpulse(200, 1), {}, 8000),
-        WriteImpulse(scratch.File("b.wav"), RandomImpulse(300, 2), RandomImpulse(300, 3), 8000),
-        WriteImpulse(scratch.File("c.wav"), RandomImpulse(150, 4), {}, 16000),
+        WriteImpulse(scratch.Path("a.wav"), RandomImpulse(200, 1), {}, 8000),
+        WriteImpulse(scratch.Path("b.wav"), RandomImpulse(300, 2), RandomImpulse(300, 3), 8000),
+        WriteImpulse(scratch.Path("c.wav"), RandomImpulse(150, 4), {}, 16000),
     };
     const uint32_t lengths[] = {200, 300, 150};
 

@@ -112,7 +112,7 @@ TEST(ImpulsePreparation, CutAndFadeKeepsBPositions) {
 // Two seconds at 44100 Hz on a stereo 44100 Hz stream.
 TEST(ImpulsePreparation, TwoSecondImpulseAtEveryQuality) {
     ScratchFolder scratch;
-    const std::string path = WriteImpulse(scratch.File("hall.wav"), RandomImpulse(88200, 1), RandomImpulse(88200, 2),
+    const std::string path = WriteImpulse(scratch.Path("hall.wav"), RandomImpulse(88200, 1), RandomImpulse(88200, 2),
                                           44100);
     const struct {
         int quality;
@@ -158,13 +158,13 @@ TEST(ImpulsePreparation, TwoSecondImpulseAtEveryQuality) {
 
 TEST(ImpulsePreparation, StatusSequences) {
     ScratchFolder scratch;
-    const std::string half = WriteImpulse(scratch.File("half.wav"), RandomImpulse(100, 3), {}, 22050);
+    const std::string half = WriteImpulse(scratch.Path("half.wav"), RandomImpulse(100, 3), {}, 22050);
     const struct {
         std::string path;
         std::vector<int32_t> seen;
     } cases[] = {
         {half, {1, 5, 0, 1, 2, 1, 3, 1, 4}},
-        {scratch.File("missing.wav"), {1, 5, 0, 1, 6}},
+        {scratch.Path("missing.wav"), {1, 5, 0, 1, 6}},
     };
     for (const auto& c : cases) {
         StatusEngine engine;
@@ -182,7 +182,7 @@ TEST(ImpulsePreparation, MissingImpulseGivesTheSilentSubstitute) {
     TestEngine engine;
     Settings s;
     s.dry = 0;
-    ASSERT_EQ(Start(engine, scratch.File("nowhere.wvi"), s, 2, 44100), S_OK);
+    ASSERT_EQ(Start(engine, scratch.Path("nowhere.wvi"), s, 2, 44100), S_OK);
     EXPECT_FALSE(engine.Layout().ImpulseLoaded);
     EXPECT_EQ(engine.Layout().FftSize, 512u);
     int32_t status = 0;
@@ -211,7 +211,7 @@ TEST(ImpulsePreparation, SizesOfShortLongAndResampledImpulses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = WriteImpulse(scratch.File("s.wav"), RandomImpulse(c.frames, 5), {}, c.impulseRate);
+        const std::string path = WriteImpulse(scratch.Path("s.wav"), RandomImpulse(c.frames, 5), {}, c.impulseRate);
         TestEngine engine;
         ASSERT_EQ(Start(engine, path, c.settings, 1, c.streamRate), S_OK);
         const EngineLayout& l = engine.Layout();
@@ -227,7 +227,7 @@ TEST(ImpulsePreparation, SizesOfShortLongAndResampledImpulses) {
     Settings s;
     s.quality = 3;
     s.delay = -5000;
-    ASSERT_EQ(Start(delayed, scratch.File("s.wav"), s, 2, 48000), S_OK);
+    ASSERT_EQ(Start(delayed, scratch.Path("s.wav"), s, 2, 48000), S_OK);
     EXPECT_EQ(delayed.Layout().DelayFrames, 12000u);
     EXPECT_FALSE(delayed.Layout().WetDelayed);
 }
@@ -243,7 +243,7 @@ TEST(ImpulsePreparation, PreparedImpulseIsWhatTheStreamHears) {
     Settings s;
     s.applyEnvelope = 1;
     s.decayLimit = 5;
-    ASSERT_EQ(Start(shaped, WriteImpulse(scratch.File("e.wav"), flat, {}, 8000), s, 1, 8000), S_OK);
+    ASSERT_EQ(Start(shaped, WriteImpulse(scratch.Path("e.wav"), flat, {}, 8000), s, 1, 8000), S_OK);
     Channel want(400);
     for (size_t k = 0; k < 400; ++k) {
         want[k] = 10000.0f * (1.0f - k / 400.0f);
@@ -258,7 +258,7 @@ TEST(ImpulsePreparation, PreparedImpulseIsWhatTheStreamHears) {
     // 22050 Hz on a 44100 Hz stream at quality 5: resampled to 2000 frames.
     const Channel h = RandomImpulse(1000, 6);
     TestEngine resampled;
-    ASSERT_EQ(Start(resampled, WriteImpulse(scratch.File("r.wav"), h, {}, 22050), Settings{}, 1, 44100), S_OK);
+    ASSERT_EQ(Start(resampled, WriteImpulse(scratch.Path("r.wav"), h, {}, 22050), Settings{}, 1, 44100), S_OK);
     Channel stretched(h);
     stretched.resize(2000, 0.0f);
     ResampleImpulse(nullptr, stretched.data(), nullptr, 1000, 2000);
@@ -273,7 +273,7 @@ TEST(ImpulsePreparation, PreparedImpulseIsWhatTheStreamHears) {
     Settings q4;
     q4.quality = 4;
     const Channel g = RandomImpulse(100, 7);
-    ASSERT_EQ(Start(cut, WriteImpulse(scratch.File("q.wav"), g, {}, 8000), q4, 1, 8000), S_OK);
+    ASSERT_EQ(Start(cut, WriteImpulse(scratch.Path("q.wav"), g, {}, 8000), q4, 1, 8000), S_OK);
     ASSERT_EQ(cut.Layout().BlockSize, 64u);
     got = UnitResponse(cut, 200);
     const double eg = Norm(g);  // the norm is taken before the cut
@@ -288,7 +288,7 @@ TEST(ImpulsePreparation, PreparedImpulseIsWhatTheStreamHears) {
 // impulse makes a full preparation.
 TEST(ImpulsePreparation, QuickUpdateAndFullPreparationMidStream) {
     ScratchFolder scratch;
-    const std::string delta = WriteImpulse(scratch.File("delta.wav"), {10000.0f, 0, 0, 0}, {}, 8000);
+    const std::string delta = WriteImpulse(scratch.Path("delta.wav"), {10000.0f, 0, 0, 0}, {}, 8000);
     StatusEngine engine;
     Settings s;
     s.delay = 10;  // 8 positions at 8000 Hz
@@ -318,7 +318,7 @@ TEST(ImpulsePreparation, QuickUpdateAndFullPreparationMidStream) {
         ASSERT_NEAR(y[k], want, 1e-5) << k;
     }
 
-    const std::string longer = WriteImpulse(scratch.File("long.wav"), RandomImpulse(1000, 9), {}, 8000);
+    const std::string longer = WriteImpulse(scratch.Path("long.wav"), RandomImpulse(1000, 9), {}, 8000);
     engine.SetImpulseFile(longer.c_str());
     engine.seen.clear();
     float in[3] = {1, 2, 3}, out[8];
@@ -335,7 +335,7 @@ TEST(ImpulsePreparation, QuickUpdateAndFullPreparationMidStream) {
 // the shelving filters start again from rest.
 TEST(ImpulsePreparation, QuickUpdateRestartsTheShelves) {
     ScratchFolder scratch;
-    const std::string delta = WriteImpulse(scratch.File("delta.wav"), {10000.0f, 0, 0, 0}, {}, 8000);
+    const std::string delta = WriteImpulse(scratch.Path("delta.wav"), {10000.0f, 0, 0, 0}, {}, 8000);
     auto configure = [&](ConvoEngine& e) {
         e.SetLowShelfOn(1);
         e.SetLowShelfFreq(400);
@@ -400,9 +400,10 @@ TEST(ImpulsePreparation, FailedPreparationReleasesEverythingAndIsRetried) {
 TEST(ImpulsePreparation, PackagedImpulseLivesInTheModuleFolder) {
     ScratchFolder scratch;
     TestEngine engine;
-    engine.SetModuleFolder(scratch.Folder());
+    const std::string folder = std::filesystem::path(scratch.Path("")).parent_path().string();
+    engine.SetModuleFolder(folder);
     const std::filesystem::path packaged = engine.PackagedImpulsePath();
-    EXPECT_EQ(packaged.parent_path(), std::filesystem::path(scratch.Folder()));
+    EXPECT_EQ(packaged.parent_path(), std::filesystem::path(folder));
     WriteImpulse(packaged.string(), RandomImpulse(300, 10), {}, 44100);
     engine.SetImpulsePackaged(1);
     engine.SetImpulseFile("~WVI.TMP");

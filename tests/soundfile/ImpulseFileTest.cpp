@@ -25,13 +25,6 @@ using namespace wavefixtures;
 
 namespace {
 
-Bytes Text(const std::string& text)
-{
-    Bytes b(text.begin(), text.end());
-    b.push_back(0);
-    return b;
-}
-
 Bytes Record(const ImpulseInfo& info)
 {
     Bytes b;
@@ -55,12 +48,18 @@ ImpulseInfo Info(uint32_t channels, uint32_t dataBytes, uint32_t rate = 44100, u
     return info;
 }
 
-// 16-bit samples scrambled in 8192-byte blocks, as an embedded impulse holds them.
-Bytes Scrambled(const std::vector<int16_t>& samples)
+Bytes Pcm16(const std::vector<int16_t>& samples)
 {
     Bytes b;
     for (int16_t v : samples)
         Put16(b, static_cast<uint16_t>(v));
+    return b;
+}
+
+// 16-bit samples scrambled in 8192-byte blocks, as an embedded impulse holds them.
+Bytes Scrambled(const std::vector<int16_t>& samples)
+{
+    Bytes b = Pcm16(samples);
     for (size_t at = 0; at < b.size(); at += ImpulseBlockBytes)
         ScrambleImpulseData(b.data() + at, static_cast<uint32_t>(std::min<size_t>(ImpulseBlockBytes, b.size() - at)),
                             ScrambleDirection::Write);
@@ -83,14 +82,6 @@ std::vector<int16_t> Ramp(size_t n, int step, int offset = 0)
     for (size_t i = 0; i < n; ++i)
         v[i] = static_cast<int16_t>((static_cast<int>(i) * step + offset) % 65536 - 32768);
     return v;
-}
-
-Bytes Pcm16(const std::vector<int16_t>& samples)
-{
-    Bytes b;
-    for (int16_t v : samples)
-        Put16(b, static_cast<uint16_t>(v));
-    return b;
 }
 
 struct Loaded {

@@ -22,13 +22,6 @@ constexpr uint32_t SlotName = 14;     // INAM
 constexpr uint32_t SlotComments = 3;  // ICMT
 constexpr uint32_t SlotCopyright = 4; // ICOP
 
-Bytes Text(const std::string& text)
-{
-    Bytes b(text.begin(), text.end());
-    b.push_back(0);
-    return b;
-}
-
 Bytes InfoList(std::initializer_list<Bytes> fields)
 {
     Bytes body;

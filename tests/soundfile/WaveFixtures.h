@@ -38,6 +38,14 @@ inline void PutId(Bytes& b, const char* id)
         b.push_back(static_cast<uint8_t>(id[i]));
 }
 
+// A text with its terminating zero, as summary chunks store it.
+inline Bytes Text(const std::string& text)
+{
+    Bytes b(text.begin(), text.end());
+    b.push_back(0);
+    return b;
+}
+
 inline uint32_t Get32(const Bytes& b, size_t at)
 {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;

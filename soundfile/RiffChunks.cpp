@@ -107,10 +107,9 @@ int32_t RiffFindList(ByteFile& file, FourCC listType)
 
 bool RiffSeekForward(ByteFile& file, uint32_t bytes)
 {
-    int64_t target = static_cast<int64_t>(file.Tell()) + bytes;
-    if (file.Tell() < 0 || target > INT32_MAX)
-        return false;
-    return file.Seek(static_cast<int32_t>(target), SeekOrigin::Begin) >= 0;
+    const int32_t at = file.Tell();
+    const int64_t target = static_cast<int64_t>(at) + bytes;
+    return at >= 0 && target <= INT32_MAX && file.Seek(static_cast<int32_t>(target), SeekOrigin::Begin) >= 0;
 }
 
 int32_t RiffSkipBody(ByteFile& file, uint32_t size)

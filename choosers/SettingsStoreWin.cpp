@@ -1,0 +1,115 @@
+#include "choosers/SettingsStore.h"
+
+#include <string>
+#include <vector>
+
+#include "choosers/ChooserModule.h"
+#include "choosers/FileNamePart.h"
+#include "choosers/LastDir.h"
+#include "choosers/MruList.h"
+
+namespace {
+
+int ReadCapacity(const char* section)
+{
+    return MruCapacity(static_cast<int>(GetPrivateProfileIntA(section, "DirMax", 0, SettingsIniFile)));
+}
+
+std::string ReadText(const char* section, const char* key)
+{
+    char text[MAX_PATH] = "";
+    GetPrivateProfileStringA(section, key, "", text, sizeof text, SettingsIniFile);
+    return text;
+}
+
+std::string ComboItem(HWND combo, int index)
+{
+    const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, index, 0);
+    if (length == CB_ERR) {
+        return std::string();
+    }
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    return text;
+}
+
+bool PathIsKind(const char* path, MruKind kind)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return false;
+    }
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return kind == MruKind::Folder ? folder : !folder;
+}
+
+}  // namespace
+
+void GetLastDir(const char* key, char* buffer, uint32_t capacity)
+{
+    char folder[MAX_PATH] = "";
+    GetPrivateProfileStringA(SettingsSection, key, "", folder, sizeof folder, SettingsIniFile);
+    if (folder[0] == '\0') {
+        const DWORD length = GetModuleFileNameA(ChooserModule(), folder, sizeof folder);
+        if (length == 0 || length >= sizeof folder) {
+            folder[0] = '\0';
+        }
+        *FileNamePart(folder) = '\0';
+    }
+    LastDirForDialog(folder, buffer, capacity);
+}
+
+void SetLastDir(const char* key, const char* path, uint32_t fileOffset, bool explorer)
+{
+    std::string folder;
+    if (LastDirFromChoice(path, fileOffset, explorer, &folder)) {
+        WritePrivateProfileStringA(SettingsSection, key, folder.c_str(), SettingsIniFile);
+    }
+}
+
+int GetFilterIndex(const char* key)
+{
+    const std::string name = std::string(key) + "Flt";
+    return static_cast<int>(GetPrivateProfileIntA(FilterIndexSection, name.c_str(), 0, SettingsIniFile));
+}
+
+void SetFilterIndex(const char* key, int index)
+{
+    const std::string name = std::string(key) + "Flt";
+    WritePrivateProfileStringA(FilterIndexSection, name.c_str(), std::to_string(index).c_str(), SettingsIniFile);
+}
+
+void LoadMruList(const char* section, HWND combo)
+{
+    const int capacity = ReadCapacity(section);
+    std::vector<std::string> entries;
+    for (int i = 0; i < capacity; ++i) {
+        entries.push_back(ReadText(section, MruKey(i).c_str()));
+    }
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    for (const std::string& item : MruItemsFromEntries(entries)) {
+        SendMessageA(combo, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(item.c_str()));
+    }
+}
+
+void AddToMruList(HWND combo, const char* section, const char* path, MruKind kind)
+{
+    if (!PathIsKind(path, kind)) {
+        return;
+    }
+    std::vector<std::string> items;
+    const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        items.push_back(ComboItem(combo, i));
+    }
+    const std::vector<std::string> entries = MruEntriesAfterAdd(items, path, ReadCapacity(section));
+    for (size_t k = 0; k < entries.size(); ++k) {
+        WritePrivateProfileStringA(section, MruKey(static_cast<int>(k)).c_str(), entries[k].c_str(), SettingsIniFile);
+    }
+    LoadMruList(section, combo);
+    if (kind == MruKind::File) {
+        SendMessageA(combo, CB_SETCURSEL, SendMessageA(combo, CB_FINDSTRINGEXACT, -1, reinterpret_cast<LPARAM>(path)),
+                     0);
+    }
+}

@@ -12,17 +12,32 @@ namespace {
 
 const WCHAR kLibrary[] = L"korventa.dll";
 
+struct ServerClass {
+    const CLSID* clsid;
+    const WCHAR* name;
+};
+
+const ServerClass kClasses[] = {
+    {&CLSID_ConvoFilter, L"Veltrane Halvora"},
+    {&CLSID_GeneralPage, L"Veltrane Halvora Property Page"},
+    {&CLSID_EnvelopePage, L"Veltrane Halvora Property Page 2"},
+    {&CLSID_RecoverPage, L"Veltrane Halvora Property Page 3"},
+    {&CLSID_SummaryPage, L"Veltrane Halvora Property Page 4"},
+};
+
 TEST(KorventaRegistration, Regsvr32EntersAndRemovesTheFilter) {
     ComThread com;
     const std::wstring library = BesideTestProgram(kLibrary);
-    const std::wstring key = ClsidKey(CLSID_ConvoFilter);
     ASSERT_EQ(RunRegsvr32(library, false), 0);
 
     bool found = false;
-    EXPECT_EQ(ReadClassesRootString(key, nullptr, &found), L"Veltrane Halvora");
-    const std::wstring server = ReadClassesRootString(key + L"\\InprocServer32", nullptr, &found);
-    EXPECT_EQ(lstrcmpiW(server.c_str(), library.c_str()), 0);
-    EXPECT_EQ(ReadClassesRootString(key + L"\\InprocServer32", L"ThreadingModel", &found), L"Both");
+    for (const ServerClass& entry : kClasses) {
+        const std::wstring classKey = ClsidKey(*entry.clsid);
+        EXPECT_EQ(ReadClassesRootString(classKey, nullptr, &found), entry.name);
+        const std::wstring server = ReadClassesRootString(classKey + L"\\InprocServer32", nullptr, &found);
+        EXPECT_EQ(lstrcmpiW(server.c_str(), library.c_str()), 0) << entry.name;
+        EXPECT_EQ(ReadClassesRootString(classKey + L"\\InprocServer32", L"ThreadingModel", &found), L"Both");
+    }
     std::wstring name;
     EXPECT_TRUE(MapperListsAudioFilter(CLSID_ConvoFilter, 0x200000, &name));
     EXPECT_EQ(name, L"Veltrane Halvora");
@@ -42,8 +57,10 @@ TEST(KorventaRegistration, Regsvr32EntersAndRemovesTheFilter) {
     filter->Release();
 
     ASSERT_EQ(RunRegsvr32(library, true), 0);
-    ReadClassesRootString(key, nullptr, &found);
-    EXPECT_FALSE(found);
+    for (const ServerClass& entry : kClasses) {
+        ReadClassesRootString(ClsidKey(*entry.clsid), nullptr, &found);
+        EXPECT_FALSE(found) << entry.name;
+    }
     EXPECT_FALSE(MapperListsAudioFilter(CLSID_ConvoFilter, 0x200000, &name));
 }
 
@@ -68,6 +85,23 @@ TEST_F(KorventaEntryPoints, ClassObjectLookup) {
 
 TEST_F(KorventaEntryPoints, CanUnloadOnlyWhenNothingIsAliveOrLocked) {
     ExpectUnloadAccounting(server, CLSID_ConvoFilter);
+}
+
+TEST_F(KorventaEntryPoints, CreatesThePropertyPages) {
+    for (const ServerClass& entry : kClasses) {
+        if (entry.clsid == &CLSID_ConvoFilter) {
+            continue;
+        }
+        IClassFactory* factory = server.Factory(*entry.clsid);
+        ASSERT_NE(factory, nullptr) << entry.name;
+        IUnknown* page = nullptr;
+        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
+        factory->Release();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(server.CanUnloadNow(), S_FALSE) << "a page is alive";
+        page->Release();
+        EXPECT_EQ(server.CanUnloadNow(), S_OK);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+// What the four pages of the filter share: the connection to the filter's
+// control interface, the status line, the context menu with the built-in
+// presets, help, the About box, the impulse selector and the level faders.
+// Every control change goes straight to the filter; there is no Apply step.
+#pragma once
+
+#include "baseclasses/BasePropertyPage.h"
+#include "filter/ConvoControl.h"
+
+// How a page differs from the others in what they share.
+struct ConvoPageKind {
+    int dialogId;
+    int titleId;
+    // The impulse selector, the faders, the status timer and its colours.
+    bool impulseSelector;
+    // Status text colour when not processing: the window-text colour, or black.
+    bool statusInWindowText;
+};
+
+class ConvoPage : public CBasePropertyPage {
+public:
+    ConvoPage(IUnknown* outer, const ConvoPageKind& kind);
+    ~ConvoPage() override;
+
+    HRESULT STDMETHODCALLTYPE GetPageInfo(PROPPAGEINFO* info) override;
+    HRESULT STDMETHODCALLTYPE Help(LPCOLESTR helpDir) override;
+
+protected:
+    // Sets the ranges of the page's range controls; once, from WM_INITDIALOG.
+    virtual void InitControls() = 0;
+    // Brings the control `id`, or every control for 0 (and 32700), up to
+    // date from the filter. Called only while connected and with a window.
+    virtual void Refresh(int id) = 0;
+    // A WM_COMMAND for the page's own controls. False: no refresh follows.
+    virtual bool OnPageCommand(int id, int code) = 0;
+    // Messages only some pages handle (scrolling, their timers, the envelope
+    // editor's notifications). False when the page does not handle it.
+    virtual bool OnPageMessage(UINT, WPARAM, LPARAM) { return false; }
+    // After the impulse selector changed the impulse.
+    virtual void OnImpulseChanged() {}
+
+    // Refresh(id) when it can run.
+    void RefreshControls(int id);
+
+    // The impulse selector's part of a full refresh: the combo box text, and
+    // the file that describes the impulse (the packaged file while packaged).
+    void RefreshImpulseCombo();
+    const char* ImpulsePath() const { return m_impulsePath; }
+    // The faders' part of a refresh for id 0, 123 or 127.
+    void RefreshFaders(int id);
+    void SetDecibelText(int textId, int32_t tenths, int32_t floor);
+
+    IConvoControl* m_control = nullptr;
+
+private:
+    HRESULT OnConnect(IUnknown* filter) override;
+    HRESULT OnDisconnect() override;
+    INT_PTR OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    void OnInitDialog();
+    void OnDestroy();
+    void OnCommand(int id, int code);
+    void OnStatusTimer();
+    INT_PTR OnStatusColor(HDC dc, HWND control);
+    void OnContextMenu(int x, int y);
+    void OnHelp(const HELPINFO* info);
+    void ShowAbout();
+    void ApplyPreset(int index);
+    bool OnImpulseCommand(int id, int code);
+    void OnFaderScroll(WPARAM wParam, HWND fader);
+
+    const ConvoPageKind m_kind;
+    IUnknown* m_filter = nullptr;  // not held: only for QueryInterface
+    int32_t m_lastStatus = 0;
+    UINT_PTR m_statusTimer = 0;
+    HCURSOR m_savedCursor = nullptr;
+    bool m_waitCursorUp = false;
+    char m_impulsePath[MAX_PATH] = "";
+};
+
+// Command id of the filter's change notification.
+constexpr int ConvoNotifyCommand = 32700;
+
+// The full path of `name` in the plug-in library's folder; false when it
+// does not fit.
+bool ModuleSiblingPath(const char* name, char* out, size_t capacity);

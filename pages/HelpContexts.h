@@ -1,0 +1,13 @@
+// The help file and its context ids: one table of (control id, help context
+// id) pairs ending with a 0 id, for every page. Where a control appears twice
+// the first pair wins.
+#pragma once
+
+#include <windows.h>
+
+extern const DWORD ConvoHelpContexts[];
+
+// The file name, found in the plug-in library's folder.
+constexpr char ConvoHelpFile[] = "KORVENTA.HLP";
+// The topic for the page itself and for controls without a context.
+constexpr DWORD ConvoHelpPageContext = 1;

@@ -1,0 +1,99 @@
+#include "pages/RecoverPage.h"
+
+#include "resources/PageResources.h"
+
+#include <new>
+
+namespace {
+
+const ConvoPageKind kRecoverKind = {IDD_RECOVER_PAGE, IDS_TITLE_RECOVER, false, false};
+
+// The text of an edit or combo box, at most 259 characters.
+void ControlText(HWND page, int id, char* out) {
+    out[0] = '\0';
+    GetDlgItemTextA(page, id, out, MAX_PATH);
+}
+
+}  // namespace
+
+CUnknown* RecoverPage::CreateInstance(IUnknown* outer, HRESULT* hr) {
+    RecoverPage* page = new (std::nothrow) RecoverPage(outer);
+    if (!page) {
+        *hr = E_OUTOFMEMORY;
+    }
+    return page;
+}
+
+RecoverPage::RecoverPage(IUnknown* outer) : ConvoPage(outer, kRecoverKind) {}
+
+void RecoverPage::Refresh(int id) {
+    char text[MAX_PATH];
+    if (id == 0 || id == IDC_TEST_FILE_COMBO) {
+        m_control->GetTestFile(text);
+        SetDlgItemTextA(m_hwnd, IDC_TEST_FILE_COMBO, text);
+    }
+    if (id == 0 || id == IDC_RECORDED_EDIT) {
+        m_control->GetRecordedFile(text);
+        SetDlgItemTextA(m_hwnd, IDC_RECORDED_EDIT, text);
+    }
+    if (id == 0 || id == IDC_OUTPUT_EDIT) {
+        m_control->GetImpulseOutputFile(text);
+        SetDlgItemTextA(m_hwnd, IDC_OUTPUT_EDIT, text);
+    }
+    if (id == 0) {
+        int32_t value = 0;
+        m_control->GetRemoveLowFreqs(&value);
+        CheckDlgButton(m_hwnd, IDC_REMOVE_LOW_FREQS, value ? BST_CHECKED : BST_UNCHECKED);
+        m_control->GetRecoveryMode(&value);
+        CheckRadioButton(m_hwnd, IDC_MODE_NO_SPIKES, IDC_MODE_END_SPIKES, value);
+    }
+}
+
+bool RecoverPage::OnPageCommand(int id, int code) {
+    if (!m_control) {
+        return false;
+    }
+    char text[MAX_PATH];
+    switch (id) {
+    case IDC_RECORDED_EDIT:
+        if (code != EN_KILLFOCUS) {
+            return false;
+        }
+        ControlText(m_hwnd, id, text);
+        m_control->SetRecordedFile(text);
+        return true;
+    case IDC_OUTPUT_EDIT:
+        if (code != EN_KILLFOCUS) {
+            return false;
+        }
+        ControlText(m_hwnd, id, text);
+        m_control->SetImpulseOutputFile(text);
+        return true;
+    case IDC_TEST_FILE_COMBO: {
+        const HWND combo = GetDlgItem(m_hwnd, id);
+        if (code == CBN_SELCHANGE) {
+            const LRESULT item = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+            if (item == CB_ERR || SendMessageA(combo, CB_GETLBTEXTLEN, item, 0) >= MAX_PATH) {
+                return false;
+            }
+            SendMessageA(combo, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text));
+        } else if (code == CBN_KILLFOCUS) {
+            ControlText(m_hwnd, id, text);
+        } else {
+            return false;
+        }
+        m_control->SetTestFile(text);
+        return true;
+    }
+    case IDC_REMOVE_LOW_FREQS:
+        m_control->SetRemoveLowFreqs(IsDlgButtonChecked(m_hwnd, id) == BST_CHECKED);
+        return true;
+    case IDC_MODE_NO_SPIKES:
+    case IDC_MODE_AUTO_SPIKES:
+    case IDC_MODE_END_SPIKES:
+        m_control->SetRecoveryMode(id);
+        return true;
+    default:
+        return false;
+    }
+}

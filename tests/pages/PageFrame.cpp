@@ -1,0 +1,169 @@
+#include "tests/pages/PageFrame.h"
+
+#include "module/ClassIds.h"
+#include "tests/baseclasses/ServerProbe.h"
+
+#include <gtest/gtest.h>
+#include <olectl.h>
+#include <commctrl.h>
+#include <prsht.h>
+#include <strmif.h>
+
+namespace {
+
+constexpr DWORD FrameWaitMs = 15000;
+constexpr int StatusTextId = 141;
+
+struct SheetSearch {
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindSheet(HWND window, LPARAM param) {
+    if (IsWindowVisible(window)) {
+        reinterpret_cast<SheetSearch*>(param)->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct PageSearch {
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindVisiblePage(HWND window, LPARAM param) {
+    if (GetDlgCtrlID(window) == StatusTextId && IsWindowVisible(GetParent(window))) {
+        reinterpret_cast<PageSearch*>(param)->found = GetParent(window);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+class RegistrationEnvironment : public testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(RunRegsvr32(BesideTestProgram(L"korventa.dll"), false), 0); }
+    void TearDown() override { EXPECT_EQ(RunRegsvr32(BesideTestProgram(L"korventa.dll"), true), 0); }
+};
+
+}  // namespace
+
+void RegisterLibraryForTests() { testing::AddGlobalTestEnvironment(new RegistrationEnvironment); }
+
+PageFrame::~PageFrame() {
+    if (Close()) {
+        if (control_) {
+            control_->Release();
+        }
+        if (filter_) {
+            filter_->Release();
+        }
+    }
+}
+
+bool PageFrame::Open(void (*prepare)(IConvoControl*)) {
+    prepare_ = prepare;
+    ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, FrameThread, this, 0, &threadId_);
+    if (!thread_ || !ready_) {
+        return false;
+    }
+    const HANDLE waits[2] = {ready_, thread_};
+    if (WaitForMultipleObjects(2, waits, FALSE, FrameWaitMs) != WAIT_OBJECT_0 || !control_) {
+        return false;
+    }
+    for (DWORD waited = 0; waited < FrameWaitMs && !sheet_; waited += 20) {
+        SheetSearch search;
+        EnumThreadWindows(threadId_, FindSheet, reinterpret_cast<LPARAM>(&search));
+        sheet_ = search.found;
+        if (!sheet_) {
+            Sleep(20);
+        }
+    }
+    return sheet_ != nullptr;
+}
+
+bool PageFrame::Close() {
+    if (!thread_) {
+        return true;
+    }
+    if (sheet_ && IsWindow(sheet_)) {
+        PostMessageW(sheet_, WM_COMMAND, IDCANCEL, 0);
+    }
+    const bool ended = WaitForSingleObject(thread_, FrameWaitMs) == WAIT_OBJECT_0;
+    if (ended) {
+        CloseHandle(thread_);
+        thread_ = nullptr;
+    }
+    if (ready_) {
+        CloseHandle(ready_);
+        ready_ = nullptr;
+    }
+    sheet_ = nullptr;
+    return ended && SUCCEEDED(frameResult_);
+}
+
+DWORD WINAPI PageFrame::FrameThread(void* self) { return static_cast<PageFrame*>(self)->RunFrame(); }
+
+DWORD PageFrame::RunFrame() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ISpecifyPropertyPages* specify = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ConvoFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                   reinterpret_cast<void**>(&filter_))) &&
+        SUCCEEDED(filter_->QueryInterface(IID_IConvoControl, reinterpret_cast<void**>(&control_))) &&
+        SUCCEEDED(filter_->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)))) {
+        if (prepare_) {
+            prepare_(control_);
+        }
+        CAUUID pages = {0, nullptr};
+        specify->GetPages(&pages);
+        SetEvent(ready_);
+        frameResult_ = OleCreatePropertyFrame(nullptr, 0, 0, L"Halvora", 1, &filter_, pages.cElems, pages.pElems,
+                                              0, 0, nullptr);
+        CoTaskMemFree(pages.pElems);
+        specify->Release();
+    } else {
+        SetEvent(ready_);
+    }
+    // The filter outlives the frame, so the test can still read it.
+    CoUninitialize();
+    return 0;
+}
+
+int PageFrame::PageCount() const {
+    const HWND tabs = reinterpret_cast<HWND>(SendMessageW(sheet_, PSM_GETTABCONTROL, 0, 0));
+    return tabs ? static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+std::wstring PageFrame::TabTitle(int index) const {
+    const HWND tabs = reinterpret_cast<HWND>(SendMessageW(sheet_, PSM_GETTABCONTROL, 0, 0));
+    WCHAR text[128] = L"";
+    TCITEMW item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 128;
+    if (!tabs || !SendMessageW(tabs, TCM_GETITEMW, index, reinterpret_cast<LPARAM>(&item))) {
+        return std::wstring();
+    }
+    return text;
+}
+
+HWND PageFrame::ShowPage(int index) const {
+    SendMessageW(sheet_, PSM_SETCURSEL, index, 0);
+    PageSearch search;
+    EnumChildWindows(sheet_, FindVisiblePage, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void SendCommand(HWND page, int id, int code) {
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+}
+
+void TypeAndLeave(HWND page, int id, const char* text) {
+    SetDlgItemTextA(page, id, text);
+    SendCommand(page, id, EN_KILLFOCUS);
+}
+
+std::string ControlText(HWND page, int id) {
+    char text[MAX_PATH] = "";
+    GetDlgItemTextA(page, id, text, sizeof text);
+    return text;
+}

@@ -1,5 +1,7 @@
 #include "filter/ConvoFilter.h"
 
+#include "baseclasses/ModuleState.h"
+#include "controls/CtlLib.h"
 #include "engine/StreamNegotiation.h"
 #include "filter/ConvoInputPin.h"
 #include "filter/ConvoNotify.h"
@@ -79,7 +81,10 @@ ConvoFilter::ConvoFilter(IUnknown* outer)
     m_engine.SetModuleFolder(OwnModuleFolder());
     m_presets.ApplyPreset(0);
     m_engine.SetStatus(StatusIdle);
+    CtlLib_Startup(ModuleState::Instance());
 }
+
+ConvoFilter::~ConvoFilter() { CtlLib_Shutdown(); }
 
 HRESULT STDMETHODCALLTYPE ConvoFilter::NonDelegatingQueryInterface(REFIID iid, void** object) {
     if (IsEqualIID(iid, IID_IConvoControl)) {

@@ -40,6 +40,7 @@ public:
 
 private:
     explicit ConvoFilter(IUnknown* outer);
+    ~ConvoFilter() override;
 
     // Feeds the engine from `source` into `out` and further output samples
     // until the input is used up; `out` is the held sample on return, if any.

@@ -21,12 +21,21 @@ bool ByteFile::Open(const char* path, ByteFileMode mode)
     case ByteFileMode::ReadWrite: flags = O_RDWR; break;
     case ByteFileMode::Create: flags = O_RDWR | O_CREAT | O_TRUNC; break;
     }
+    // Without O_NONBLOCK opening a FIFO waits for its other end for ever;
+    // only regular files are sound files.
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, 0666);
+        fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
+    struct stat info;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
     handle_ = fd;
     return true;
 }

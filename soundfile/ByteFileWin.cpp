@@ -31,6 +31,11 @@ bool ByteFile::Open(const char* path, ByteFileMode mode)
     HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
+    // Only files on disk are sound files: never a pipe, a console or a device.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return false;
+    }
     handle_ = reinterpret_cast<intptr_t>(file);
     return true;
 }

@@ -325,7 +325,11 @@ int WriteEmbedded(ByteFile& destination, WaveReader& source)
         const uint32_t n = std::min(ImpulseBlockBytes, info.DataBytes - written);
         while (staged < n) {
             const uint32_t frames = (n - staged + frameBytes - 1) / frameBytes;
-            frame = WaveReadBlock16(source, stage.get() + staged / 2, frame, channels, frames * frameBytes);
+            const uint32_t next = WaveReadBlock16(source, stage.get() + staged / 2, frame, channels, frames * frameBytes);
+            // Frames the source does not deliver are never stored as silence.
+            if (next - frame != frames)
+                return -12;
+            frame = next;
             staged += frames * frameBytes;
         }
         for (uint32_t i = 0; i < n; i += 2)

@@ -44,11 +44,17 @@ int32_t ReadInfoField(ByteFile& file, FourCC id, char* buffer, uint32_t capacity
         if (fieldId == id) {
             if (capacity < 2)
                 return 0;
+            // A sub-chunk cut short by the end of the file gives what it
+            // holds, terminated, and the read failure.
             const uint32_t n = std::min(size, capacity - 2);
-            if (!file.Read(buffer, n))
-                return -1;
-            buffer[n] = 0;
-            return static_cast<int32_t>(std::strlen(buffer));
+            const int32_t at = file.Tell();
+            const int32_t fileSize = file.Size();
+            const uint32_t held = at >= 0 && fileSize >= at ? static_cast<uint32_t>(fileSize - at) : 0;
+            uint32_t got = std::min(n, held);
+            if (!file.Read(buffer, got))
+                got = 0;
+            buffer[got] = 0;
+            return got < n ? -1 : static_cast<int32_t>(std::strlen(buffer));
         }
         if (RiffSkipBody(file, size) < 0)
             return -1;

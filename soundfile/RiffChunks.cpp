@@ -21,10 +21,20 @@ int32_t RiffReadFormHeader(ByteFile& file, int32_t* remaining, FourCC* formType)
     int32_t result = RiffReadChunkHeader(file, &id, &size);
     if (result == RiffReadFailed || id != RiffId)
         return RiffNoRiffId;
-    if (result != RiffOk)
-        return result;
     if (!RiffRead32(file, formType))
         return RiffReadFailed;
+    // Recorders that stream write 0xFFFFFFFF (or any size they could not
+    // know yet): a size at or beyond 2^31 or beyond the end of the file
+    // means the chunks run to the end of the file.
+    const int32_t at = file.Tell();
+    const int32_t fileSize = file.Size();
+    const int64_t held = at >= 0 && fileSize >= at ? int64_t{fileSize} - at : -1;
+    if (result != RiffOk || int64_t{size} - 4 > held) {
+        if (held < 0)
+            return result != RiffOk ? result : RiffReadFailed;
+        *remaining = static_cast<int32_t>(held);
+        return RiffOk;
+    }
     *remaining = static_cast<int32_t>(size) - 4;
     return RiffOk;
 }

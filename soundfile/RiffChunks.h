@@ -38,9 +38,10 @@ constexpr int32_t RiffInfoWriteFailed = -17;
 int32_t RiffReadChunkHeader(ByteFile& file, FourCC* id, uint32_t* size);
 
 // Reads "RIFF", its size and the form type at the current position.
-// *remaining = RIFF size - 4 (the bytes of the chunks after the form type).
-// -7 unless the file has a "RIFF" header there (a short read included), -8
-// for a RIFF size of 2^31 or more, -5 when the form type is short.
+// *remaining = RIFF size - 4 (the bytes of the chunks after the form type);
+// a RIFF size of 2^31 or more, or beyond the end of the file, counts the
+// bytes up to the end of the file. -7 unless the file has a "RIFF" header
+// there (a short read included), -5 when the form type is short.
 int32_t RiffReadFormHeader(ByteFile& file, int32_t* remaining, FourCC* formType);
 
 // Finds the first chunk with the given id among those that follow, leaving the

@@ -136,15 +136,22 @@ int32_t SetUpConverted(WaveReader& reader)
         return -1;
     uint32_t pcmBytes = 0;
     if (reader.DataSize > 0) {
-        // The converter's estimate for the whole chunk also bounds a "fact"
-        // count, which the file could set to anything.
-        uint32_t estimate = 0;
-        if (!AcmStreamSize(*reader.Stream, reader.DataSize, AcmGiven::Source, &estimate))
-            return -1;
+        // A "fact" count, which the file could set to anything, is bounded by
+        // what the chunk decodes to with its short last block padded, as the
+        // converted read pads it; without one only whole blocks are counted.
+        uint32_t sourceBlock = std::max<uint32_t>(format->nBlockAlign, 1);
         uint32_t factFrames = 0;
-        pcmBytes = ReadFactFrames(reader, &factFrames)
-                       ? static_cast<uint32_t>(std::min<uint64_t>(uint64_t{factFrames} * pcm.nBlockAlign, estimate))
-                       : estimate;
+        uint32_t estimate = 0;
+        if (ReadFactFrames(reader, &factFrames)) {
+            if (!AcmStreamSize(*reader.Stream, static_cast<uint32_t>(RoundUp(reader.DataSize, sourceBlock)),
+                               AcmGiven::Source, &estimate))
+                return -1;
+            pcmBytes = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{factFrames} * pcm.nBlockAlign, estimate));
+        } else {
+            if (!AcmStreamSize(*reader.Stream, reader.DataSize, AcmGiven::Source, &estimate))
+                return -1;
+            pcmBytes = estimate;
+        }
     }
     reader.Channels = pcm.nChannels;
     reader.SampleRate = pcm.nSamplesPerSec;
@@ -184,8 +191,10 @@ uint32_t ReadDirect(WaveReader& reader, uint8_t* destination, uint32_t frames)
     return bytes;
 }
 
-// The source buffer size for `want` bytes of PCM: the converter's estimate,
-// or failing that the source of 2..30 seconds of PCM; 0 when none is known.
+// The source buffer size for `want` bytes of PCM: the converter's estimate;
+// for less PCM than one block decodes to (which the converter, counting whole
+// blocks, cannot size) the blocks that cover it; failing both, the source of
+// 2..30 seconds of PCM; 0 when none is known.
 uint32_t SourceBufferSize(WaveReader& reader, uint32_t want, uint32_t sourceBlock)
 {
     AcmStream& stream = *reader.Stream;
@@ -193,6 +202,12 @@ uint32_t SourceBufferSize(WaveReader& reader, uint32_t want, uint32_t sourceBloc
     uint32_t size = 0;
     if (AcmStreamSize(stream, want, AcmGiven::Destination, &size) && size >= sourceBlock)
         return size;
+    uint32_t blockPcm = 0;
+    if (AcmStreamSize(stream, sourceBlock, AcmGiven::Source, &blockPcm) && blockPcm > 0) {
+        uint64_t bytes = (uint64_t{want} + blockPcm - 1) / blockPcm * sourceBlock;
+        if (bytes <= UINT32_MAX)
+            return static_cast<uint32_t>(bytes);
+    }
     for (uint32_t seconds = 2; seconds <= 30; ++seconds) {
         uint64_t bytes = RoundUp(uint64_t{pcm.nAvgBytesPerSec} * seconds, pcm.nBlockAlign);
         if (bytes > UINT32_MAX)

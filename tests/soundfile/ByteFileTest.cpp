@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <utility>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "tests/soundfile/WaveFixtures.h"
 
 using namespace wavefixtures;
@@ -135,5 +139,21 @@ TEST(ByteFile, TwoReadersShareAFile)
     EXPECT_TRUE(b.Read(&y, 1));
     EXPECT_EQ(x, y);
 }
+
+#ifndef _WIN32
+// Opening a FIFO would wait for its other end; devices are no sound files.
+TEST(ByteFile, OnlyRegularFilesOpen)
+{
+    ScratchDir dir;
+    const std::string fifo = dir.Path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/null"), dir.Path("")})
+        for (ByteFileMode mode : {ByteFileMode::Read, ByteFileMode::ReadWrite, ByteFileMode::Create}) {
+            ByteFile file;
+            EXPECT_FALSE(file.Open(path.c_str(), mode)) << path << " " << static_cast<int>(mode);
+            EXPECT_FALSE(file.IsOpen());
+        }
+}
+#endif
 
 }  // namespace

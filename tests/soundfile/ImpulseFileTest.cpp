@@ -9,6 +9,7 @@
 #ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -138,6 +139,31 @@ TEST(ImpulseFile, InfoOfAWaveFile)
     std::memset(&info, 0x55, sizeof info);
     EXPECT_EQ(GetImpulseInfo(dir.Path("missing.wav").c_str(), &info), 0);
     EXPECT_EQ(info.Channels, 0u);
+}
+
+// Recorders that stream write a RIFF size they could not know yet.
+TEST(ImpulseFile, StreamingStyleRiffSizesLoadAndPackage)
+{
+    ScratchDir dir;
+    const std::vector<int16_t> samples = Ramp(600, 37, -9000);
+    for (uint32_t size : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFF0u}) {
+        SCOPED_TRACE(size);
+        Bytes file = Wave(Format(1, 2, 22050, 16), Pcm16(samples));
+        Set32(file, 4, size);
+        const std::string wave = dir.Write("stream.wav", file);
+        EXPECT_EQ(GetImpulseFileKind(wave.c_str()), ImpulseFileKind::WaveFile);
+        ImpulseInfo info;
+        ASSERT_EQ(GetImpulseInfo(wave.c_str(), &info), 1);
+        EXPECT_EQ(info.DataBytes, 1200u);
+        const std::string wvi = dir.Path("stream.wvi");
+        ASSERT_EQ(PackageImpulse(wave.c_str(), wvi.c_str()), 0);
+        const Loaded l = Load(wvi, 300, true);
+        ASSERT_EQ(l.Result, 300);
+        for (size_t f = 0; f < 300; ++f) {
+            ASSERT_EQ(l.Left[f], samples[2 * f]) << f;
+            ASSERT_EQ(l.Right[f], samples[2 * f + 1]) << f;
+        }
+    }
 }
 
 // A 16-bit stereo WAVE of 48000 frames at 44100 Hz, with a summary.
@@ -445,6 +471,34 @@ int PackageWithFileLimit(const std::string& source, const std::string& destinati
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? -WEXITSTATUS(status) : 1;
+}
+
+// A reference impulse file naming a FIFO or a device: every operation is
+// refused at once. Run in a child that an alarm ends, so that a hang fails.
+TEST(ImpulseFile, ReferenceToAFifoOrADeviceIsRefusedAtOnce)
+{
+    ScratchDir dir;
+    const std::string fifo = dir.Path("pipe.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& target : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(target);
+        const std::string ref = dir.Write(
+            "ref.wvi",
+            Riff("WVIP", {ImpulseFmt(Info(1, 200, 32000), static_cast<uint32_t>(target.size() + 1), Text(target))}));
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(10);
+            float left[100];
+            const bool refused = LoadImpulse(ref.c_str(), left, nullptr, 100, 0) == -1 &&
+                                 GetImpulseFileKind(target.c_str()) == ImpulseFileKind::Neither &&
+                                 PackageImpulse(target.c_str(), dir.Path("out.wvi").c_str()) == -1;
+            _exit(refused ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "hung or crashed";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 TEST(ImpulseFile, PackageThatFailsToWriteRemovesTheDestination)

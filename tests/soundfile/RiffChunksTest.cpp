@@ -66,19 +66,29 @@ TEST(RiffChunks, FormHeaderResults)
 {
     Bytes riffx = Riff("WAVE", {});
     riffx[3] = 'X';
-    Bytes big = Riff("WAVE", {});
-    Set32(big, 4, 0x80000000u);
+    // Streaming writers leave sizes they could not know: the chunks then run
+    // to the end of the file (10 bytes here).
+    auto withSize = [](uint32_t size) {
+        Bytes b = Riff("WAVE", {Chunk("data", {1, 2})});
+        Set32(b, 4, size);
+        return b;
+    };
     struct Case {
         Bytes bytes;
         int32_t result;
+        int32_t remaining;
     };
     const Case cases[] = {
-        {Riff("WAVE", {Chunk("data", {1, 2})}), RiffOk},
-        {Bytes{'R', 'I', 'F', 'F', 4, 0, 0}, RiffNoRiffId},
-        {Bytes{}, RiffNoRiffId},
-        {riffx, RiffNoRiffId},
-        {Header("RIFF", 4), RiffReadFailed},
-        {big, RiffBadSize},
+        {Riff("WAVE", {Chunk("data", {1, 2})}), RiffOk, 10},
+        {withSize(8), RiffOk, 4},  // trailing bytes beyond the RIFF size are not its chunks
+        {withSize(15), RiffOk, 10},
+        {withSize(0x7FFFFFFFu), RiffOk, 10},
+        {withSize(0x80000000u), RiffOk, 10},
+        {withSize(0xFFFFFFFFu), RiffOk, 10},
+        {Bytes{'R', 'I', 'F', 'F', 4, 0, 0}, RiffNoRiffId, 0},
+        {Bytes{}, RiffNoRiffId, 0},
+        {riffx, RiffNoRiffId, 0},
+        {Header("RIFF", 4), RiffReadFailed, 0},
     };
     for (const Case& c : cases) {
         OpenBytes f(c.bytes);
@@ -86,7 +96,7 @@ TEST(RiffChunks, FormHeaderResults)
         FourCC form = 0;
         EXPECT_EQ(RiffReadFormHeader(f.file, &remaining, &form), c.result);
         if (c.result == RiffOk) {
-            EXPECT_EQ(remaining, 10);
+            EXPECT_EQ(remaining, c.remaining);
             EXPECT_EQ(form, MakeFourCC("WAVE"));
             EXPECT_EQ(f.file.Tell(), 12);
         }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,20 @@ TEST_F(SummaryFile, ReadInfoFieldCutsToTheCapacity)
     char tiny[1] = {'x'};
     EXPECT_EQ(ReadInfoField(f, MakeFourCC("ICMT"), tiny, sizeof tiny), 0);
     EXPECT_EQ(tiny[0], 0);
+}
+
+TEST_F(SummaryFile, ReadInfoFieldCutByTheEndOfTheFileLeavesATerminatedText)
+{
+    Bytes file = Riff("WAVE", {InfoList({Chunk("ICMT", Text("Two omnis in the nave"))})});
+    file.resize(file.size() - 7);  // the zero and six characters
+    ByteFile& f = Open(file);
+    // Filled to its end, so that a missing terminator makes strlen run off it.
+    const uint32_t capacity = 64;
+    std::unique_ptr<char[]> buffer(new char[capacity]);
+    std::memset(buffer.get(), 'x', capacity);
+    EXPECT_EQ(ReadInfoField(f, MakeFourCC("ICMT"), buffer.get(), capacity), -1);
+    EXPECT_EQ(std::strlen(buffer.get()), 15u);
+    EXPECT_STREQ(buffer.get(), "Two omnis in th");
 }
 
 TEST_F(SummaryFile, ReadInfoFieldFailures)

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "soundfile/ImpulseFile.h"
 #include "tests/soundfile/WaveFixtures.h"
 
 using namespace wavefixtures;
@@ -254,8 +256,17 @@ TEST_P(WaveCodec, CorruptedSizesAreBoundedByTheFile)
     // (Wine's MS ADPCM does).
     Bytes garbage = file;
     std::fill(garbage.begin() + DataSizeField(file) + 4, garbage.end(), uint8_t{0xFF});
-    Load(dir.Write("garbage.wav", garbage), c.channels, &frames);
+    const std::string garbagePath = dir.Write("garbage.wav", garbage);
+    Load(garbagePath, c.channels, &frames);
     EXPECT_TRUE(frames == -12 || (frames > 0 && frames <= total)) << frames;
+    // Packaging stores only frames the codec delivered, never silence for the rest.
+    const std::string packaged = dir.Path("garbage.wvi");
+    if (frames == total) {
+        EXPECT_EQ(PackageImpulse(garbagePath.c_str(), packaged.c_str()), 0);
+    } else {
+        EXPECT_NE(PackageImpulse(garbagePath.c_str(), packaged.c_str()), 0);
+        EXPECT_FALSE(Exists(packaged));
+    }
 
     // A data size far beyond the file is cut to it.
     Bytes longData = file;
@@ -285,6 +296,96 @@ const CodecCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sox, WaveCodec, ::testing::ValuesIn(kCases), CaseName);
 
 #ifndef _WIN32
+// IMA ADPCM mono from random sample bytes (any nibbles are a valid stream):
+// a 4-byte header per block, then (block - 4) * 2 samples after the header's.
+Bytes ImaFile(uint32_t rate, uint32_t blockAlign, const std::vector<uint32_t>& blocks, int64_t fact)
+{
+    const uint32_t perBlock = (blockAlign - 4) * 2 + 1;
+    Bytes extra;
+    Put16(extra, static_cast<uint16_t>(perBlock));
+    Bytes format = Format(0x11, 1, rate, 4, extra, true, static_cast<uint16_t>(blockAlign));
+    Set32(format, 8, rate * blockAlign / perBlock);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, static_cast<uint8_t>(seed >> 16); };
+    Bytes data;
+    for (uint32_t size : blocks) {
+        Put16(data, static_cast<uint16_t>(next() * 16 - 2048));
+        data.push_back(next() % 48);  // step index
+        data.push_back(0);
+        for (uint32_t i = 4; i < size; ++i)
+            data.push_back(next());
+    }
+    Bytes factBody;
+    Put32(factBody, static_cast<uint32_t>(fact));
+    return fact < 0 ? Riff("WAVE", {Chunk("fmt ", format), Chunk("data", data)})
+                    : Riff("WAVE", {Chunk("fmt ", format), Chunk("fact", factBody), Chunk("data", data)});
+}
+
+// sox's own decoding of a WAVE file to 16-bit samples.
+std::vector<float> SoxDecode(const ScratchDir& dir, const std::string& path)
+{
+    const std::string raw = dir.Path("sox.raw");
+    EXPECT_EQ(std::system(("sox '" + path + "' -t raw -e signed -b 16 -L '" + raw + "'").c_str()), 0);
+    Bytes bytes = ReadAll(raw);
+    std::vector<float> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return samples;
+}
+
+struct ImaCase {
+    const char* name;
+    uint32_t rate;
+    uint32_t blockAlign;
+    std::vector<uint32_t> blocks;  // byte sizes; a short last block ends the data
+    int64_t fact;                  // -1: no "fact" chunk
+};
+
+// Every frame the file holds is delivered, by whole loads, by reads smaller
+// than a decoded block and by packaging, as sox decodes it.
+TEST(WaveCodecStandIn, ShortLastBlocksAndSmallReadsDeliverWhatSoxDecodes)
+{
+    const ImaCase cases[] = {
+        {"short last block", 8000, 36, {36, 36, 20}, 163},
+        {"large blocks at a low rate", 4000, 32768, {32768, 32768}, -1},
+        {"large blocks, short last block", 4000, 32768, {32768, 32768, 1004}, 65529 * 2 + 2001},
+    };
+    for (const ImaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir.Write("ima.wav", ImaFile(c.rate, c.blockAlign, c.blocks, c.fact));
+        const std::vector<float> expected = SoxDecode(dir, path);
+        ASSERT_FALSE(expected.empty());
+
+        WaveReader reader;
+        ASSERT_EQ(WaveOpen(path.c_str(), reader), 0);
+        EXPECT_EQ(reader.FrameCount, expected.size());
+        const uint32_t total = static_cast<uint32_t>(expected.size());
+        for (uint32_t frame : {0u, 1u, 64u, 65u, 130u, 4097u, 65528u, 65529u, total - 3}) {
+            if (frame + 3 > total)
+                continue;
+            SCOPED_TRACE(frame);
+            int16_t pcm[3] = {};
+            ASSERT_EQ(WaveSeekFrame(reader, frame), 0);
+            ASSERT_EQ(WaveReadFrames(reader, pcm, 3), 6u);
+            for (uint32_t k = 0; k < 3; ++k)
+                EXPECT_EQ(pcm[k], expected[frame + k]);
+        }
+        WaveClose(reader);
+
+        std::vector<float> loaded(total + 10, 1.0f);
+        ASSERT_EQ(LoadWaveImpulse(path.c_str(), loaded.data(), nullptr, total + 10, 0), static_cast<int32_t>(total));
+        loaded.resize(total);
+        EXPECT_EQ(loaded, expected);
+
+        const std::string packaged = dir.Path("ima.wvi");
+        ASSERT_EQ(PackageImpulse(path.c_str(), packaged.c_str()), 0);
+        std::vector<float> unpacked(total, 1.0f);
+        ASSERT_EQ(LoadImpulse(packaged.c_str(), unpacked.data(), nullptr, total, 0), static_cast<int32_t>(total));
+        EXPECT_EQ(unpacked, expected);
+    }
+}
+
 TEST(WaveCodecStandIn, FormatsWithoutACodecFailToOpen)
 {
     for (const char* name : {"mono-ms-adpcm.wav", "stereo-ms-adpcm.wav"}) {

@@ -98,7 +98,7 @@ RenderOutcome RenderFileWithEngine(const RenderOptions& options) {
     engine.GetStatus(&status);
 
     RenderWaveWriter writer;
-    if (!writer.Create(options.Output.c_str(), format, &message)) return RenderFailure(message);
+    if (!writer.Create(options.Output.c_str(), reader.FileFormat(), &message)) return RenderFailure(message);
     ProgressLine progress(options.Input, reader.FrameCount());
     if (!RenderWithEngine(engine, reader, writer, [&](uint64_t done) { progress.Update(done); }, &message)) {
         return RenderFailure(message);
@@ -106,5 +106,5 @@ RenderOutcome RenderFileWithEngine(const RenderOptions& options) {
     engine.StopEngine();
     if (!writer.Finish(&message)) return RenderFailure(message);
     progress.Finish(true);
-    return RenderSuccess(options, format, reader.FrameCount(), writer.FramesWritten(), status);
+    return RenderSuccess(options, reader.FileFormat(), reader.FrameCount(), writer.FramesWritten(), status);
 }

@@ -105,6 +105,7 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     RenderWaveReader reader;
     if (!reader.Open(options.Input.c_str(), &message)) return RenderFailure(message);
     const WAVEFORMATEX format = reader.Format();
+    const RenderFileFormat fileFormat = reader.FileFormat();
 
     // Declared in the order of teardown, last first: every interface is
     // released before the DLL is unloaded and COM is left.
@@ -128,7 +129,7 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     if (FAILED(hr)) return RenderFailure("cannot create the filter graph manager: " + HResultText(hr));
     WaveSourceFilter* source = WaveSourceFilter::Create(std::move(reader));
     ComRef<IBaseFilter> sourceRef(source);
-    WaveWriterFilter* writer = WaveWriterFilter::Create(options.Output);
+    WaveWriterFilter* writer = WaveWriterFilter::Create(options.Output, fileFormat);
     ComRef<IBaseFilter> writerRef(writer);
     if (FAILED(hr = graph->AddFilter(source, L"WAVE Source")) ||
         FAILED(hr = graph->AddFilter(halvora.get(), L"Halvora")) ||
@@ -179,5 +180,5 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
                                                     : "the render was aborted");
     }
     progress.Finish(true);
-    return RenderSuccess(options, format, source->FrameCount(), writer->FramesWritten(), status);
+    return RenderSuccess(options, fileFormat, source->FrameCount(), writer->FramesWritten(), status);
 }

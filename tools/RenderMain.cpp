@@ -40,12 +40,12 @@ RenderOutcome RenderFailure(std::string message, int exit) {
     return outcome;
 }
 
-RenderOutcome RenderSuccess(const RenderOptions& options, const WAVEFORMATEX& format, uint64_t inputFrames,
+RenderOutcome RenderSuccess(const RenderOptions& options, const RenderFileFormat& format, uint64_t inputFrames,
                             uint64_t outputFrames, int32_t status) {
     RenderOutcome outcome;
-    const double rate = format.nSamplesPerSec;
-    char text[160];
-    std::snprintf(text, sizeof text, ": %s, %.2f s (input %.2f s + tail %.2f s)", DescribeFormat(format).c_str(),
+    const double rate = format.Rate;
+    char text[200];
+    std::snprintf(text, sizeof text, ": %s, %.2f s (input %.2f s + tail %.2f s)", DescribeFileFormat(format).c_str(),
                   outputFrames / rate, inputFrames / rate, (double(outputFrames) - double(inputFrames)) / rate);
     outcome.Summary = "wrote " + options.Output + text;
     if (status == StatusImpulseNotFound) {

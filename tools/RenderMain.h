@@ -4,6 +4,7 @@
 
 #include "module/PlatformTypes.h"
 #include "tools/RenderOptions.h"
+#include "tools/RenderSampleFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -33,5 +34,5 @@ std::string HResultText(HRESULT hr);
 RenderOutcome RenderFailure(std::string message, int exit = RenderExitFailed);
 // A finished render: the summary, and the warning when no impulse was found
 // (engine status StatusImpulseNotFound).
-RenderOutcome RenderSuccess(const RenderOptions& options, const WAVEFORMATEX& format, uint64_t inputFrames,
+RenderOutcome RenderSuccess(const RenderOptions& options, const RenderFileFormat& format, uint64_t inputFrames,
                             uint64_t outputFrames, int32_t status);

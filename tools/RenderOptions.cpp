@@ -239,9 +239,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* option
 std::string RenderUsage(const char* program, bool withDll) {
     std::string text = std::string("usage: ") + program +
                        " [options] --impulse IMPULSE INPUT.wav OUTPUT.wav\n"
-                       "Convolves INPUT (16-bit PCM or 32-bit float, mono or stereo, any rate) with IMPULSE\n"
-                       "(a .wvi impulse file or a WAVE file) and writes OUTPUT in the input's format,\n"
-                       "the input's length plus the reverberation tail. Options (defaults in brackets):\n"
+                       "Convolves INPUT with IMPULSE (a .wvi impulse file or a WAVE file) and writes OUTPUT\n"
+                       "in the input's format, the input's length plus the reverberation tail. INPUT is a\n"
+                       "WAVE file of 8-, 16-, 24- or 32-bit PCM or 32-bit float, plain or extensible, mono\n"
+                       "or stereo, any rate. Options (defaults in brackets):\n"
                        "  --impulse FILE      the impulse response\n"
                        "  --dry DB            dry level, -80..20 dB or off [off]\n"
                        "  --wet DB            wet level, -80..20 dB or off [0]\n"

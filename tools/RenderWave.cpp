@@ -29,45 +29,6 @@ uint64_t FileSize(std::FILE* file) {
     return size < 0 ? 0 : static_cast<uint64_t>(size);
 }
 
-// The tail of the KSDATAFORMAT_SUBTYPE GUIDs that WAVE_FORMAT_EXTENSIBLE
-// uses for plain formats; the first two bytes are the format tag.
-constexpr uint8_t SubtypeTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-const char* TagName(WORD tag) {
-    switch (tag) {
-        case WAVE_FORMAT_ADPCM: return "MS ADPCM";
-        case WAVE_FORMAT_ALAW: return "A-law";
-        case WAVE_FORMAT_MULAW: return "mu-law";
-        case WAVE_FORMAT_IMA_ADPCM: return "IMA ADPCM";
-        case 0x0055: return "MP3";
-        default: return nullptr;
-    }
-}
-
-// The format of a "fmt " body, with an extensible format reduced to its
-// plain tag; false when the body is too short to be one.
-bool ParseFormat(const uint8_t* body, uint32_t size, WAVEFORMATEX* format, std::string* detail) {
-    if (size < 16) return false;
-    format->wFormatTag = Load16(body);
-    format->nChannels = Load16(body + 2);
-    format->nSamplesPerSec = Load32(body + 4);
-    format->nAvgBytesPerSec = Load32(body + 8);
-    format->nBlockAlign = Load16(body + 12);
-    format->wBitsPerSample = Load16(body + 14);
-    format->cbSize = 0;
-    if (format->wFormatTag == WAVE_FORMAT_EXTENSIBLE && size >= 40) {
-        const WORD valid = Load16(body + 18);
-        if (std::memcmp(body + 26, SubtypeTail, sizeof SubtypeTail) == 0) {
-            format->wFormatTag = Load16(body + 24);
-        }
-        if (valid != 0 && valid != format->wBitsPerSample) {
-            *detail = std::to_string(valid) + " valid bits in " + std::to_string(format->wBitsPerSample);
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool IsRenderFormat(const WAVEFORMATEX& f) {
@@ -88,29 +49,6 @@ WAVEFORMATEX MakeRenderFormat(WORD tag, WORD channels, DWORD rate) {
     return f;
 }
 
-std::string DescribeFormat(const WAVEFORMATEX& f) {
-    std::string text;
-    if (f.wFormatTag == WAVE_FORMAT_PCM) {
-        text = std::to_string(f.wBitsPerSample) + "-bit PCM";
-    } else if (f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        text = std::to_string(f.wBitsPerSample) + "-bit float";
-    } else if (const char* name = TagName(f.wFormatTag)) {
-        text = name;
-    } else {
-        char tag[32];
-        std::snprintf(tag, sizeof tag, "format tag 0x%04X", f.wFormatTag);
-        text = tag;
-    }
-    if (f.nChannels == 1) {
-        text += ", mono";
-    } else if (f.nChannels == 2) {
-        text += ", stereo";
-    } else {
-        text += ", " + std::to_string(f.nChannels) + " channels";
-    }
-    return text + ", " + std::to_string(f.nSamplesPerSec) + " Hz";
-}
-
 bool RenderWaveReader::Open(const char* path, std::string* message) {
     file_.reset(std::fopen(path, "rb"));
     if (!file_) {
@@ -129,7 +67,7 @@ bool RenderWaveReader::Open(const char* path, std::string* message) {
 
     bool haveFormat = false;
     bool haveData = false;
-    std::string detail;
+    std::string refusal;
     uint64_t dataOffset = 0;
     uint64_t dataSize = 0;
     uint64_t offset = 12;
@@ -141,8 +79,9 @@ bool RenderWaveReader::Open(const char* path, std::string* message) {
         if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
             std::vector<uint8_t> bytes(size < 40 ? size : 40);
             haveFormat = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                         ParseFormat(bytes.data(), size, &format_, &detail);
-            if (!haveFormat) break;
+                         (ParseFileFormat(bytes.data(), static_cast<uint32_t>(bytes.size()), &fileFormat_, &refusal) ||
+                          !refusal.empty());
+            if (!haveFormat || !refusal.empty()) break;
         } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
             // Writers that stream (or were cut off) leave a size beyond the
             // end of the file: the data run to the end.
@@ -154,16 +93,15 @@ bool RenderWaveReader::Open(const char* path, std::string* message) {
     }
     if (!haveFormat) {
         *message = std::string(path) + ": no valid format chunk";
-    } else if (!IsRenderFormat(format_) || !detail.empty()) {
-        *message = std::string(path) + ": unsupported format (" + DescribeFormat(format_) +
-                   (detail.empty() ? "" : ", " + detail) + "); 16-bit PCM or 32-bit float, mono or stereo, is needed";
+    } else if (!refusal.empty()) {
+        *message = std::string(path) + ": " + refusal;
     } else if (!haveData) {
         *message = std::string(path) + ": no data chunk";
     } else if (!SeekTo(file, dataOffset)) {
         *message = std::string(path) + ": cannot read the data";
     } else {
-        format_ = MakeRenderFormat(format_.wFormatTag, format_.nChannels, format_.nSamplesPerSec);
-        frameCount_ = dataSize / format_.nBlockAlign;
+        format_ = StreamFormatOf(fileFormat_);
+        frameCount_ = dataSize / fileFormat_.BlockAlign();
         framesRead_ = 0;
         failed_ = false;
         return true;
@@ -175,41 +113,40 @@ bool RenderWaveReader::Open(const char* path, std::string* message) {
 uint32_t RenderWaveReader::Read(void* destination, uint32_t maxFrames) {
     if (!file_ || failed_) return 0;
     const uint64_t frames = maxFrames < FramesLeft() ? maxFrames : FramesLeft();
-    const size_t got = std::fread(destination, format_.nBlockAlign, static_cast<size_t>(frames), file_.get());
+    const WORD blockAlign = fileFormat_.BlockAlign();
+    fileSamples_.resize(static_cast<size_t>(frames) * blockAlign);
+    const size_t got = std::fread(fileSamples_.data(), blockAlign, static_cast<size_t>(frames), file_.get());
     if (got < frames) failed_ = true;
+    FileToStream(fileFormat_, fileSamples_.data(), destination, got * fileFormat_.Channels);
     framesRead_ += got;
     return static_cast<uint32_t>(got);
 }
 
 namespace {
 
-// Header bytes before the sample data: float files carry a cbSize and the
-// "fact" chunk that non-PCM formats need.
-uint32_t HeaderBytes(const WAVEFORMATEX& f) { return f.wFormatTag == WAVE_FORMAT_PCM ? 44 : 58; }
+// Header bytes before the sample data: formats other than plain PCM carry
+// the "fact" chunk that non-PCM formats need.
+bool HasFact(const RenderFileFormat& f) { return f.Extensible || f.Tag != WAVE_FORMAT_PCM; }
+uint32_t HeaderBytes(const RenderFileFormat& f) {
+    return static_cast<uint32_t>(20 + f.FmtBody.size() + (HasFact(f) ? 12 : 0) + 8);
+}
 
-std::vector<uint8_t> MakeHeader(const WAVEFORMATEX& f, uint64_t frames) {
+std::vector<uint8_t> MakeHeader(const RenderFileFormat& f, uint64_t frames) {
     const uint32_t headerBytes = HeaderBytes(f);
-    const auto dataBytes = static_cast<uint32_t>(frames * f.nBlockAlign);
+    const auto dataBytes = static_cast<uint32_t>(frames * f.BlockAlign());
     std::vector<uint8_t> h(headerBytes);
     uint8_t* p = h.data();
     std::memcpy(p, "RIFF", 4);
     Store32(p + 4, headerBytes - 8 + dataBytes);
     std::memcpy(p + 8, "WAVEfmt ", 8);
-    const bool pcm = f.wFormatTag == WAVE_FORMAT_PCM;
-    Store32(p + 16, pcm ? 16 : 18);
-    Store16(p + 20, f.wFormatTag);
-    Store16(p + 22, f.nChannels);
-    Store32(p + 24, f.nSamplesPerSec);
-    Store32(p + 28, f.nAvgBytesPerSec);
-    Store16(p + 32, f.nBlockAlign);
-    Store16(p + 34, f.wBitsPerSample);
-    p += 36;
-    if (!pcm) {
-        Store16(p, 0);
-        std::memcpy(p + 2, "fact", 4);
-        Store32(p + 6, 4);
-        Store32(p + 10, static_cast<uint32_t>(frames));
-        p += 14;
+    Store32(p + 16, static_cast<uint32_t>(f.FmtBody.size()));
+    std::memcpy(p + 20, f.FmtBody.data(), f.FmtBody.size());
+    p += 20 + f.FmtBody.size();
+    if (HasFact(f)) {
+        std::memcpy(p, "fact", 4);
+        Store32(p + 4, 4);
+        Store32(p + 8, static_cast<uint32_t>(frames));
+        p += 12;
     }
     std::memcpy(p, "data", 4);
     Store32(p + 4, dataBytes);
@@ -228,10 +165,15 @@ void RenderWaveWriter::Discard() {
 }
 
 bool RenderWaveWriter::Create(const char* path, const WAVEFORMATEX& format, std::string* message) {
+    return Create(path, PlainFileFormat(MakeRenderFormat(format.wFormatTag, format.nChannels, format.nSamplesPerSec)),
+                  message);
+}
+
+bool RenderWaveWriter::Create(const char* path, const RenderFileFormat& format, std::string* message) {
     Discard();
     path_ = path;
     partialPath_ = path_ + ".part";
-    format_ = MakeRenderFormat(format.wFormatTag, format.nChannels, format.nSamplesPerSec);
+    format_ = format;
     framesWritten_ = 0;
     file_.reset(std::fopen(partialPath_.c_str(), "wb"));
     if (!file_) {
@@ -252,12 +194,15 @@ bool RenderWaveWriter::Write(const void* frames, uint32_t count, std::string* me
         *message = path_ + ": the file is not open";
         return false;
     }
-    if (HeaderBytes(format_) + (framesWritten_ + count) * format_.nBlockAlign > MaxRiffBytes) {
+    const WORD blockAlign = format_.BlockAlign();
+    if (HeaderBytes(format_) + (framesWritten_ + count) * blockAlign > MaxRiffBytes) {
         *message = path_ + ": the output would exceed the 4 GB a WAVE file can hold";
         Discard();
         return false;
     }
-    if (std::fwrite(frames, format_.nBlockAlign, count, file_.get()) != count) {
+    fileSamples_.resize(static_cast<size_t>(count) * blockAlign);
+    StreamToFile(format_, frames, fileSamples_.data(), size_t{count} * format_.Channels);
+    if (std::fwrite(fileSamples_.data(), blockAlign, count, file_.get()) != count) {
         *message = path_ + ": write failed (disk full?)";
         Discard();
         return false;

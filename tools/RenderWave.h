@@ -1,17 +1,21 @@
-// The WAVE files the render tools stream: 16-bit PCM or 32-bit float, mono or
-// stereo, any rate. The reader hands out the sample bytes as stored; the
-// writer produces the same format and puts the file in place only when it is
-// complete, so a failed render never leaves a half-written file or destroys an
-// earlier one. Sample bytes are little-endian on disk and in memory (the
-// tools run on little-endian machines only).
+// The WAVE files the render tools stream: integer PCM of 8, 16, 24 or 32
+// bits or 32-bit float, plain or extensible, mono or stereo, any rate. The
+// reader hands out the samples in the stream format that carries them
+// (RenderSampleFormat.h); the writer converts them back to the file format it
+// is given and puts the file in place only when it is complete, so a failed
+// render never leaves a half-written file or destroys an earlier one. Sample
+// bytes are little-endian on disk and in memory (the tools run on
+// little-endian machines only).
 #pragma once
 
 #include "module/PlatformTypes.h"
+#include "tools/RenderSampleFormat.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Frames per media sample: the source filter's buffers, and the chunks the
 // engine-only tool hands to the engine in the same way. Large, because every
@@ -24,21 +28,21 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// A format the tools accept: wFormatTag 1 with 16 bits or 3 with 32 bits,
-// 1 or 2 channels, a nonzero rate. The record is normalised (block align and
-// byte rate recomputed, cbSize 0).
+// A stream format of the tools: wFormatTag 1 with 16 bits or 3 with 32
+// bits, 1 or 2 channels, a nonzero rate. The record is normalised (block
+// align and byte rate recomputed, cbSize 0).
 bool IsRenderFormat(const WAVEFORMATEX& format);
 WAVEFORMATEX MakeRenderFormat(WORD tag, WORD channels, DWORD rate);
-
-// "16-bit PCM, stereo, 44100 Hz" and the like.
-std::string DescribeFormat(const WAVEFORMATEX& format);
 
 class RenderWaveReader {
 public:
     // Opens the file and checks its format; on failure *message says why.
     bool Open(const char* path, std::string* message);
 
+    // The stream format of the samples Read delivers.
     const WAVEFORMATEX& Format() const { return format_; }
+    // The file's own format, for writing the output in it.
+    const RenderFileFormat& FileFormat() const { return fileFormat_; }
     uint64_t FrameCount() const { return frameCount_; }
     uint64_t FramesLeft() const { return frameCount_ - framesRead_; }
 
@@ -53,6 +57,8 @@ public:
 private:
     FileHandle file_;
     WAVEFORMATEX format_{};
+    RenderFileFormat fileFormat_;
+    std::vector<uint8_t> fileSamples_;  // a read's file bytes before conversion
     uint64_t frameCount_ = 0;
     uint64_t framesRead_ = 0;
     bool failed_ = false;
@@ -66,9 +72,11 @@ public:
     // A writer that was not finished removes what it wrote.
     ~RenderWaveWriter();
 
-    // Starts the file beside path; format must be a render format.
+    // Starts the file beside path, in a file format (from a reader) or a
+    // render format stored as it is.
+    bool Create(const char* path, const RenderFileFormat& format, std::string* message);
     bool Create(const char* path, const WAVEFORMATEX& format, std::string* message);
-    // Appends whole frames.
+    // Appends whole frames of the format's stream format.
     bool Write(const void* frames, uint32_t count, std::string* message);
     // Completes the header and moves the file to its path.
     bool Finish(std::string* message);
@@ -79,10 +87,10 @@ public:
     uint64_t FramesWritten() const { return framesWritten_; }
 
 private:
-
     FileHandle file_;
     std::string path_;
     std::string partialPath_;
-    WAVEFORMATEX format_{};
+    RenderFileFormat format_;
+    std::vector<uint8_t> fileSamples_;  // a write's file bytes after conversion
     uint64_t framesWritten_ = 0;
 };

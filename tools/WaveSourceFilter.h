@@ -1,6 +1,7 @@
-// A push source that streams an open WAVE file (16-bit PCM or 32-bit float)
-// as timed media samples of RenderChunkFrames frames, from its own streaming
-// thread, then delivers end-of-stream. It plays the file once.
+// A push source that streams an open WAVE file in its stream format (16-bit
+// PCM or 32-bit float) as timed media samples of RenderChunkFrames frames,
+// from its own streaming thread, then delivers end-of-stream. It plays the
+// file once.
 #pragma once
 
 #include "baseclasses/BaseFilter.h"

@@ -39,7 +39,11 @@ HRESULT WaveWriterPin::Active() {
     writer_->error_.clear();
     writer_->framesWritten_ = 0;
     writer_->blockAlign_ = static_cast<WORD>(format.nChannels * format.wBitsPerSample / 8);
-    if (!writer_->file_.Create(writer_->path_.c_str(), format, &writer_->error_)) {
+    const WAVEFORMATEX carried = StreamFormatOf(writer_->fileFormat_);
+    const bool asFile = carried.wFormatTag == format.wFormatTag && carried.nChannels == format.nChannels &&
+                        carried.nSamplesPerSec == format.nSamplesPerSec;
+    if (!(asFile ? writer_->file_.Create(writer_->path_.c_str(), writer_->fileFormat_, &writer_->error_)
+                 : writer_->file_.Create(writer_->path_.c_str(), format, &writer_->error_))) {
         writer_->result_ = E_FAIL;
         return E_FAIL;
     }
@@ -94,14 +98,14 @@ HRESULT STDMETHODCALLTYPE WaveWriterPin::EndOfStream() {
     return S_OK;
 }
 
-WaveWriterFilter* WaveWriterFilter::Create(const std::string& path) {
-    auto* filter = new WaveWriterFilter(path);
+WaveWriterFilter* WaveWriterFilter::Create(const std::string& path, const RenderFileFormat& fileFormat) {
+    auto* filter = new WaveWriterFilter(path, fileFormat);
     filter->NonDelegatingAddRef();
     return filter;
 }
 
-WaveWriterFilter::WaveWriterFilter(const std::string& path)
-    : CBaseFilter(nullptr, &lock_, CLSID_WaveWriter), path_(path), pin_(this, &lock_) {}
+WaveWriterFilter::WaveWriterFilter(const std::string& path, const RenderFileFormat& fileFormat)
+    : CBaseFilter(nullptr, &lock_, CLSID_WaveWriter), path_(path), fileFormat_(fileFormat), pin_(this, &lock_) {}
 
 HRESULT STDMETHODCALLTYPE WaveWriterFilter::NonDelegatingQueryInterface(REFIID iid, void** object) {
     if (IsEqualIID(iid, IID_IAMFilterMiscFlags)) {

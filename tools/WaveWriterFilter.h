@@ -1,5 +1,6 @@
 // A renderer that writes the audio it receives (16-bit PCM or 32-bit float,
-// mono or stereo) to a WAVE file of the same format. The file is created when
+// mono or stereo) to a WAVE file of a file format that stream carries, or of
+// the stream's own format. The file is created when
 // the graph leaves the stopped state and put in place at end of stream; a
 // graph stopped before that leaves no file. End of stream is reported to the
 // graph manager with EC_COMPLETE once the graph runs.
@@ -30,8 +31,9 @@ private:
 
 class WaveWriterFilter : public CBaseFilter, public IAMFilterMiscFlags {
 public:
-    // The filter starts with one reference.
-    static WaveWriterFilter* Create(const std::string& path);
+    // The filter starts with one reference. The file is written in
+    // fileFormat when the connection carries its stream format.
+    static WaveWriterFilter* Create(const std::string& path, const RenderFileFormat& fileFormat = {});
 
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
@@ -51,13 +53,14 @@ public:
 
 private:
     friend class WaveWriterPin;
-    explicit WaveWriterFilter(const std::string& path);
+    WaveWriterFilter(const std::string& path, const RenderFileFormat& fileFormat);
     // With streamLock_ held: ends the stream and reports it when running.
     void Complete(HRESULT hr);
 
     CCritSec lock_;
     mutable CCritSec streamLock_;  // the file, the result and the completion state
     const std::string path_;
+    const RenderFileFormat fileFormat_;
     WaveWriterPin pin_;
     RenderWaveWriter file_;
     WORD blockAlign_ = 0;

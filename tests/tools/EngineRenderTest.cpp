@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 RenderOptions Options(const std::string& impulse, const std::string& input, const std::string& output, int quality) {
@@ -72,14 +76,14 @@ TEST(EngineRender, FailuresAndTheMissingImpulse) {
     const std::vector<float> dry = TestNoise(5000 * 2, 3000.0f, 9);
     WriteWave(in, WAVE_FORMAT_PCM, 2, 22050, dry);
     WriteWave(hall, WAVE_FORMAT_PCM, 2, 22050, TestImpulse(100, 2, 1));
-    const std::string eightBit = FixturePath("8bit.wav");
+    const std::string doubles = FixturePath("double.wav");
     {
-        std::FILE* f = std::fopen(eightBit.c_str(), "wb");
-        const uint8_t header[44] = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                    16, 0, 0, 0, 1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x22, 0x56, 0, 0, 1, 0, 8, 0,
-                                    'd', 'a', 't', 'a', 4, 0, 0, 0};
+        std::FILE* f = std::fopen(doubles.c_str(), "wb");
+        const uint8_t header[44] = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                    16, 0, 0, 0, 3, 0, 1, 0, 0x22, 0x56, 0, 0, 0x10, 0xB1, 2, 0, 8, 0, 64, 0,
+                                    'd', 'a', 't', 'a', 8, 0, 0, 0};
         std::fwrite(header, 1, sizeof header, f);
-        std::fwrite("\x80\x80\x80\x80", 1, 4, f);
+        std::fwrite("\0\0\0\0\0\0\0\0", 1, 8, f);
         std::fclose(f);
     }
     struct Case {
@@ -90,7 +94,8 @@ TEST(EngineRender, FailuresAndTheMissingImpulse) {
     };
     const Case cases[] = {
         {"missing input", Options(hall, in + ".none", out, 5), RenderExitFailed, in + ".none: cannot open the file"},
-        {"8-bit input", Options(hall, eightBit, out, 5), RenderExitFailed, eightBit + ": unsupported format (8-bit PCM"},
+        {"64-bit float input", Options(hall, doubles, out, 5), RenderExitFailed,
+         doubles + ": unsupported format (64-bit float, mono, 22050 Hz)"},
         {"long impulse path", Options(std::string(300, 'x'), in, out, 5), RenderExitUsage, "--impulse: the path is longer"},
         {"missing folder", Options(hall, in, FixturePath("none/out.wav"), 5), RenderExitFailed,
          FixturePath("none/out.wav") + ": cannot create the file"},
@@ -114,7 +119,7 @@ TEST(EngineRender, FailuresAndTheMissingImpulse) {
     const WaveData written = ReadWave(out);
     ASSERT_GE(written.Samples.size(), dry.size());
     EXPECT_TRUE(std::equal(dry.begin(), dry.end(), written.Samples.begin()));
-    for (const std::string& p : {in, hall, out, eightBit}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out, doubles}) std::remove(p.c_str());
 }
 
 // The output may replace its own input.
@@ -129,3 +134,138 @@ TEST(EngineRender, RendersInPlace) {
     EXPECT_FALSE(FileExists(in + ".part"));
     for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
 }
+
+#ifndef _WIN32
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t Get32(const Bytes& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// The body of a RIFF file's first chunk of the given id.
+Bytes ChunkBody(const Bytes& file, const char* id) {
+    for (size_t p = 12; p + 8 <= file.size(); p += 8 + Get32(file, p + 4) + (Get32(file, p + 4) & 1)) {
+        if (std::memcmp(&file[p], id, 4) == 0) {
+            return Bytes(file.begin() + p + 8, file.begin() + std::min(file.size(), p + 8 + Get32(file, p + 4)));
+        }
+    }
+    return {};
+}
+
+// The same samples under an extensible format record (PCM or float subformat).
+void MakeExtensible(const std::string& path) {
+    const Bytes file = ReadBytes(path), fmt = ChunkBody(file, "fmt "), data = ChunkBody(file, "data");
+    Bytes b;
+    auto put = [&b](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto id = [&b](const char* s) { b.insert(b.end(), s, s + 4); };
+    id("RIFF");
+    put(static_cast<uint32_t>(4 + 48 + 12 + 8 + data.size()), 4);
+    id("WAVE");
+    id("fmt ");
+    put(40, 4);
+    put(0xFFFE, 2);
+    b.insert(b.end(), fmt.begin() + 2, fmt.begin() + 16);
+    put(22, 2);
+    put(fmt[14] | fmt[15] << 8, 2);       // valid bits
+    put(fmt[2] == 2 ? 3 : 4, 4);          // channel mask
+    put(fmt[0] | fmt[1] << 8, 2);         // the subformat's tag
+    const uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    b.insert(b.end(), tail, tail + 14);
+    id("fact");
+    put(4, 4);
+    put(static_cast<uint32_t>(data.size() / (fmt[12] | fmt[13] << 8)), 4);
+    id("data");
+    put(static_cast<uint32_t>(data.size()), 4);
+    b.insert(b.end(), data.begin(), data.end());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// sox's decoding of a WAVE file's samples to 32-bit integers (full scale 2^31).
+std::vector<int32_t> SoxSamples32(const std::string& path) {
+    const std::string raw = path + ".raw";
+    EXPECT_EQ(std::system(("sox -D '" + path + "' -t raw -e signed -b 32 -L '" + raw + "'").c_str()), 0);
+    const Bytes bytes = ReadBytes(raw);
+    std::remove(raw.c_str());
+    std::vector<int32_t> samples(bytes.size() / 4);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int32_t>(Get32(bytes, 4 * i));
+    return samples;
+}
+
+}  // namespace
+
+// Inputs of every width a user has are rendered through the float path and
+// written back in their own format; the samples equal the render of the same
+// input converted to float by sox, within one step of the output's width.
+TEST(EngineRender, EveryInputWidthIsWrittenBackInItsOwnFormat) {
+    if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    struct Case {
+        const char* Name;
+        const char* SoxFormat;
+        int Bits;
+        bool Extensible;  // rewrapped in an extensible record after sox wrote it plain
+        bool Float;
+    };
+    const Case cases[] = {
+        {"8-bit mono", "-b 8 -e unsigned -c 1", 8, false, false},
+        {"24-bit stereo, extensible (as sox writes it)", "-b 24 -e signed -c 2", 24, false, false},
+        {"24-bit mono, plain", "-b 24 -e signed -c 1 -t wavpcm", 24, false, false},
+        {"32-bit stereo, extensible (as sox writes it)", "-b 32 -e signed -c 2", 32, false, false},
+        {"32-bit mono, plain", "-b 32 -e signed -c 1 -t wavpcm", 32, false, false},
+        {"16-bit stereo, extensible", "-b 16 -e signed -c 2", 16, true, false},
+        {"float mono, extensible", "-b 32 -e floating-point -c 1", 32, true, true},
+    };
+    const std::string in = FixturePath("in.wav"), reference = FixturePath("reference.wav"),
+                      hall = FixturePath("hall.wav"), out = FixturePath("out.wav"),
+                      referenceOut = FixturePath("reference-out.wav");
+    WriteWave(hall, WAVE_FORMAT_PCM, 2, 22050, TestImpulse(400, 2, 4));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Loud enough that the reverb clips in places. At most 24 bits of
+        // precision, which sox's float conversion keeps exactly.
+        const std::string synth = FixturePath("synth.wav");
+        ASSERT_EQ(std::system(("sox -D -n -r 22050 -b 24 -c 2 '" + synth + "' synth 0.4 sine 200-4000 vol 0.9 && sox -D '" +
+                               synth + "' " + c.SoxFormat + " '" + in + "' >/dev/null 2>&1").c_str()),
+                  0);
+        std::remove(synth.c_str());
+        if (c.Extensible) MakeExtensible(in);
+        ASSERT_EQ(std::system(("sox -D '" + in + "' -e floating-point -b 32 '" + reference + "'").c_str()), 0);
+
+        RenderOptions options = Options(hall, in, out, 5);
+        options.WetLevel = 60;  // +6 dB
+        RenderOutcome outcome = RenderFileWithEngine(options);
+        ASSERT_EQ(outcome.Exit, RenderExitOk) << outcome.Message;
+        options.Input = reference;
+        options.Output = referenceOut;
+        outcome = RenderFileWithEngine(options);
+        ASSERT_EQ(outcome.Exit, RenderExitOk) << outcome.Message;
+
+        EXPECT_EQ(ChunkBody(ReadBytes(out), "fmt "), ChunkBody(ReadBytes(in), "fmt "));
+        const WaveData expected = ReadWave(referenceOut);
+        ASSERT_GT(expected.Samples.size(), 0u);
+        if (c.Float) {
+            EXPECT_EQ(ReadWave(out).Samples, expected.Samples);
+            continue;
+        }
+        const std::vector<int32_t> actual = SoxSamples32(out);
+        ASSERT_EQ(actual.size(), expected.Samples.size());
+        const double step = std::ldexp(1.0, 32 - c.Bits), top = std::ldexp(1.0, 31);
+        size_t clipped = 0;
+        for (size_t i = 0; i < actual.size(); ++i) {
+            const double want = std::clamp(double(expected.Samples[i]) * top, -top, top - step);
+            clipped += want != double(expected.Samples[i]) * top;
+            ASSERT_LE(std::fabs(actual[i] - want), step) << i << ": " << actual[i] << " for " << want;
+        }
+        EXPECT_GT(clipped, 0u);
+    }
+    for (const std::string& p : {in, reference, hall, out, referenceOut}) std::remove(p.c_str());
+}
+#endif

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -125,14 +126,17 @@ TEST(RenderWave, RefusesWhatTheToolsCannotRender) {
     };
     const Bytes data = Bytes(64, 1);
     const Case cases[] = {
-        {"8bit", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(1, 1, 22050, 8)); AddChunk(b, "data", data); return b; }()),
-         "unsupported format (8-bit PCM, mono, 22050 Hz); 16-bit PCM or 32-bit float, mono or stereo, is needed"},
-        {"24bit", Riff([&] { Bytes b; AddChunk(b, "fmt ", ExtensibleFmt(1, 2, 48000, 24, 24)); AddChunk(b, "data", data); return b; }()),
-         "unsupported format (24-bit PCM, stereo, 48000 Hz)"},
-        {"24in32", Riff([&] { Bytes b; AddChunk(b, "fmt ", ExtensibleFmt(1, 2, 48000, 32, 24)); AddChunk(b, "data", data); return b; }()),
-         "unsupported format (32-bit PCM, stereo, 48000 Hz, 24 valid bits in 32)"},
+        {"12bit", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(1, 1, 22050, 12)); AddChunk(b, "data", data); return b; }()),
+         "unsupported format (12-bit PCM, mono, 22050 Hz); 8-, 16-, 24- or 32-bit PCM or 32-bit float, mono or "
+         "stereo, is needed"},
+        {"40in32", Riff([&] { Bytes b; AddChunk(b, "fmt ", ExtensibleFmt(1, 2, 48000, 32, 40)); AddChunk(b, "data", data); return b; }()),
+         "unsupported format (32-bit PCM (extensible), stereo, 48000 Hz, 40 valid bits in 32)"},
         {"double", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(3, 2, 44100, 64)); AddChunk(b, "data", data); return b; }()),
          "unsupported format (64-bit float, stereo, 44100 Hz)"},
+        {"extensible double", Riff([&] { Bytes b; AddChunk(b, "fmt ", ExtensibleFmt(3, 1, 44100, 64, 64)); AddChunk(b, "data", data); return b; }()),
+         "unsupported format (64-bit float (extensible), mono, 44100 Hz)"},
+        {"unknown subformat", Riff([&] { Bytes b; Bytes f = ExtensibleFmt(1, 1, 44100, 16, 16); f[30] = 0x11; AddChunk(b, "fmt ", f); AddChunk(b, "data", data); return b; }()),
+         "unsupported format (extensible format of an unknown subformat, mono, 44100 Hz)"},
         {"six", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(1, 6, 48000, 16)); AddChunk(b, "data", data); return b; }()),
          "unsupported format (16-bit PCM, 6 channels, 48000 Hz)"},
         {"ima", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(0x11, 1, 22050, 4)); AddChunk(b, "data", data); return b; }()),
@@ -157,6 +161,44 @@ TEST(RenderWave, RefusesWhatTheToolsCannotRender) {
     std::string message;
     EXPECT_FALSE(reader.Open(TempPath("missing").c_str(), &message));
     EXPECT_EQ(message, TempPath("missing") + ": cannot open the file");
+}
+
+// Integer samples stream as floats of full scale 1.0 and are written back
+// rounded half away from zero and clamped, at the file's valid bits.
+TEST(RenderWave, IntegerWidthsConvertToFloatAndBack) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* Name;
+        Bytes Fmt;
+        Bytes File;                   // samples as stored
+        std::vector<float> Stream;    // what they stream as
+        std::vector<float> Written;   // floats to write back
+        Bytes WrittenFile;            // what they are stored as
+    };
+    const Case cases[] = {
+        {"8-bit", Fmt(1, 1, 8000, 8), {0x00, 0x80, 0xFF, 0xC0}, {-1.0f, 0.0f, 127 / 128.0f, 0.5f},
+         {1.0f, -1.5f, 0.5f / 128, -0.5f / 128, 0.49f / 128, nan}, {0xFF, 0x00, 0x81, 0x7F, 0x80, 0x80}},
+        {"24-bit", Fmt(1, 1, 8000, 24), {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00},
+         {-1.0f, 8388607 / 8388608.0f, 1 / 8388608.0f}, {2.0f, -0.5f / 8388608},
+         {0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF}},
+        {"32-bit", Fmt(1, 1, 8000, 32), {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x40}, {-1.0f, 0.5f},
+         {-2.0f, 0.25f}, {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x20}},
+        {"24 valid bits in 32", ExtensibleFmt(1, 1, 8000, 32, 24), {0x00, 0x01, 0x00, 0x00}, {256 / 2147483648.0f},
+         {1.0f, 1.5f / 8388608}, {0x00, 0xFF, 0xFF, 0x7F, 0x00, 0x02, 0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RenderFileFormat format;
+        std::string message;
+        ASSERT_TRUE(ParseFileFormat(c.Fmt.data(), static_cast<uint32_t>(c.Fmt.size()), &format, &message)) << message;
+        EXPECT_EQ(StreamFormatOf(format).wFormatTag, WAVE_FORMAT_IEEE_FLOAT);
+        std::vector<float> stream(c.Stream.size());
+        FileToStream(format, c.File.data(), stream.data(), stream.size());
+        EXPECT_EQ(stream, c.Stream);
+        Bytes file(c.WrittenFile.size());
+        StreamToFile(format, c.Written.data(), file.data(), c.Written.size());
+        EXPECT_EQ(file, c.WrittenFile);
+    }
 }
 
 TEST(RenderWave, ReadsUnusualButValidLayouts) {

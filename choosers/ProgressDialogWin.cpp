@@ -8,6 +8,7 @@
 #include "choosers/ChooserModule.h"
 #include "choosers/ChooserResourceIds.h"
 #include "choosers/ProgressPercent.h"
+#include "controls/CtlLib.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ INT_PTR OnInitDialog(HWND dialog, ProgressDialog* record)
 {
     record->Dialog = dialog;
     SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(record));
+    CtlLib_CenterWindow(dialog, nullptr, POINT{}, CTL_CENTER_PARENT | CTL_CENTER_UPPER_THIRD);
     return TRUE;
 }
 

@@ -63,6 +63,11 @@ TEST_F(Progress, PercentageTextAndBarPosition) {
     HWND dialog = ProgressDialogOpen(owner_, "Resampling impulse...", 100);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(Text(dialog, kText), "Resampling impulse...");
+    // Centred over the owner, its top a third of the way down.
+    RECT box;
+    GetWindowRect(dialog, &box);
+    EXPECT_NEAR((box.left + box.right) / 2.0, 400, 1);
+    EXPECT_NEAR(box.top, 100 + 400 / 3 - (box.bottom - box.top) / 3, 1);
     EXPECT_EQ(ProgressStep(dialog, 50), 1);
     EXPECT_EQ(BarPosition(dialog), 50);
     EXPECT_EQ(Text(dialog, kBar), "50 %");

@@ -2,6 +2,7 @@
 
 #include "controls/CtlLibColors.h"
 #include "controls/CtlLibMetrics.h"
+#include "controls/CtlLibWindows.h"
 #include "controls/CtlText.h"
 
 #include <cstdlib>
@@ -16,12 +17,12 @@ struct ClassEntry {
 };
 
 const ClassEntry kClasses[] = {
-    {CTL_TRACKBAR_CLASS, DefWindowProcA, COLOR_BTNFACE, sizeof(void*)},
+    {CTL_TRACKBAR_CLASS, CtlTrackbar_WindowProc, COLOR_BTNFACE, sizeof(void*)},
     // The envelope editor keeps the default procedure until its own is linked in.
     {CTL_ENVELOPE_CLASS, DefWindowProcA, COLOR_WINDOW, sizeof(void*)},
-    {CTL_FADER_CLASS, DefWindowProcA, COLOR_BTNFACE, sizeof(void*)},
+    {CTL_FADER_CLASS, CtlFader_WindowProc, COLOR_BTNFACE, sizeof(void*)},
     {CTL_SPINNER_CLASS, DefWindowProcA, COLOR_BTNFACE, sizeof(void*)},
-    {CTL_STATIC_CLASS, DefWindowProcA, COLOR_WINDOW, 2 * sizeof(void*)},
+    {CTL_STATIC_CLASS, CtlPicture_WindowProc, COLOR_WINDOW, 2 * sizeof(void*)},
 };
 
 // A GDI object created on first request; `tried` keeps a failed creation

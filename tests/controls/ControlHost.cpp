@@ -87,6 +87,14 @@ std::vector<int> ControlHost::Codes() const {
     return codes;
 }
 
+int ControlHost::Count(int code) const {
+    int n = 0;
+    for (const ScrollNote& note : notes) {
+        n += note.code == code;
+    }
+    return n;
+}
+
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {

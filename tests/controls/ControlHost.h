@@ -32,6 +32,7 @@ public:
     static constexpr COLORREF kGround = RGB(200, 220, 240);
 
     std::vector<int> Codes() const;
+    int Count(int code) const;
 };
 
 // Dispatches queued messages until `done` holds or `timeoutMs` has passed;

@@ -173,13 +173,7 @@ TEST_F(LevelFader, DoubleClickDigitsAndKeys) {
 
 TEST_F(LevelFader, ZonePressRepeatsOnlyInsideItsZone) {
     SendMessageA(fader, RCM_SETPOS, 1, -800);
-    const auto count = [this](int code) {
-        int n = 0;
-        for (const ScrollNote& note : host.notes) {
-            n += note.code == code;
-        }
-        return n;
-    };
+    const auto count = [this](int code) { return host.Count(code); };
     // Beside the channel, over the scale: a line zone; in the channel: a page zone.
     Press(fader, 1, 40);
     Release(fader, 1, 40);

@@ -21,13 +21,7 @@ protected:
         SendMessageA(trackbar, RCM_SETPOS, 1, 1);
     }
     int32_t Position() const { return static_cast<int32_t>(SendMessageA(trackbar, RCM_GETPOS, 0, 0)); }
-    int Count(int code) const {
-        int n = 0;
-        for (const ScrollNote& note : host.notes) {
-            n += note.code == code;
-        }
-        return n;
-    }
+    int Count(int code) const { return host.Count(code); }
     // The right half's bevel: highlight on its second row when raised,
     // shadow when pressed.
     bool RightHalfPressed() const { return ClientPixel(trackbar, 114, 4) == GetSysColor(COLOR_BTNSHADOW); }

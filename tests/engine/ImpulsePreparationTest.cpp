@@ -1,7 +1,6 @@
 #include "EngineTestSupport.h"
 
 #include "engine/ImpulsePreparation.h"
-#include "soundfile/ImpulseResampler.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +231,44 @@ TEST(ImpulsePreparation, SizesOfShortLongAndResampledImpulses) {
     EXPECT_FALSE(delayed.Layout().WetDelayed);
 }
 
+// The impulse resampler's nine-tap windowed sinc evaluated at its exact
+// arguments: output l lies at input position d l when shrinking and
+// d (l + 1) - 1 when growing (d = count / n), over the nine input samples
+// around it; samples outside the input count as 0.
+std::vector<double> Interpolated(const Channel& x, size_t n) {
+    const double pi = 3.14159265356;
+    auto kernel = [pi](double a) {
+        if (a == 0) {
+            return 1.0;
+        }
+        const double th = pi + pi * a / 5;
+        const double window = 0.35875 - 0.48829 * std::cos(th) + 0.14128 * std::cos(2 * th) -
+                              0.01168 * std::cos(3 * th);
+        return std::sin(pi * a) / (pi * a) * window;
+    };
+    const bool growing = n > x.size();
+    const double d = double(x.size()) / n;
+    std::vector<double> y(n);
+    for (size_t l = 0; l < n; ++l) {
+        const double at = growing ? d * (l + 1) - 1 : d * l;
+        const int64_t first = int64_t(growing ? std::ceil(at) : std::floor(at)) - 4;
+        for (int64_t k = first; k < first + 9; ++k) {
+            if (k >= 0 && k < int64_t(x.size())) {
+                y[l] += x[k] * kernel(std::abs(at - k));
+            }
+        }
+    }
+    return y;
+}
+
+double NormOf(const std::vector<double>& h) {
+    double sum = 0.0;
+    for (double v : h) {
+        sum += v * v;
+    }
+    return std::sqrt(sum);
+}
+
 // The response to a unit impulse is the prepared impulse scaled to unit
 // energy: it shows the envelope, the resampling and the cut and fade.
 TEST(ImpulsePreparation, PreparedImpulseIsWhatTheStreamHears) {
@@ -259,11 +296,9 @@ TEST(ImpulsePreparation, PreparedImpulseIsWhatTheStreamHears) {
     const Channel h = RandomImpulse(1000, 6);
     TestEngine resampled;
     ASSERT_EQ(Start(resampled, WriteImpulse(scratch.Path("r.wav"), h, {}, 22050), Settings{}, 1, 44100), S_OK);
-    Channel stretched(h);
-    stretched.resize(2000, 0.0f);
-    ResampleImpulse(nullptr, stretched.data(), nullptr, 1000, 2000);
+    const std::vector<double> stretched = Interpolated(h, 2000);
     got = UnitResponse(resampled, 1);
-    const double er = Norm(stretched);
+    const double er = NormOf(stretched);
     for (size_t k = 0; k < 2000; ++k) {
         ASSERT_NEAR(got[k], stretched[k] / er, 1e-6) << k;
     }

@@ -187,11 +187,13 @@ TEST(ShelvingFilters, HighShelfCorrectionInterpolatesInDb) {
     }
     EXPECT_NEAR(20.0 * std::log10(HighShelfCorrectionGain(0.49)), -19.609, 1e-3);
 
+    // The design takes K at its tuning frequency: 5000 Hz boosted tunes at
+    // five table steps (-5 dB), 2000 Hz cut at 0.4 x 2000 Hz (-0.8 dB).
     ShelvingFilters shelves;
     DesignShelves(shelves, HighShelf(5000, 60), 44100);
-    EXPECT_DOUBLE_EQ(shelves.High[0].K, HighShelfCorrectionGain(5000.0 / 44100));
+    EXPECT_NEAR(shelves.High[0].K, std::pow(10.0, -5.0 / 20), 1e-12);
     DesignShelves(shelves, HighShelf(2000, -60), 44100);
-    EXPECT_DOUBLE_EQ(shelves.High[0].K, HighShelfCorrectionGain(0.4 * 2000 / 44100));
+    EXPECT_NEAR(shelves.High[0].K, std::pow(10.0, -0.8 / 20), 1e-12);
 }
 
 TEST(ShelvingFilters, SineResponseOfEachTuning) {

@@ -27,9 +27,7 @@ uint32_t NextRandom(uint32_t& state) {
 }  // namespace
 
 ImpulseWaveFile::ImpulseWaveFile(const char* name, uint32_t frames, uint32_t rate) {
-    char folder[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, folder);
-    m_path = std::string(folder) + name;
+    m_path = m_folder.Path(name);
     wavefixtures::Bytes data;
     uint32_t state = 12345;
     for (uint32_t i = 0; i < frames; ++i) {
@@ -44,8 +42,6 @@ ImpulseWaveFile::ImpulseWaveFile(const char* name, uint32_t frames, uint32_t rat
         std::fclose(out);
     }
 }
-
-ImpulseWaveFile::~ImpulseWaveFile() { DeleteFileA(m_path.c_str()); }
 
 std::vector<int16_t> StereoTestSignal(uint32_t frames, uint32_t rate) {
     std::vector<int16_t> samples(frames * 2);

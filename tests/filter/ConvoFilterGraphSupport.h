@@ -5,6 +5,7 @@
 
 #include "filter/ConvoFilter.h"
 #include "tests/baseclasses/GraphTestFilters.h"
+#include "tests/soundfile/WaveFixtures.h"
 
 #include <string>
 #include <vector>
@@ -13,16 +14,16 @@
 ConvoFilter* NewConvoFilter();
 
 // A mono 16-bit WAVE file of a decaying pseudo-random impulse in the
-// temporary folder; deleted with the object.
+// object's own scratch folder; removed with the object.
 class ImpulseWaveFile {
 public:
     ImpulseWaveFile(const char* name, uint32_t frames, uint32_t rate);
-    ~ImpulseWaveFile();
     ImpulseWaveFile(const ImpulseWaveFile&) = delete;
     ImpulseWaveFile& operator=(const ImpulseWaveFile&) = delete;
     const std::string& Path() const { return m_path; }
 
 private:
+    wavefixtures::ScratchDir m_folder;
     std::string m_path;
 };
 

@@ -310,10 +310,8 @@ protected:
         chain.Control().GetStatus(&status);
         ASSERT_EQ(status, StatusProcessing);
     }
-    uint32_t TailFrames() {
-        const EngineLayout& layout = chain.filter->Engine().Layout();
-        return layout.ImpulseFrames / (layout.Decimation * layout.Truncation) * layout.Decimation;
-    }
+    // The drain's tail at quality 5: the impulse's own 8000 frames.
+    static constexpr uint32_t TailFrames = 8000;
 
     ImpulseWaveFile impulse;
     Chain chain;
@@ -361,14 +359,14 @@ TEST_F(StreamingChain, EndOfStreamDrainsTheTailInFullBuffersThenEnds) {
         EXPECT_EQ(samples[k].bytes.size(), static_cast<size_t>(kBufferBytes)) << k;
     }
     EXPECT_GT(samples.back().bytes.size(), 0u);
-    EXPECT_EQ(chain.sink->Bytes().size(), (3 * 1024 + TailFrames()) * 4);
+    EXPECT_EQ(chain.sink->Bytes().size(), (3 * 1024 + TailFrames) * 4);
     EXPECT_EQ(chain.sink->EndOfStreams(), 1);
 }
 
 TEST_F(StreamingChain, EndOfStreamWithoutAudioStillDrainsAndEnds) {
     EXPECT_EQ(chain.source->SendEndOfStream(), S_OK);
     const std::vector<BYTE> bytes = chain.sink->Bytes();
-    EXPECT_EQ(bytes.size(), TailFrames() * 4);
+    EXPECT_EQ(bytes.size(), TailFrames * 4);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(bytes.size()));
     EXPECT_EQ(chain.sink->EndOfStreams(), 1);
 }
@@ -464,14 +462,14 @@ TEST(ConvoFilterStreaming, TenSecondsThroughTheGraphEqualTheEngineOutput) {
     int32_t status = 0;
     chain.Control().GetStatus(&status);
     EXPECT_EQ(status, StatusProcessing);
-    const EngineLayout layout = chain.filter->Engine().Layout();
     ASSERT_EQ(chain.graph.Stop(), S_OK);
 
     const std::vector<BYTE> bytes = chain.sink->Bytes();
     std::vector<int16_t> output(bytes.size() / 2);
     std::memcpy(output.data(), bytes.data(), output.size() * 2);
-    const uint32_t tail = layout.ImpulseFrames / (layout.Decimation * layout.Truncation) * layout.Decimation;
-    EXPECT_EQ(output.size() / 2, 10 * kRate + tail);
+    // Quality 3, L = 22050: N = 65536 / 4, so floor(L / 4) = 5512 positions
+    // of two frames follow the input.
+    EXPECT_EQ(output.size() / 2, 10 * kRate + 11024);
 
     ConvoParams params = {};
     chain.Control().GetParams(&params);

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,14 +137,16 @@ public:
     {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("kv-") + (test ? test->test_suite_name() : "suite") + "-" +
-                           (test ? test->name() : "test") + "-" +
-                           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+                           (test ? test->name() : "test") + "-";
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        dir_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        // Another run of the same test may be under way: a folder that
+        // exists already belongs to it.
+        std::random_device random;
+        do
+            dir_ = std::filesystem::temp_directory_path() / (name + std::to_string(random()));
+        while (!std::filesystem::create_directory(dir_));
     }
     ~ScratchDir()
     {

@@ -58,15 +58,28 @@ TEST(EngineRender, OutputIsTheInputPlusTheTail) {
     const uint64_t frames = 2 * RenderChunkFrames + 1001;  // odd, and several media samples long
     WriteWave(in, WAVE_FORMAT_PCM, 2, 44100, TestNoise(frames * 2, 3000.0f, 3));
     WriteWave(hall, WAVE_FORMAT_PCM, 1, 44100, TestImpulse(1000, 1, 5));
-    for (int quality = 1; quality <= 5; ++quality) {
-        for (const bool dry : {false, true}) {
-            RenderOptions options = Options(hall, in, out, quality);
-            if (dry) options.DryLevel = 0;
-            const RenderOutcome outcome = RenderFileWithEngine(options);
-            ASSERT_EQ(outcome.Exit, RenderExitOk) << outcome.Message;
-            EXPECT_EQ(ReadWave(out).Frames(), RenderedFrames(frames, 1000, quality, dry))
-                << "quality " << quality << (dry ? ", with dry" : "");
-        }
+    // 525289 input frames, L = 1000. Every full block, then the last partial
+    // one and floor(L / (d t)) positions of tail, d frames per position; at
+    // the halved rate the odd last frame is a position of its own only
+    // without the dry signal (with it, frames go in pairs).
+    const struct {
+        int quality;
+        bool dry;
+        uint64_t frames;
+    } rows[] = {
+        {5, false, 526289}, {5, true, 526289},  // B = 1024: 512 blocks, then 1001 + 1000
+        {4, false, 525789}, {4, true, 525789},  // B = 512: 1025 blocks, then 489 + 500
+        {3, false, 525790},                     // 262645 positions, B = 256: 1025 blocks, then 245 + 250
+        {3, true, 525788},                      // 262644 positions: 1025 blocks, then 244 + 250
+        {2, false, 525540}, {1, false, 525540},  // B = 128: 2051 blocks, then 117 + 125
+        {2, true, 525538}, {1, true, 525538},    // 2051 blocks, then 116 + 125
+    };
+    for (const auto& r : rows) {
+        RenderOptions options = Options(hall, in, out, r.quality);
+        if (r.dry) options.DryLevel = 0;
+        const RenderOutcome outcome = RenderFileWithEngine(options);
+        ASSERT_EQ(outcome.Exit, RenderExitOk) << outcome.Message;
+        EXPECT_EQ(ReadWave(out).Frames(), r.frames) << "quality " << r.quality << (r.dry ? ", with dry" : "");
     }
     for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
 }

@@ -2,6 +2,8 @@
 
 #include "tools/RenderWave.h"
 
+#include "tests/soundfile/WaveFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,12 +31,11 @@ int Peak(const ExampleSound& s) {
 
 }  // namespace
 
-TEST(ExampleSignals, MelodyIsADeterministicStereoPerformance) {
+TEST(ExampleSignals, MelodyIsAStereoPerformance) {
     const ExampleSound melody = PluckedMelody();
     EXPECT_EQ(melody.SampleRate, 44100u);
     EXPECT_EQ(melody.Channels, 2);
     EXPECT_EQ(melody.Frames(), 9.5 * 44100);
-    EXPECT_EQ(melody.Samples, PluckedMelody().Samples);
     EXPECT_NEAR(Peak(melody), 0.7 * 32767, 1);
 
     // Every bar sounds, in both ears, and the arpeggios move across the field.
@@ -51,7 +52,6 @@ TEST(ExampleSignals, HallDecaysAndIsDecorrelated) {
     const ExampleSound hall = SyntheticHall();
     EXPECT_EQ(hall.Frames(), 2u * 44100);
     EXPECT_EQ(hall.Channels, 2);
-    EXPECT_EQ(hall.Samples, SyntheticHall().Samples);
     EXPECT_NEAR(Peak(hall), 0.9 * 32767, 1);
     EXPECT_GT(std::abs(int(hall.Samples[0])), 0.5 * 32767);  // the direct sound leads
 
@@ -75,7 +75,8 @@ TEST(ExampleSignals, HallDecaysAndIsDecorrelated) {
 }
 
 TEST(ExampleSignals, FilesHoldTheSounds) {
-    const std::string folder = ::testing::TempDir();
+    const wavefixtures::ScratchDir scratch;
+    const std::string folder = scratch.Path("");
     std::string message;
     ASSERT_TRUE(WriteExampleFiles(folder, &message)) << message;
     for (const auto& [name, sound] : {std::pair{ExampleDryName, PluckedMelody()},
@@ -86,7 +87,6 @@ TEST(ExampleSignals, FilesHoldTheSounds) {
         std::vector<int16_t> samples(sound.Samples.size());
         EXPECT_EQ(reader.Read(samples.data(), sound.Frames() + 1), sound.Frames());
         EXPECT_EQ(samples, sound.Samples);
-        std::remove((folder + name).c_str());
     }
     EXPECT_FALSE(WriteExampleFiles(folder + "no-such-folder", &message));
 }

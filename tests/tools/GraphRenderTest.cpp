@@ -31,9 +31,14 @@ TEST(GraphRender, SameOutputAsTheEngineAlone) {
         WORD Tag;
         int Quality;
         bool Mix;  // dry signal, width and delay as well
+        uint64_t Frames;  // of output
     };
-    for (const Case c : {Case{WAVE_FORMAT_PCM, 5, false}, Case{WAVE_FORMAT_PCM, 3, true},
-                         Case{WAVE_FORMAT_IEEE_FLOAT, 4, true}}) {
+    // 441000 input frames, L = 88200: at quality 5 the input and the whole
+    // tail; at quality 3 B = 32768 positions, six blocks, then 23892 + 22050
+    // positions of two frames; at quality 4 B = 65536, six blocks, then
+    // 47784 + 44100.
+    for (const Case c : {Case{WAVE_FORMAT_PCM, 5, false, 529200}, Case{WAVE_FORMAT_PCM, 3, true, 485100},
+                         Case{WAVE_FORMAT_IEEE_FLOAT, 4, true, 485100}}) {
         const bool pcm = c.Tag == WAVE_FORMAT_PCM;
         SCOPED_TRACE((pcm ? "16-bit, quality " : "float, quality ") + std::to_string(c.Quality));
         const uint32_t frames = 10 * 44100;
@@ -54,7 +59,7 @@ TEST(GraphRender, SameOutputAsTheEngineAlone) {
 
         const WaveData a = ReadWave(viaGraph), b = ReadWave(viaEngine);
         EXPECT_EQ(std::memcmp(&a.Format, &b.Format, sizeof a.Format), 0);
-        ASSERT_EQ(a.Frames(), RenderedFrames(frames, impulse.Frames(), c.Quality, c.Mix));
+        ASSERT_EQ(a.Frames(), c.Frames);
         ASSERT_EQ(a.Samples.size(), b.Samples.size());
         for (size_t i = 0; i < a.Samples.size(); ++i) {
             const float limit = pcm ? 1.0f : 1e-6f * std::max(1e-3f, std::fabs(b.Samples[i]));

@@ -7,6 +7,8 @@
 
 #include "tools/RenderWave.h"
 
+#include "tests/soundfile/WaveFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,10 +27,11 @@ struct WaveData {
     float At(uint64_t frame, int channel) const { return Samples[frame * Format.nChannels + channel]; }
 };
 
-// A file in the test's temporary folder, named after the test.
+// A file in this test program's own scratch folder, named after the test.
 inline std::string FixturePath(const std::string& name) {
+    static const wavefixtures::ScratchDir folder;
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return ::testing::TempDir() + test->test_suite_name() + "_" + test->name() + "_" + name;
+    return folder.Path(std::string(test->test_suite_name()) + "_" + test->name() + "_" + name);
 }
 
 inline bool FileExists(const std::string& path) {
@@ -128,18 +131,4 @@ inline WaveData ReferenceRender(const WaveData& input, const WaveData& impulse) 
         for (uint64_t i = 0; i < n + l; ++i) out.Samples[i * channels + c] = static_cast<float>(acc[i] / norm);
     }
     return out;
-}
-
-// Output frames of a stream of `input` frames with an impulse of `impulse`
-// frames at the stream's rate: every full block, then the final block with
-// floor(L / (d t)) positions of tail, d frames per position. At the halved
-// rate a last odd frame makes a position of its own only without the dry
-// signal (with it, frames go in pairs).
-inline uint64_t RenderedFrames(uint64_t input, uint32_t impulse, int quality, bool dry) {
-    const uint32_t d = quality <= 3 ? 2 : 1, t = quality <= 2 ? 4 : quality <= 4 ? 2 : 1;
-    uint64_t n = 1;
-    while (n < 2ull * impulse - 1) n *= 2;
-    n = std::max<uint64_t>(16, n / (d * t));
-    const uint64_t b = n / 2, positions = dry ? input / d : (input + d - 1) / d;
-    return d * ((positions / b) * b + std::min<uint64_t>(n, positions % b + impulse / (d * t)));
 }

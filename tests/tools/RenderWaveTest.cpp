@@ -1,5 +1,7 @@
 #include "tools/RenderWave.h"
 
+#include "tests/soundfile/WaveFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,9 +15,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// A file in this test program's own scratch folder, named after the test.
 std::string TempPath(const std::string& name) {
-    return ::testing::TempDir() + "render_wave_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+    static const wavefixtures::ScratchDir folder;
+    return folder.Path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name);
 }
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
@@ -273,7 +276,7 @@ TEST(RenderWave, WriterLeavesNothingBehindOnFailureAndReplacesOnSuccess) {
 // sox, a real WAVE tool, reads what the writer wrote and the reader reads
 // what sox wrote.
 TEST(RenderWave, AgreesWithSox) {
-    if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    ASSERT_EQ(std::system("sox --version >/dev/null 2>&1"), 0) << "sox comes with scripts/setup.sh";
     const WAVEFORMATEX format = MakeRenderFormat(WAVE_FORMAT_IEEE_FLOAT, 2, 32000);
     const std::vector<float> samples = Ramp<float>(2000);
     std::vector<float> scaled(samples.size());

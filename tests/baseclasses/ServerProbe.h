@@ -44,8 +44,35 @@ private:
 };
 
 // Runs Wine's regsvr32 silently on the library (unregistering with
-// `unregister`) and returns its exit code, or -1 when it did not run.
+// `unregister`) and returns its exit code, or -1 when it did not run or did
+// not finish within a minute.
 int RunRegsvr32(const std::wstring& library, bool unregister);
+
+// A library registered with regsvr32 while the object lives: whatever the
+// test does in between, the registration does not outlive it.
+class Registration {
+public:
+    explicit Registration(const std::wstring& library) : library_(library), result_(RunRegsvr32(library, false)) {}
+    ~Registration() {
+        if (result_ == 0) {
+            RunRegsvr32(library_, true);
+        }
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+    // regsvr32's exit code for the registration.
+    int Result() const { return result_; }
+    // regsvr32's exit code for the removal.
+    int Unregister() {
+        result_ = -1;
+        return RunRegsvr32(library_, true);
+    }
+
+private:
+    std::wstring library_;
+    int result_;
+};
 
 // A file beside the running test program.
 std::wstring BesideTestProgram(const WCHAR* fileName);

@@ -14,7 +14,8 @@ TEST(TestServer, RegistersIsCreatedByComAndUnregisters) {
     ComThread com;
     const std::wstring library = BesideTestProgram(kServer);
     const std::wstring key = ClsidKey(CLSID_PassThrough);
-    ASSERT_EQ(RunRegsvr32(library, false), 0);
+    Registration registration(library);
+    ASSERT_EQ(registration.Result(), 0);
 
     bool found = false;
     EXPECT_EQ(ReadClassesRootString(key, nullptr, &found), L"Base Layer Test Pass-Through");
@@ -35,7 +36,7 @@ TEST(TestServer, RegistersIsCreatedByComAndUnregisters) {
     EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_PassThrough));
     filter->Release();
 
-    ASSERT_EQ(RunRegsvr32(library, true), 0);
+    ASSERT_EQ(registration.Unregister(), 0);
     ReadClassesRootString(key, nullptr, &found);
     EXPECT_FALSE(found);
     EXPECT_FALSE(MapperListsAudioFilter(CLSID_PassThrough, MERIT_DO_NOT_USE, &name));

@@ -6,7 +6,17 @@
 
 namespace {
 
-TEST(CtlLibMetricsIni, ReadsAndClampsTheMetricsSection) {
+// Starts without the keys the tests write.
+class CtlLibMetricsIni : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* key : {"99", "100", "6001"}) {
+            MetricEntry::Remove(key);
+        }
+    }
+};
+
+TEST_F(CtlLibMetricsIni, ReadsAndClampsTheMetricsSection) {
     EXPECT_EQ(CtlLib_ReadMetricClamped(6001, 512, 3000000, 1256), 1256);
     {
         MetricEntry entry("6001", "100");
@@ -23,7 +33,7 @@ TEST(CtlLibMetricsIni, ReadsAndClampsTheMetricsSection) {
     EXPECT_EQ(CtlLib_ReadMetricClamped(6001, 512, 3000000, 1256), 1256);
 }
 
-TEST(CtlLibMetricsIni, KeysBelow100AreNeverRead) {
+TEST_F(CtlLibMetricsIni, KeysBelow100AreNeverRead) {
     MetricEntry low("99", "55");
     MetricEntry first("100", "66");
     EXPECT_EQ(CtlLib_ReadMetricClamped(99, 10, 1000, 5), 0);

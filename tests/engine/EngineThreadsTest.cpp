@@ -61,18 +61,23 @@ TEST(EngineThreads, ParametersChangeWhileStreaming) {
     const std::vector<float> x = RandomSignal(2 * 256, 6);
     std::vector<float> out(2 * 1024);
     bool finite = true;
+    HRESULT failure = S_OK;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    for (int call = 0; std::chrono::steady_clock::now() < end; ++call) {
+    for (int call = 0; std::chrono::steady_clock::now() < end && SUCCEEDED(failure); ++call) {
         uint32_t inFrames = 256, outFrames = 1024;
         const HRESULT hr = engine.ProcessBlock(call % 97 == 96 ? ProcessDrain : ProcessContinuous, x.data(),
                                                &inFrames, out.data(), &outFrames);
-        ASSERT_TRUE(SUCCEEDED(hr));
-        for (uint32_t i = 0; i < 2 * outFrames; ++i) {
+        if (FAILED(hr)) {
+            failure = hr;
+        }
+        for (uint32_t i = 0; SUCCEEDED(hr) && i < 2 * outFrames; ++i) {
             finite = finite && std::isfinite(out[i]);
         }
     }
+    // The control thread is joined before anything is asserted.
     stop.store(true);
     control.join();
+    EXPECT_EQ(failure, S_OK);
     EXPECT_TRUE(finite);
 
     uint32_t inFrames = 1, outFrames = 1024;

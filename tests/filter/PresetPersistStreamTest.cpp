@@ -236,6 +236,7 @@ TEST_F(PresetPersistStreamTest, SizeMaxFollowsTheMetricsEntry) {
         const char* entry;  // null: no entry
         ULONGLONG expected;
     } const cases[] = {{nullptr, 1256}, {"100", 512}, {"5000000", 3000000}, {"20000", 20000}};
+    MetricEntry::Remove("6001");
     for (const Case& c : cases) {
         std::optional<MetricEntry> entry;
         if (c.entry != nullptr) {
@@ -341,6 +342,8 @@ TEST_F(PresetPersistStreamTest, FreshProcessChild) {
     EXPECT_EQ(filter.persist->IsDirty(), S_OK);
     const std::vector<float> out = Render(filter.Engine());
     EXPECT_EQ(out, FloatsOf(ReadWholeFile(base + "\\expected.bin")));
+    // Tells the parent that the checks ran: a skipped child also exits with 0.
+    WriteWholeFile(base + "\\child-ran", {});
 }
 
 TEST_F(PresetPersistStreamTest, FreshProcessStreamsThePackagedImpulse) {
@@ -372,12 +375,17 @@ TEST_F(PresetPersistStreamTest, FreshProcessStreamsThePackagedImpulse) {
         CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
     SetEnvironmentVariableA(kChildFolder, nullptr);
     ASSERT_TRUE(started);
-    WaitForSingleObject(child.hProcess, INFINITE);
     DWORD exitCode = 1;
-    GetExitCodeProcess(child.hProcess, &exitCode);
+    if (WaitForSingleObject(child.hProcess, 120000) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(child.hProcess, &exitCode);
+    } else {
+        TerminateProcess(child.hProcess, exitCode);
+        ADD_FAILURE() << "the child did not finish within two minutes";
+    }
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
     EXPECT_EQ(exitCode, 0u);
+    EXPECT_TRUE(std::filesystem::exists(impulses.File("child-ran"))) << "the child ran its checks";
 }
 
 } // namespace

@@ -28,7 +28,8 @@ const ServerClass kClasses[] = {
 TEST(KorventaRegistration, Regsvr32EntersAndRemovesTheFilter) {
     ComThread com;
     const std::wstring library = BesideTestProgram(kLibrary);
-    ASSERT_EQ(RunRegsvr32(library, false), 0);
+    Registration registration(library);
+    ASSERT_EQ(registration.Result(), 0);
 
     bool found = false;
     for (const ServerClass& entry : kClasses) {
@@ -56,7 +57,7 @@ TEST(KorventaRegistration, Regsvr32EntersAndRemovesTheFilter) {
     }
     filter->Release();
 
-    ASSERT_EQ(RunRegsvr32(library, true), 0);
+    ASSERT_EQ(registration.Unregister(), 0);
     for (const ServerClass& entry : kClasses) {
         ReadClassesRootString(ClsidKey(*entry.clsid), nullptr, &found);
         EXPECT_FALSE(found) << entry.name;

@@ -538,11 +538,13 @@ TEST(ImpulseFile, DamagedImpulseFilesAreReadSafely)
     struct Variant {
         std::string Name;
         Bytes File;
+        int Described;  // GetImpulseInfo's result, or -1 when it depends on the damage
     };
     std::vector<Variant> variants;
+    // The description is the 36 bytes after the "fmt " header at offset 20.
     for (size_t cut : {size_t{0}, size_t{4}, size_t{8}, size_t{12}, size_t{16}, size_t{20}, size_t{30}, size_t{56},
                        payload, payload + 8192, payload + 9000, dataEnd, dataEnd + 8, good.size() - 1})
-        variants.push_back({"cut at " + std::to_string(cut), Bytes(good.begin(), good.begin() + cut)});
+        variants.push_back({"cut at " + std::to_string(cut), Bytes(good.begin(), good.begin() + cut), cut >= 56 ? 1 : 0});
     const std::pair<const char*, size_t> fields[] = {{"RIFF size", 4},  {"fmt size", 16},        {"RecordSize", 20},
                                                      {"Channels", 28},  {"DataBytes", 36},       {"SourcePathLength", 56},
                                                      {"LIST size", dataEnd + 4}};
@@ -550,19 +552,25 @@ TEST(ImpulseFile, DamagedImpulseFilesAreReadSafely)
         for (uint32_t value : {0u, 1u, 37u, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, static_cast<uint32_t>(good.size())}) {
             Bytes b = good;
             Set32(b, at, value);
-            variants.push_back({std::string(name) + " = " + std::to_string(value), b});
+            variants.push_back({std::string(name) + " = " + std::to_string(value), b, -1});
         }
 
     for (const Variant& v : variants) {
         const std::string path = dir.Write("d.wvi", v.File);
         ImpulseInfo info;
         const int got = GetImpulseInfo(path.c_str(), &info);
-        EXPECT_TRUE(got == 0 || got == 1) << v.Name;
+        if (v.Described >= 0) {
+            EXPECT_EQ(got, v.Described) << v.Name;
+        }
         if (got == 1 && v.File.size() >= 60 && Get32(v.File, 56) == 0) {
             EXPECT_LE(info.DataBytes, v.File.size()) << v.Name;
         }
+        // No more frames than the samples after the header could make, even
+        // read as one channel.
         const Loaded l = Load(path, 4500, true);
-        EXPECT_TRUE(l.Result == -1 || l.Result == -12 || (l.Result >= 0 && l.Result <= 4500)) << v.Name;
+        const size_t held = v.File.size() > payload ? (v.File.size() - payload) / 2 : 0;
+        EXPECT_TRUE(l.Result == -1 || l.Result == -12 || l.Result >= 0) << v.Name << ": " << l.Result;
+        EXPECT_LE(l.Result, static_cast<int32_t>(std::min<size_t>(4500, held))) << v.Name;
         std::vector<uint8_t> data(18000);
         EXPECT_LE(ReadImpulseData16(path.c_str(), data.data(), 18000), 18000u) << v.Name;
         char out[260];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -100,18 +101,21 @@ TEST(InfoFieldTable, LivesFromTheFirstReferenceToTheLastRelease)
 TEST(InfoFieldTable, SharedAcrossThreads)
 {
     ASSERT_EQ(LoadInfoFieldTable(), 1);
+    // The threads only count what they saw; the test asserts once all are joined.
+    std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([] {
+        threads.emplace_back([&wrong] {
             for (int i = 0; i < 200; ++i) {
                 InfoFieldTableHold hold;
-                ASSERT_NE(hold.Table(), nullptr);
-                EXPECT_STREQ(hold.Table()[14].Id, "INAM");
+                if (hold.Table() == nullptr || std::strcmp(hold.Table()[14].Id, "INAM") != 0)
+                    ++wrong;
             }
         });
     }
     for (std::thread& t : threads)
         t.join();
+    EXPECT_EQ(wrong.load(), 0);
     FreeInfoFieldTable();
     EXPECT_EQ(GetInfoFieldTable(), nullptr);
 }

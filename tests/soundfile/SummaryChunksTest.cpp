@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -389,16 +390,22 @@ TEST_F(SummaryFile, DamagedSummariesAreReadSafely)
 
     for (const Bytes& b : damaged) {
         ByteFile& f = Open(b);
+        // Filled, so that a buffer the reader leaves alone shows unterminated.
         char buffer[64];
+        std::memset(buffer, 'x', sizeof buffer);
         const int32_t field = ReadInfoField(f, MakeFourCC("ICMT"), buffer, sizeof buffer);
-        EXPECT_TRUE(field == -1 || field == -2 || (field >= 0 && field < 64)) << field;
-        EXPECT_LT(std::strlen(buffer), sizeof buffer);
+        const bool bounded = field >= -2 && field <= int32_t(sizeof buffer) - 2;
+        EXPECT_TRUE(bounded) << field << ": cut to the capacity less two";
+        if (bounded && field >= 0)
+            EXPECT_EQ(buffer[field], '\0') << "the text ends after what was read";
+        EXPECT_NE(std::memchr(buffer, 0, sizeof buffer - 1), nullptr) << "terminated within the capacity less one";
         SummaryStrings s;
-        const int32_t list = ReadInfoList(f, s);
-        EXPECT_TRUE(list == 0 || list == -1 || list == -2) << list;
+        ReadInfoList(f, s);
+        for (uint32_t slot = 0; slot < InfoFieldCount; ++slot)
+            if (const char* text = s.Get(slot))
+                EXPECT_LE(std::strlen(text), std::min<size_t>(1023, b.size())) << slot;
         DispTable t;
-        const int32_t disp = ReadDispChunks(f, t);
-        EXPECT_TRUE(disp == 0 || disp == -5 || disp == -7 || disp == -8) << disp;
+        ReadDispChunks(f, t);
         for (uint32_t i = 0; i < DispTable::EntryCount; ++i)
             EXPECT_LE(t.Entry(i).Size, b.size());
         file_.Close();

@@ -204,9 +204,12 @@ TEST(BlockConvolution, ALoneFrameAtTheHalvedRateIsConsumed) {
 TEST(BlockConvolution, AFullOutputBufferKeepsTheBlockPending) {
     const Channel h = RandomImpulse(1000, 9);
     const std::vector<float> x = RandomSignal(5000, 10);
-    Rig whole;
-    whole.Start(WriteImpulse(whole.scratch.Path("p.wav"), h, {}, 44100), 1, 44100, 5, 0, 0);
-    const std::vector<float> reference = Stream(whole.engine, x, 1, 5000, 10000);
+    // Dry and wet at 0 dB: the input plus its convolution with the impulse
+    // at unit energy.
+    std::vector<double> reference = Convolve(ChannelOf(x, 1, 0), h, 1.0 / Norm(h));
+    for (size_t i = 0; i < x.size(); ++i) {
+        reference[i] += x[i];
+    }
 
     Rig rig;
     rig.Start(WriteImpulse(rig.scratch.Path("p.wav"), h, {}, 44100), 1, 44100, 5, 0, 0);
@@ -228,7 +231,7 @@ TEST(BlockConvolution, AFullOutputBufferKeepsTheBlockPending) {
     call(3072, 1928, 3000, 1928, 548 + 1024);
     ASSERT_EQ(got.size(), 4096u);
     for (size_t i = 0; i < got.size(); ++i) {
-        ASSERT_EQ(got[i], reference[i]) << i;
+        ASSERT_NEAR(got[i], reference[i], 1e-5) << i;
     }
 }
 

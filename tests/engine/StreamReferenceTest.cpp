@@ -322,6 +322,8 @@ const Row kRows[] = {
     {"mono mix, wet only: the channels averaged by the skipping reader, no cross-feed at width 100, shelves at their "
      "low limit",
      1, 96000, 2, false, -800, -40, 100, 0, {1, 20, -90}, {1, 20, 60}},
+    {"halved rate, mono stream, stereo impulse, wet only: the impulse's first channel alone, and its norm", 3, 16000,
+     1, true, -800, 0, 50, 0, kOff, {1, 4000, 60}},
     {"full rate, 16-bit: truncation toward zero and clamping", 5, 96000, 1, false, 200, -100, 50, 0, {1, 20, 120},
      kOff, true},
     {"halved rate, 16-bit stereo: truncation with both channels and a delay", 3, 16000, 2, false, -60, 0, 30, 17,

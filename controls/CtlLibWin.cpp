@@ -4,6 +4,7 @@
 #include "controls/CtlLibMetrics.h"
 #include "controls/CtlLibWindows.h"
 #include "controls/CtlText.h"
+#include "controls/EnvelopeEditor.h"
 
 #include <cstdlib>
 
@@ -18,8 +19,7 @@ struct ClassEntry {
 
 const ClassEntry kClasses[] = {
     {CTL_TRACKBAR_CLASS, CtlTrackbar_WindowProc, COLOR_BTNFACE, sizeof(void*)},
-    // The envelope editor keeps the default procedure until its own is linked in.
-    {CTL_ENVELOPE_CLASS, DefWindowProcA, COLOR_WINDOW, sizeof(void*)},
+    {CTL_ENVELOPE_CLASS, EnvelopeEditor_WindowProc, COLOR_WINDOW, sizeof(void*)},
     {CTL_FADER_CLASS, CtlFader_WindowProc, COLOR_BTNFACE, sizeof(void*)},
     {CTL_SPINNER_CLASS, DefWindowProcA, COLOR_BTNFACE, sizeof(void*)},
     {CTL_STATIC_CLASS, CtlPicture_WindowProc, COLOR_WINDOW, 2 * sizeof(void*)},

@@ -2,6 +2,7 @@
 
 #include "baseclasses/ModuleState.h"
 #include "controls/CtlLib.h"
+#include "controls/EnvelopeEditor.h"
 #include "engine/StreamNegotiation.h"
 #include "filter/ConvoInputPin.h"
 #include "filter/ConvoNotify.h"
@@ -20,6 +21,10 @@ const AMOVIESETUP_PIN kPins[] = {
     {const_cast<LPWSTR>(L"Input"), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, L"Output", 1, kPinTypes},
     {const_cast<LPWSTR>(L"Output"), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, L"Input", 1, kPinTypes},
 };
+
+// Filter objects alive: the Envelope page's editor class stays registered
+// while any of them may still open the page.
+int g_envelopeClassUsers = 0;
 
 const AMOVIESETUP_FILTER kSetup = {&CLSID_ConvoFilter, L"Veltrane Halvora", 0x200000, 2, kPins};
 
@@ -82,9 +87,17 @@ ConvoFilter::ConvoFilter(IUnknown* outer)
     m_presets.ApplyPreset(0);
     m_engine.SetStatus(StatusIdle);
     CtlLib_Startup(ModuleState::Instance());
+    if (g_envelopeClassUsers++ == 0) {
+        EnvelopeEditor_RegisterClass(ModuleState::Instance(), CTL_CONVO_ENVELOPE_CLASS);
+    }
 }
 
-ConvoFilter::~ConvoFilter() { CtlLib_Shutdown(); }
+ConvoFilter::~ConvoFilter() {
+    if (--g_envelopeClassUsers == 0) {
+        EnvelopeEditor_UnregisterClass(ModuleState::Instance(), CTL_CONVO_ENVELOPE_CLASS);
+    }
+    CtlLib_Shutdown();
+}
 
 HRESULT STDMETHODCALLTYPE ConvoFilter::NonDelegatingQueryInterface(REFIID iid, void** object) {
     if (IsEqualIID(iid, IID_IConvoControl)) {

@@ -4,6 +4,7 @@
 // editor picture the tests read is also saved there for a person to look at.
 #include "controls/CtlLib.h"
 #include "controls/EnvelopeEditor.h"
+#include "tests/controls/ControlHost.h"
 #include "tests/choosers/WindowShot.h"
 
 #include <gtest/gtest.h>
@@ -156,35 +157,13 @@ protected:
         return out;
     }
 
-    // The client area, one COLORREF per pixel: freshly painted, or as the
-    // control left it.
-    std::vector<COLORREF> Capture(bool repaint = true) {
+    // The client area: freshly painted, or as the control left it.
+    ClientCapture Capture(bool repaint = true) {
         if (repaint) {
             RedrawWindow(editor_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         }
         Pump();
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = Width;
-        info.bmiHeader.biHeight = -Height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HDC window = GetDC(editor_);
-        HBITMAP dib = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC memory = CreateCompatibleDC(window);
-        HGDIOBJ old = SelectObject(memory, dib);
-        BitBlt(memory, 0, 0, Width, Height, window, 0, 0, SRCCOPY);
-        GdiFlush();
-        std::vector<COLORREF> pixels(Width * Height);
-        const auto* quads = static_cast<const RGBQUAD*>(bits);
-        for (int i = 0; i < Width * Height; ++i) {
-            pixels[i] = RGB(quads[i].rgbRed, quads[i].rgbGreen, quads[i].rgbBlue);
-        }
-        SelectObject(memory, old);
-        DeleteDC(memory);
-        DeleteObject(dib);
-        ReleaseDC(editor_, window);
+        ClientCapture pixels(editor_);
         const std::string shot = std::string("envelope-") +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
                                  std::to_string(++shots_);
@@ -198,10 +177,6 @@ protected:
 };
 
 HWND EnvelopeEditorTest::host_ = nullptr;
-
-COLORREF At(const std::vector<COLORREF>& pixels, int x, int y) {
-    return pixels[y * Width + x];
-}
 
 TEST_F(EnvelopeEditorTest, MessageResults) {
     SetPoints(kSix);
@@ -528,7 +503,7 @@ TEST_F(EnvelopeEditorTest, PaintsGridLimitLineAndHandles) {
     Key(VK_TAB, true);
     Key(VK_TAB, true);
     Key(VK_TAB, true);  // point 2 at (200, 50) selected
-    const std::vector<COLORREF> pixels = Capture();
+    const ClientCapture pixels = Capture();
     struct Case {
         const char* name;
         int x, y;
@@ -550,26 +525,28 @@ TEST_F(EnvelopeEditorTest, PaintsGridLimitLineAndHandles) {
         {"selected handle, right edge", 204, 46, Red},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(At(pixels, c.x, c.y), c.colour) << c.name;
+        EXPECT_EQ(pixels.At(c.x, c.y), c.colour) << c.name;
     }
 
     SetWindowLongA(editor_, GWL_STYLE, GetWindowLongA(editor_, GWL_STYLE) | ENVS_CENTERLINES);
-    const std::vector<COLORREF> centre = Capture();
-    EXPECT_EQ(At(centre, 460, 50), Grid);
-    EXPECT_EQ(At(centre, 250, 90), Grid);
-    EXPECT_EQ(At(centre, 60, 25), White);
-    EXPECT_EQ(At(centre, 125, 90), White);
+    const ClientCapture centre = Capture();
+    EXPECT_EQ(centre.At(460, 50), Grid);
+    EXPECT_EQ(centre.At(250, 90), Grid);
+    EXPECT_EQ(centre.At(60, 25), White);
+    EXPECT_EQ(centre.At(125, 90), White);
     SetWindowLongA(editor_, GWL_STYLE, (GetWindowLongA(editor_, GWL_STYLE) & ~ENVS_GRIDMASK) | ENVS_NOGRID);
-    const std::vector<COLORREF> none = Capture();
-    EXPECT_EQ(At(none, 460, 50), White);
-    EXPECT_EQ(At(none, 250, 90), White);
-    EXPECT_EQ(At(none, 449, 5), Red);
+    const ClientCapture none = Capture();
+    EXPECT_EQ(none.At(460, 50), White);
+    EXPECT_EQ(none.At(250, 90), White);
+    EXPECT_EQ(none.At(449, 5), Red);
 }
 
-int Differences(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+int Differences(const ClientCapture& a, const ClientCapture& b) {
     int n = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        n += a[i] != b[i] ? 1 : 0;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            n += a.At(x, y) != b.At(x, y) ? 1 : 0;
+        }
     }
     return n;
 }
@@ -604,12 +581,12 @@ TEST_F(EnvelopeEditorTest, DragsLeaveNoTrails) {
         } else {
             Mouse(WM_MOUSEMOVE, c.pressX, c.pressY, MK_LBUTTON);
         }
-        const std::vector<COLORREF> shown = Capture(false);
+        const ClientCapture shown = Capture(false);
         if (!c.release) {
             Send(WM_KEYDOWN, VK_ESCAPE, 1);
             Send(WM_KEYUP, VK_ESCAPE, 0xC0000001);
         }
-        const std::vector<COLORREF> painted = Capture();
+        const ClientCapture painted = Capture();
         EXPECT_LE(Differences(shown, painted), c.remaining) << c.name;
         Send(ENVM_SETLIMITMODE, 0, 0);
     }
@@ -634,17 +611,17 @@ TEST_F(EnvelopeEditorTest, PaintsTheBackdropAndTheDiagonal) {
     ReleaseDC(nullptr, screen);
     Send(ENVM_SETBACKDROP, 0, reinterpret_cast<LPARAM>(backdrop));  // owned by the editor from here
 
-    const std::vector<COLORREF> pixels = Capture();
-    EXPECT_EQ(At(pixels, 240, 10), RGB(0, 160, 0));  // the backdrop is stretched over the client area
-    EXPECT_EQ(At(pixels, 260, 10), RGB(0, 0, 160));
+    const ClientCapture pixels = Capture();
+    EXPECT_EQ(pixels.At(240, 10), RGB(0, 160, 0));  // the backdrop is stretched over the client area
+    EXPECT_EQ(pixels.At(260, 10), RGB(0, 0, 160));
 
     Send(ENVM_SETBACKDROP, 0, 0);
     Send(ENVM_SETDIAGONAL, 1, 0);
-    const std::vector<COLORREF> diagonal = Capture();
+    const ClientCapture diagonal = Capture();
     int dotted = 0;
     for (int x = 10; x < 30; ++x) {  // the diagonal runs from (0, 99) to (499, 0)
         const int y = 99 - x * 99 / 499;
-        dotted += At(diagonal, x, y - 1) == Grid || At(diagonal, x, y) == Grid || At(diagonal, x, y + 1) == Grid;
+        dotted += diagonal.At(x, y - 1) == Grid || diagonal.At(x, y) == Grid || diagonal.At(x, y + 1) == Grid;
     }
     EXPECT_GT(dotted, 4);
     EXPECT_LT(dotted, 20);

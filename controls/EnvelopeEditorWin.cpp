@@ -804,6 +804,13 @@ int32_t Count(WPARAM value) {
     return static_cast<int32_t>(std::min<WPARAM>(value, EnvelopeModel::MaxCapacity + 1));
 }
 
+// An axis end: stored as it is, the points stay where they are.
+LRESULT SetAxisEnd(EnvelopeEditor& e, void (EnvelopeModel::*set)(int32_t), WPARAM redraw, LPARAM value) {
+    (e.model.*set)(Int(value));
+    RedrawIf(e, redraw);
+    return value;
+}
+
 LRESULT OnControlMessage(EnvelopeEditor& e, UINT message, WPARAM wParam, LPARAM lParam) {
     EnvelopeModel& m = e.model;
     LRESULT result = 0;
@@ -837,21 +844,13 @@ LRESULT OnControlMessage(EnvelopeEditor& e, UINT message, WPARAM wParam, LPARAM 
     case ENVM_GETTIMEMAX:
         return m.TimeMax();
     case ENVM_SETLEVELMIN:
-        m.SetLevelMin(Int(lParam));
-        RedrawIf(e, wParam);
-        return lParam;
+        return SetAxisEnd(e, &EnvelopeModel::SetLevelMin, wParam, lParam);
     case ENVM_SETLEVELMAX:
-        m.SetLevelMax(Int(lParam));
-        RedrawIf(e, wParam);
-        return lParam;
+        return SetAxisEnd(e, &EnvelopeModel::SetLevelMax, wParam, lParam);
     case ENVM_SETTIMEMIN:
-        m.SetTimeMin(Int(lParam));
-        RedrawIf(e, wParam);
-        return lParam;
+        return SetAxisEnd(e, &EnvelopeModel::SetTimeMin, wParam, lParam);
     case ENVM_SETTIMEMAX:
-        m.SetTimeMax(Int(lParam));
-        RedrawIf(e, wParam);
-        return lParam;
+        return SetAxisEnd(e, &EnvelopeModel::SetTimeMax, wParam, lParam);
     case ENVM_SETBACKDROP:
         SetBackdrop(e, reinterpret_cast<HBITMAP>(lParam));
         return 0;

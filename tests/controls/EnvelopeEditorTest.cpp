@@ -62,7 +62,7 @@ protected:
         RegisterClassA(&wc);
         // One host for all tests: destroying a shown top-level window makes
         // Wine wait for the X server.
-        host_ = CreateWindowExA(0, "KvEnvelopeHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 240,
+        host_ = CreateWindowExA(0, "KvEnvelopeHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 700, 640, 240,
                                 nullptr, nullptr, Self(), nullptr);
     }
     static void TearDownTestSuite() {
@@ -133,9 +133,15 @@ protected:
         SetModifiers(false, false);
     }
 
+    // Dispatches what the control posted. Real pointer input, which other
+    // test programs on the display can cause, is dropped: the tests send
+    // their own mouse messages.
     static void Pump() {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
+                continue;
+            }
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
@@ -486,12 +492,24 @@ TEST_F(EnvelopeEditorTest, CursorsFollowThePointer) {
         {"elsewhere", 250, 10, LoadCursor(nullptr, IDC_ARROW)},
     };
     ASSERT_NE(CtlLib_GetCursor(105), LoadCursor(nullptr, IDC_ARROW));
+    // Other test programs on the same display move the pointer too: a
+    // reading counts only when the pointer stayed put around it.
+    auto pointerAt = [](POINT p) {
+        POINT now;
+        return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
+    };
     for (const Case& c : cases) {
         POINT p = {c.x, c.y};
         ClientToScreen(editor_, &p);
-        SetCursorPos(p.x, p.y);
-        SetCursor(nullptr);
-        Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(editor_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        bool steady = false;
+        for (int attempt = 0; attempt < 50 && !steady; ++attempt) {
+            SetCursorPos(p.x, p.y);
+            SetCursor(nullptr);
+            steady = pointerAt(p);
+            Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(editor_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            steady = steady && pointerAt(p);
+        }
+        ASSERT_TRUE(steady) << c.name;
         EXPECT_EQ(GetCursor(), c.cursor) << c.name;
     }
 }

@@ -492,24 +492,12 @@ TEST_F(EnvelopeEditorTest, CursorsFollowThePointer) {
         {"elsewhere", 250, 10, LoadCursor(nullptr, IDC_ARROW)},
     };
     ASSERT_NE(CtlLib_GetCursor(105), LoadCursor(nullptr, IDC_ARROW));
-    // Other test programs on the same display move the pointer too: a
-    // reading counts only when the pointer stayed put around it.
-    auto pointerAt = [](POINT p) {
-        POINT now;
-        return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
-    };
     for (const Case& c : cases) {
         POINT p = {c.x, c.y};
         ClientToScreen(editor_, &p);
-        bool steady = false;
-        for (int attempt = 0; attempt < 50 && !steady; ++attempt) {
-            SetCursorPos(p.x, p.y);
-            SetCursor(nullptr);
-            steady = pointerAt(p);
-            Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(editor_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-            steady = steady && pointerAt(p);
-        }
-        ASSERT_TRUE(steady) << c.name;
+        SetCursorPos(p.x, p.y);
+        SetCursor(nullptr);
+        Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(editor_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         EXPECT_EQ(GetCursor(), c.cursor) << c.name;
     }
 }

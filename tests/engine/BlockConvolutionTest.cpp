@@ -186,16 +186,25 @@ TEST(BlockConvolution, DrySwitchedOnMidBlockStartsSilent) {
     }
 }
 
-TEST(BlockConvolution, ALoneFrameAtTheHalvedRateIsConsumed) {
+// At the halved rate the wet path reads every other frame: an odd buffer is
+// used up without the dry signal, while with it frames go in pairs and the
+// last one waits for the next call, unless it is alone.
+TEST(BlockConvolution, OddBuffersAtTheHalvedRate) {
+    const struct {
+        uint32_t offered;
+        int dry;
+        uint32_t consumed;
+    } rows[] = {{1, -800, 1}, {1, 0, 1}, {3, -800, 3}, {3, 0, 2}};
     for (int quality : {1, 2, 3}) {
-        for (int dry : {-800, 0}) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(testing::Message() << "quality " << quality << ", " << r.offered << " frames, dry " << r.dry);
             Rig rig;
-            rig.Start(WriteImpulse(rig.scratch.Path("a.wav"), kDelta, {}, 8000), 2, 16000, quality, dry, 0);
-            float in[2] = {0.5f, -0.5f};
+            rig.Start(WriteImpulse(rig.scratch.Path("a.wav"), kDelta, {}, 8000), 2, 16000, quality, r.dry, 0);
+            const float in[6] = {0.5f, -0.5f, 0.25f, -0.25f, 0.125f, -0.125f};
             float out[64];
-            uint32_t inFrames = 1, outFrames = 32;
+            uint32_t inFrames = r.offered, outFrames = 32;
             EXPECT_EQ(rig.engine.ProcessBlock(ProcessContinuous, in, &inFrames, out, &outFrames), S_OK);
-            EXPECT_EQ(inFrames, 1u) << "quality " << quality << ", dry " << dry;
+            EXPECT_EQ(inFrames, r.consumed);
         }
     }
 }

@@ -81,6 +81,8 @@ TEST(ImpulsePreparation, EnvelopeShapesOnTheWholeImpulsesTimeAxis) {
          {1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f}},
         {"late first point", 8, 8, {{500, 100}, {1000, 0}}, {1, 1, 1, 1, 1.0f, 0.75f, 0.5f, 0.25f}},
         {"one point", 4, 4, {{0, 0}}, {1, 1, 1, 1}},
+        {"last point before the end: its segment runs to the end", 8, 8, {{0, 100}, {500, 0}},
+         {1.0f, 0.875f, 0.75f, 0.625f, 0.5f, 0.375f, 0.25f, 0.125f}},
         {"first point beyond the kept part", 4, 100, {{500, 0}, {1000, 0}}, {1, 1, 1, 1}},
     };
     for (const auto& c : cases) {
@@ -176,21 +178,31 @@ TEST(ImpulsePreparation, StatusSequences) {
     }
 }
 
+// 256 silent frames at the processing rate: L = 256 d at the stream rate.
 TEST(ImpulsePreparation, MissingImpulseGivesTheSilentSubstitute) {
-    ScratchFolder scratch;
-    TestEngine engine;
-    Settings s;
-    s.dry = 0;
-    ASSERT_EQ(Start(engine, scratch.Path("nowhere.wvi"), s, 2, 44100), S_OK);
-    EXPECT_FALSE(engine.Layout().ImpulseLoaded);
-    EXPECT_EQ(engine.Layout().FftSize, 512u);
-    int32_t status = 0;
-    engine.GetStatus(&status);
-    EXPECT_EQ(status, StatusImpulseNotFound);
-    const std::vector<float> x = RandomSignal(2 * 2000, 4);
-    const std::vector<float> y = Stream(engine, x, 2);
-    for (size_t i = 0; i < x.size(); ++i) {
-        ASSERT_EQ(y[i], x[i]) << "the dry signal only, at " << i;
+    const struct {
+        int quality;
+        uint32_t n;
+    } rows[] = {{5, 512}, {3, 1024 / 4}, {1, 1024 / 8}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.quality);
+        ScratchFolder scratch;
+        StatusEngine engine;
+        Settings s;
+        s.quality = r.quality;
+        s.dry = 0;
+        ASSERT_EQ(Start(engine, scratch.Path("nowhere.wvi"), s, 2, 44100), S_OK);
+        EXPECT_FALSE(engine.Layout().ImpulseLoaded);
+        EXPECT_EQ(engine.Layout().FftSize, r.n);
+        EXPECT_EQ(std::count(engine.seen.begin(), engine.seen.end(), StatusPreparingImpulse), 0) << "not resampled";
+        int32_t status = 0;
+        engine.GetStatus(&status);
+        EXPECT_EQ(status, StatusImpulseNotFound);
+        const std::vector<float> x = RandomSignal(2 * 2000, 4);
+        const std::vector<float> y = Stream(engine, x, 2);
+        for (size_t i = 0; i < x.size(); ++i) {
+            ASSERT_EQ(y[i], x[i]) << "the dry signal only, at " << i;
+        }
     }
 }
 
@@ -293,6 +305,16 @@ TEST(ImpulsePreparation, PreparedImpulseIsWhatTheStreamHears) {
         ASSERT_NEAR(got[k], want[k] / e, 1e-6) << k;
     }
 
+    // A decay limit of 0.5 s lies beyond the end: the impulse stays unshaped.
+    TestEngine whole;
+    s.decayLimit = 50;
+    ASSERT_EQ(Start(whole, WriteImpulse(scratch.Path("u.wav"), flat, {}, 8000), s, 1, 8000), S_OK);
+    got = UnitResponse(whole, 1);
+    ASSERT_GE(got.size(), 1000u);
+    for (size_t k = 0; k < 1000; ++k) {
+        ASSERT_NEAR(got[k], 1.0 / std::sqrt(1000.0), 1e-6) << k;
+    }
+
     // 22050 Hz on a 44100 Hz stream at quality 5: resampled to 2000 frames.
     const Channel h = RandomImpulse(1000, 6);
     TestEngine resampled;
@@ -364,6 +386,26 @@ TEST(ImpulsePreparation, QuickUpdateAndFullPreparationMidStream) {
     EXPECT_EQ(engine.Layout().FftSize, 2048u);
     EXPECT_EQ(engine.Stream().InCount, 3u) << "the stream starts again";
     EXPECT_EQ(engine.ExchangeImpulseRebuild(), 0);
+}
+
+// A shorter delay set mid-stream starts empty at its own length, wherever
+// the longer one had got to.
+TEST(ImpulsePreparation, ShorterDelayMidStreamStartsEmpty) {
+    ScratchFolder scratch;
+    TestEngine engine;
+    Settings s;
+    s.delay = 20;  // 16 positions at 8000 Hz
+    ASSERT_EQ(Start(engine, WriteImpulse(scratch.Path("d.wav"), {10000.0f, 0, 0, 0}, {}, 8000), s, 1, 8000), S_OK);
+    ASSERT_EQ(engine.Layout().BlockSize, 8u);
+    const std::vector<float> x = RandomSignal(64, 15);
+    std::vector<float> y = Stream(engine, std::vector<float>(x.begin(), x.begin() + 40), 1, 40, 64, false);
+    ASSERT_EQ(y.size(), 40u);
+    engine.SetResponseDelay(5);  // 4 positions
+    const std::vector<float> rest = Stream(engine, std::vector<float>(x.begin() + 40, x.end()), 1, 24, 64, false);
+    ASSERT_EQ(rest.size(), 24u);
+    for (size_t k = 0; k < 24; ++k) {
+        ASSERT_NEAR(rest[k], k >= 4 ? x[40 + k - 4] : 0.0, 1e-6) << k;
+    }
 }
 
 // With a one-tap impulse nothing carries over between blocks, so after a

@@ -26,6 +26,7 @@ struct EnvelopeEditor {
     COLORREF gridColor = 0;
     HPEN gridPen = nullptr;    // solid, for the grid
     HPEN dottedPen = nullptr;  // dotted, for the diagonal
+    HPEN bandPen = nullptr;    // dotted black, for the rubber band
     bool diagonal = false;
     int32_t levelDivisions = -1;
     int32_t timeDivisions = -1;
@@ -192,32 +193,34 @@ void XorAround(const EnvelopeEditor& e, int32_t index) {
     XorHandle(e.model, overlay.dc(), index);
 }
 
-void XorBand(EnvelopeEditor& e) {
-    if (e.bandX < 0) {
+void XorBand(const EnvelopeEditor& e, HDC dc) {
+    if (e.bandX < 0 || e.bandPen == nullptr) {
         return;
     }
-    OverlayDc overlay(e.window);
-    HPEN dotted = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-    if (dotted == nullptr) {
-        return;
-    }
-    SelectObject(overlay.dc(), dotted);
-    Rectangle(overlay.dc(), std::min(e.anchorX, e.bandX), std::min(e.anchorY, e.bandY),
-              std::max(e.anchorX, e.bandX) + 1, std::max(e.anchorY, e.bandY) + 1);
-    SelectObject(overlay.dc(), GetStockObject(BLACK_PEN));
-    DeleteObject(dotted);
+    SelectObject(dc, e.bandPen);
+    Rectangle(dc, std::min(e.anchorX, e.bandX), std::min(e.anchorY, e.bandY), std::max(e.anchorX, e.bandX) + 1,
+              std::max(e.anchorY, e.bandY) + 1);
 }
 
-void XorLimitDragLine(const EnvelopeEditor& e) {
+void XorLimitDragLine(const EnvelopeEditor& e, HDC dc) {
     if (e.limitLineX < 0) {
         return;
     }
-    OverlayDc overlay(e.window);
-    SelectObject(overlay.dc(), CtlLib_GetPen(LineColorIndex));
+    SelectObject(dc, CtlLib_GetPen(LineColorIndex));
     for (int dx = 0; dx < LimitLineWidth; ++dx) {
-        MoveToEx(overlay.dc(), e.limitLineX + dx, 0, nullptr);
-        LineTo(overlay.dc(), e.limitLineX + dx, e.model.Height());
+        MoveToEx(dc, e.limitLineX + dx, 0, nullptr);
+        LineTo(dc, e.limitLineX + dx, e.model.Height());
     }
+}
+
+void XorBand(const EnvelopeEditor& e) {
+    OverlayDc overlay(e.window);
+    XorBand(e, overlay.dc());
+}
+
+void XorLimitDragLine(const EnvelopeEditor& e) {
+    OverlayDc overlay(e.window);
+    XorLimitDragLine(e, overlay.dc());
 }
 
 // --- Painting -------------------------------------------------------------------
@@ -332,8 +335,12 @@ LRESULT OnPaint(EnvelopeEditor& e) {
         DeleteDC(memory);
     }
     {
+        // The overlay of a drag in progress is drawn again too, so that the
+        // next move erases what is on the screen.
         OverlayDc overlay(dc);
         XorCurve(e, overlay.dc());
+        XorBand(e, overlay.dc());
+        XorLimitDragLine(e, overlay.dc());
     }
     EndPaint(e.window, &ps);
     return 0;
@@ -757,6 +764,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTA* create) {
     e->window = window;
     e->gridColor = CtlLib_GetColor(GridColorIndex);
     UpdatePens(*e);
+    e->bandPen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
     RECT client;
     GetClientRect(window, &client);
     e->model.SetClientSize(client.right, client.bottom);
@@ -770,7 +778,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTA* create) {
 void OnDestroy(HWND window, EnvelopeEditor* e) {
     SetWindowLongPtrA(window, 0, 0);
     for (HGDIOBJ object : {static_cast<HGDIOBJ>(e->backdrop), static_cast<HGDIOBJ>(e->gridPen),
-                           static_cast<HGDIOBJ>(e->dottedPen)}) {
+                           static_cast<HGDIOBJ>(e->dottedPen), static_cast<HGDIOBJ>(e->bandPen)}) {
         if (object != nullptr) {
             DeleteObject(object);
         }

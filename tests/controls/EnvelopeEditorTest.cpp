@@ -398,6 +398,24 @@ TEST_F(EnvelopeEditorTest, BlockDragWithTheMouse) {
     EXPECT_EQ(Notices(ENVN_CHANGED), std::vector<LPARAM>{MAKELONG(1, 2)});
 }
 
+// With the minimum count at the capacity a press on the curve cannot insert:
+// the segment's two points move as a block for that one drag.
+TEST_F(EnvelopeEditorTest, FixedCountCurveMovesTheSegment) {
+    ASSERT_EQ(Send(ENVM_SETCAPACITY, 0, 4), 4);
+    ASSERT_EQ(Send(ENVM_SETMINPOINTS, 0, 4), 4);
+    SetPoints({{0, 80}, {200, 60}, {600, 40}, {1000, 20}});
+    // Segment 1 runs from (100, 40) to (300, 60); at x 200 the curve is at y 50.
+    Mouse(WM_LBUTTONDOWN, 200, 50, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, 200, 40, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 200, 40);
+    EXPECT_EQ(Text(Curve()), "(0,80)(200,70)(600,50)(1000,20)");
+    EXPECT_EQ(Notices(ENVN_CHANGED), std::vector<LPARAM>{MAKELONG(1, 2)});
+    // The selection lasted only for the drag: a nudge now moves nothing.
+    Key(VK_UP, true);
+    EXPECT_EQ(Text(Curve()), "(0,80)(200,70)(600,50)(1000,20)");
+    EXPECT_TRUE(Notices(ENVN_CHANGED).empty());
+}
+
 TEST_F(EnvelopeEditorTest, SelectAllThenDeleteChangesNothing) {
     SetPoints(kSix);
     Key('A', true);
@@ -545,6 +563,11 @@ TEST_F(EnvelopeEditorTest, PaintsGridLimitLineAndHandles) {
     EXPECT_EQ(none.At(460, 50), White);
     EXPECT_EQ(none.At(250, 90), White);
     EXPECT_EQ(none.At(449, 5), Red);
+
+    EnableWindow(editor_, FALSE);
+    const ClientCapture disabled = Capture();
+    EXPECT_EQ(disabled.At(50, 30), White) << "no curve";
+    EXPECT_EQ(disabled.At(449, 5), White) << "no limit line";
 }
 
 int Differences(const ClientCapture& a, const ClientCapture& b) {
@@ -566,21 +589,29 @@ TEST_F(EnvelopeEditorTest, DragsLeaveNoTrails) {
         bool release;
         bool limitMode;
         int remaining;  // pixels of the line or band drawn at the press position
+        bool selected;  // a press that ends a selection repaints the control mid-drag
     } cases[] = {
-        {"inserting and dragging a point", 150, 45, true, false, 0},
-        {"dragging the last point", 498, 80, true, false, 0},
+        {"inserting and dragging a point", 150, 45, true, false, 0, false},
+        {"dragging the last point", 498, 80, true, false, 0, false},
         // The limit line is at 700 * 499 / 1000 = 349; the drag line covers 350..351.
-        {"a limit drag moving back", 350, 30, false, true, 2 * Height},
-        {"a rubber band moving back", 250, 5, false, false, 1},
+        {"a limit drag moving back", 350, 30, false, true, 2 * Height, false},
+        {"a rubber band moving back", 250, 5, false, false, 1, false},
+        {"a rubber band over a repaint", 250, 5, false, false, 1, true},
     };
     for (const Case& c : cases) {
         Send(ENVM_SETLIMITMODE, c.limitMode, 0);
         Send(ENVM_SETLIMIT, 0, 700);
         Send(ENVM_SETPOINTS, kSix.size(), reinterpret_cast<LPARAM>(kSix.data()));
+        if (c.selected) {
+            Key('A', true);
+        }
         Capture();
         Mouse(WM_LBUTTONDOWN, c.pressX, c.pressY, MK_LBUTTON);
         for (int i = 0; i < 6; ++i) {
             Mouse(WM_MOUSEMOVE, c.pressX - 9 * i, c.pressY + 6 * i, MK_LBUTTON);
+            if (i == 2) {
+                UpdateWindow(editor_);
+            }
         }
         if (c.release) {
             Mouse(WM_LBUTTONUP, c.pressX - 45, c.pressY + 30);

@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "ShelfModel.h"
 
 #include "engine/ImpulsePreparation.h"
 
@@ -409,35 +410,31 @@ TEST(ImpulsePreparation, ShorterDelayMidStreamStartsEmpty) {
 }
 
 // With a one-tap impulse nothing carries over between blocks, so after a
-// quick update at a block boundary the engine must sound like a new one:
-// the shelving filters start again from rest.
+// quick update at a block boundary the shelving filters start again from
+// rest on the new wet signal.
 TEST(ImpulsePreparation, QuickUpdateRestartsTheShelves) {
     ScratchFolder scratch;
     const std::string delta = WriteImpulse(scratch.Path("delta.wav"), {10000.0f, 0, 0, 0}, {}, 8000);
-    auto configure = [&](ConvoEngine& e) {
-        e.SetLowShelfOn(1);
-        e.SetLowShelfFreq(400);
-        e.SetLowShelfGain(120);
-        e.SetHighShelfOn(1);
-        e.SetHighShelfGain(-90);
-        e.SetHighShelfFreq(2000);
-    };
+    const shelfmodel::Shelf low{1, 400, 120}, high{1, 2000, -90};
     const std::vector<float> x = RandomSignal(64, 14);
-    TestEngine running;
-    configure(running);
-    ASSERT_EQ(Start(running, delta, Settings{}, 1, 8000), S_OK);
-    Stream(running, std::vector<float>(x.begin(), x.begin() + 32), 1, 32, 64, false);
-    running.SetWetLevel(-60);
-    const std::vector<float> after = Stream(running, std::vector<float>(x.begin() + 32, x.end()), 1, 32, 64, false);
+    TestEngine engine;
+    engine.SetLowShelfOn(low.on);
+    engine.SetLowShelfFreq(low.freq);
+    engine.SetLowShelfGain(low.gain);
+    engine.SetHighShelfOn(high.on);
+    engine.SetHighShelfFreq(high.freq);
+    engine.SetHighShelfGain(high.gain);
+    ASSERT_EQ(Start(engine, delta, Settings{}, 1, 8000), S_OK);
+    Stream(engine, std::vector<float>(x.begin(), x.begin() + 32), 1, 32, 64, false);
+    engine.SetWetLevel(-60);
+    const std::vector<float> after = Stream(engine, std::vector<float>(x.begin() + 32, x.end()), 1, 32, 64, false);
 
-    TestEngine fresh;
-    configure(fresh);
-    Settings s;
-    s.wet = -60;
-    ASSERT_EQ(Start(fresh, delta, s, 1, 8000), S_OK);
-    const std::vector<float> want = Stream(fresh, std::vector<float>(x.begin() + 32, x.end()), 1, 32, 64, false);
+    std::vector<double> want;
+    for (size_t k = 32; k < 64; ++k) {
+        want.push_back(LevelGain(-60) * x[k]);
+    }
+    shelfmodel::Filter(want, low, high, 8000);
     ASSERT_EQ(after.size(), 32u);
-    ASSERT_EQ(want.size(), 32u);
     for (size_t k = 0; k < 32; ++k) {
         ASSERT_NEAR(after[k], want[k], 1e-6) << k;
     }

@@ -38,6 +38,8 @@ public:
     int32_t Size() const;
 
     static bool Remove(const char* path);
+    // Moves a complete file over path in one step, replacing any file there.
+    static bool Replace(const char* from, const char* path);
 
 private:
     // The platform's absolute move; the offset is already checked.

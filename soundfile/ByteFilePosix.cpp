@@ -1,6 +1,7 @@
 #include "soundfile/ByteFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,3 +105,5 @@ int32_t ByteFile::Size() const
 }
 
 bool ByteFile::Remove(const char* path) { return ::unlink(path) == 0; }
+
+bool ByteFile::Replace(const char* from, const char* path) { return ::rename(from, path) == 0; }

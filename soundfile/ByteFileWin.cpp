@@ -84,3 +84,8 @@ int32_t ByteFile::Size() const
 }
 
 bool ByteFile::Remove(const char* path) { return DeleteFileA(path) != 0; }
+
+bool ByteFile::Replace(const char* from, const char* path)
+{
+    return MoveFileExA(from, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}

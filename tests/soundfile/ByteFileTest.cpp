@@ -127,6 +127,18 @@ TEST(ByteFile, MoveHandsOverTheFileAndRemoveDeletes)
     EXPECT_FALSE(Exists(path));
 }
 
+TEST(ByteFile, ReplacePutsTheNewFileOverAnOldOne)
+{
+    ScratchDir dir;
+    std::string target = dir.Write("target.bin", {1, 2, 3});
+    std::string fresh = dir.Write("fresh.bin", {9});
+    ASSERT_TRUE(ByteFile::Replace(fresh.c_str(), target.c_str()));
+    EXPECT_EQ(ReadAll(target), (Bytes{9}));
+    EXPECT_FALSE(Exists(fresh));
+    EXPECT_FALSE(ByteFile::Replace(fresh.c_str(), target.c_str()));
+    EXPECT_EQ(ReadAll(target), (Bytes{9}));
+}
+
 TEST(ByteFile, TwoReadersShareAFile)
 {
     ScratchDir dir;

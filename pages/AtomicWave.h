@@ -1,0 +1,9 @@
+// Writing a 16-bit WAVE file so that the path only ever holds a complete
+// file: the samples go to a file beside it, which then replaces the path.
+#pragma once
+
+#include <cstdint>
+
+// As WaveWrite16; 0, or -1 with nothing left behind and an earlier file kept.
+int32_t WriteWaveAtomically(const char* path, const float* left, const float* right, uint32_t frames,
+                            uint32_t sampleRate, uint32_t channels);

@@ -126,4 +126,53 @@ INSTANTIATE_TEST_SUITE_P(Modes, RecoveryQuality,
                                            QualityCase{RecoveryFindSpikes, true, kNoiseRms, -30},
                                            QualityCase{RecoveryEdgeSpikes, true, kNoiseRms, -30}));
 
+// The magnitude of x at f Hz.
+double Magnitude(const Signal& x, double f)
+{
+    std::complex<double> sum = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        sum += x[i] * std::polar(1.0, -2 * kPi * f * double(i) / kRate);
+    return std::abs(sum);
+}
+
+// A fourth-order Butterworth high-pass at 30 Hz: -7.2 dB at 25 Hz against
+// 1 kHz, nothing at 200 Hz. The room is a plain delay, so that the
+// responses' magnitudes are smooth.
+TEST(RecoveryLowCut, RemovesOnlyTheVeryLowFrequencies)
+{
+    const Scene& scene = TheScene();
+    wavefixtures::ScratchDir dir;
+    Signal room(2 * kDirect, 0.0);
+    room[kDirect] = 1;
+    room = BandLimit(room, kRate, 0, 0, 0.40 * kRate, 0.43 * kRate);
+    Signal y = RoomResponse(scene.tone, Convolve(scene.tone.Sweep, room), room, 1, 1);
+    double peak = 0;
+    for (double v : y)
+        peak = std::max(peak, std::fabs(v));
+    for (double& v : y)
+        v *= 30000 / peak;
+    RecoveryRequest request;
+    request.RecordedFile = dir.Path("recorded.wav");
+    WriteWave(request.RecordedFile, {Slice(y, 0, int64_t(scene.tone.Samples.size()))}, kRate);
+    request.TestFile = scene.tone.Path;
+    request.Mode = RecoveryNoSpikes;
+    std::vector<Signal> impulses;
+    for (bool removeLows : {false, true}) {
+        request.OutputFile = dir.Path(removeLows ? "cut.wav" : "full.wav");
+        request.RemoveLowFreqs = removeLows;
+        SilentReport report;
+        ASSERT_EQ(RecoverImpulse(request, report), MsgRecovered);
+        impulses.push_back(ReadChannel(request.OutputFile));
+    }
+    auto change = [&](double f) {
+        return 20 * std::log10(Magnitude(impulses[1], f) / Magnitude(impulses[0], f) /
+                               (Magnitude(impulses[1], 1000) / Magnitude(impulses[0], 1000)));
+    };
+    const double expected = -10 * std::log10(1 + std::pow(30.0 / 25.0, 8));
+    EXPECT_NEAR(change(25), expected, 0.5);
+    // The plain impulse's start is trimmed within the slow ringing of its low
+    // band edge, which leaves a trace of a tenth of a dB higher up.
+    EXPECT_NEAR(change(200), 0, 0.25);
+}
+
 }  // namespace

@@ -1,5 +1,10 @@
 // kvrender: renders a WAVE file through the convolution engine alone, with
-// no DirectShow: the same options and output as the Windows graph tool.
+// no DirectShow: the same options and output as the Windows graph tool. It
+// also writes the test tone and recovers impulses from its recordings.
 #include "tools/EngineRender.h"
+#include "tools/MeasureCommands.h"
 
-int main(int argc, char** argv) { return RenderToolMain(argc, argv, "kvrender", false, RenderFileWithEngine); }
+int main(int argc, char** argv) {
+    if (IsMeasureCommand(argc, argv)) return MeasureToolMain(argc, argv, "kvrender");
+    return RenderToolMain(argc, argv, "kvrender", false, RenderFileWithEngine);
+}

@@ -1,0 +1,100 @@
+#include "tools/MeasureCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "soundfile/WaveReader.h"
+#include "tests/soundfile/WaveFixtures.h"
+
+namespace {
+
+struct Outcome {
+    int Exit;
+    std::string Out, Err;
+};
+
+Outcome Measure(std::vector<std::string> args) {
+    args.insert(args.begin(), "kvrender");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    Outcome run;
+    run.Exit = MeasureToolMain(static_cast<int>(argv.size()), argv.data(), "kvrender");
+    run.Out = ::testing::internal::GetCapturedStdout();
+    run.Err = ::testing::internal::GetCapturedStderr();
+    return run;
+}
+
+}  // namespace
+
+TEST(MeasureCommands, AreRecognisedByTheirOptions) {
+    const char* tone[] = {"kvrender", "--rate", "44100", "--test-tone=t.wav"};
+    const char* recover[] = {"kvrender", "--recover", "r.wav"};
+    const char* render[] = {"kvrender", "--impulse", "test-tone.wav", "in.wav", "out.wav"};
+    EXPECT_TRUE(IsMeasureCommand(4, tone));
+    EXPECT_TRUE(IsMeasureCommand(3, recover));
+    EXPECT_FALSE(IsMeasureCommand(5, render));
+}
+
+// A 16-bit stereo tone at the rate asked for; played straight into the
+// recorder, it recovers in every mode as a single sample band-limited to the
+// sweep's 20 Hz .. 0.45 of the rate, whose largest sample holds the band's
+// share of the energy: (0.45 * 44100 - 20) / 22050.
+TEST(MeasureCommands, WriteTheToneAndRecoverFromIt) {
+    wavefixtures::ScratchDir dir;
+    const std::string tone = dir.Path("tone.wav");
+    Outcome run = Measure({"--test-tone", tone, "--rate", "44100", "--length", "1", "--channels", "2"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    WaveReader reader;
+    ASSERT_EQ(WaveOpen(tone.c_str(), reader), 0);
+    EXPECT_EQ(reader.SampleRate, 44100u);
+    EXPECT_EQ(reader.Channels, 2u);
+    EXPECT_EQ(reader.FrameCount, 5u * 44100 + 1);
+    WaveClose(reader);
+
+    for (const char* mode : {"auto", "exact", "none"}) {
+        const std::string impulse = dir.Path(std::string(mode) + ".wav");
+        run = Measure({"--recover", tone, "--test-tone-file", tone, "--mode", mode, impulse});
+        ASSERT_EQ(run.Exit, 0) << mode << ": " << run.Err;
+        EXPECT_EQ(run.Err, "kvrender: The recovered impulse was successfully output to the destination file.\n");
+        std::vector<float> left(44100), right(44100);
+        const int32_t frames = LoadWaveImpulse(impulse.c_str(), left.data(), right.data(), 44100, 0);
+        ASSERT_GT(frames, 0);
+        double energy = 0, peak = 0;
+        for (int32_t i = 0; i < frames; ++i) {
+            energy += double(left[i]) * left[i];
+            peak = std::max(peak, double(left[i]) * left[i]);
+        }
+        EXPECT_NEAR(peak / energy, (0.45 * 44100 - 20) / 22050, 0.01) << mode;
+    }
+}
+
+TEST(MeasureCommands, ReportFailuresAndBadCommandLines) {
+    wavefixtures::ScratchDir dir;
+    const std::string out = dir.Path("out.wav");
+    Outcome run = Measure({"--recover", dir.Path("none.wav"), "--test-tone-file", dir.Path("tone.wav"), out});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, "kvrender: The specified recorded file could not be found.\n");
+    EXPECT_FALSE(wavefixtures::Exists(out));
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--test-tone", out, "--rate", "22050"},
+        {"--test-tone", out, "--length", "0.5"},
+        {"--test-tone", out, "--channels", "3"},
+        {"--test-tone", out, "extra.wav"},
+        {"--recover", "r.wav", out},
+        {"--recover", "r.wav", "--test-tone-file", "t.wav", "--mode", "fast", out},
+        {"--recover", "r.wav", "--test-tone-file", "t.wav", "--answer", "maybe", out},
+        {"--recover", "r.wav", "--test-tone-file", "t.wav"},
+        {"--recover", "r.wav", "--test-tone", "t.wav", out},
+    };
+    for (const auto& args : bad) {
+        run = Measure(args);
+        EXPECT_EQ(run.Exit, 2) << args[2];
+        EXPECT_NE(run.Err.find("usage:"), std::string::npos);
+        EXPECT_FALSE(wavefixtures::Exists(out));
+    }
+}

@@ -1,0 +1,227 @@
+#include "tools/MeasureCommands.h"
+
+#include "pages/RecoverImpulse.h"
+#include "pages/TestTone.h"
+#include "tools/ProgressLine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct MeasureOptions {
+    std::string ToneOutput;  // --test-tone
+    std::string Recorded;    // --recover
+    std::string ToneFile;
+    std::string Output;
+    uint32_t Rate = 48000;
+    double Length = 10;
+    uint32_t Channels = 1;
+    int32_t Mode = RecoveryFindSpikes;
+    bool RemoveLowFreqs = false;
+    RecoveryAnswer Answer = RecoveryAnswer::No;  // the questions' default button
+};
+
+struct Choice {
+    const char* Name;
+    int Value;
+};
+
+const Choice Modes[] = {{"auto", RecoveryFindSpikes}, {"exact", RecoveryEdgeSpikes}, {"none", RecoveryNoSpikes}};
+const Choice Answers[] = {{"yes", int(RecoveryAnswer::Yes)}, {"no", int(RecoveryAnswer::No)},
+                          {"cancel", int(RecoveryAnswer::Cancel)}};
+
+bool Pick(const char* option, const std::string& text, const Choice* choices, size_t count, int* value,
+          std::string* message) {
+    for (size_t i = 0; i < count; ++i) {
+        if (text == choices[i].Name) {
+            *value = choices[i].Value;
+            return true;
+        }
+    }
+    *message = std::string("--") + option + ": '" + text + "' is not one of";
+    for (size_t i = 0; i < count; ++i) *message += std::string(" ") + choices[i].Name;
+    return false;
+}
+
+bool ParseMeasureOptions(int argc, const char* const* argv, MeasureOptions* options, std::string* message) {
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name.size() < 3 || name.compare(0, 2, "--") != 0) {
+            files.push_back(name);
+            continue;
+        }
+        name = name.substr(2);
+        if (name == "remove-low-freqs") {
+            options->RemoveLowFreqs = true;
+            continue;
+        }
+        std::string value;
+        const size_t equals = name.find('=');
+        if (equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            *message = "--" + name + " needs a value";
+            return false;
+        }
+        if (value.empty()) {
+            *message = "--" + name + ": the value is empty";
+            return false;
+        }
+        int picked = 0;
+        char* end = nullptr;
+        if (name == "test-tone") {
+            options->ToneOutput = value;
+        } else if (name == "recover") {
+            options->Recorded = value;
+        } else if (name == "test-tone-file") {
+            options->ToneFile = value;
+        } else if (name == "rate") {
+            const long rate = std::strtol(value.c_str(), &end, 10);
+            if (*end || (rate != 44100 && rate != 48000)) {
+                *message = "--rate: '" + value + "' is neither 44100 nor 48000";
+                return false;
+            }
+            options->Rate = static_cast<uint32_t>(rate);
+        } else if (name == "length") {
+            options->Length = std::strtod(value.c_str(), &end);
+            if (*end || !(options->Length >= TestToneMinSweepSeconds) || options->Length > TestToneMaxSweepSeconds) {
+                *message = "--length: '" + value + "' is outside 1..60 s";
+                return false;
+            }
+        } else if (name == "channels") {
+            if (value != "1" && value != "2") {
+                *message = "--channels: '" + value + "' is neither 1 nor 2";
+                return false;
+            }
+            options->Channels = value == "1" ? 1 : 2;
+        } else if (name == "mode") {
+            if (!Pick("mode", value, Modes, std::size(Modes), &picked, message)) return false;
+            options->Mode = picked;
+        } else if (name == "answer") {
+            if (!Pick("answer", value, Answers, std::size(Answers), &picked, message)) return false;
+            options->Answer = static_cast<RecoveryAnswer>(picked);
+        } else {
+            *message = "unknown option '--" + name + "'";
+            return false;
+        }
+    }
+    if (options->ToneOutput.empty() == options->Recorded.empty()) {
+        *message = "give either --test-tone or --recover";
+        return false;
+    }
+    if (!options->ToneOutput.empty()) {
+        if (!files.empty()) {
+            *message = "--test-tone takes no other file";
+            return false;
+        }
+        return true;
+    }
+    if (options->ToneFile.empty()) {
+        *message = "--recover needs --test-tone-file";
+        return false;
+    }
+    if (files.size() != 1) {
+        *message = "--recover needs one output file";
+        return false;
+    }
+    options->Output = files[0];
+    return true;
+}
+
+// The recovery's messages as text; questions are answered as the command
+// line says, and the answer is shown.
+class TextReport : public RecoveryReport {
+public:
+    TextReport(const char* program, RecoveryAnswer answer) : program_(program), answer_(answer) {}
+
+    void Tell(int32_t message) override {
+        progress_.reset();
+        std::fprintf(stderr, "%s: %s\n", program_, OneLine(message).c_str());
+    }
+    RecoveryAnswer Ask(int32_t message) override {
+        progress_.reset();
+        static const char* const names[] = {"yes", "no", "cancel"};
+        std::fprintf(stderr, "%s: %s [%s]\n", program_, OneLine(message).c_str(), names[int(answer_)]);
+        return answer_;
+    }
+    bool Progress(uint32_t done, uint32_t total) override {
+        if (!progress_) progress_.reset(new ProgressLine("recovering", total));
+        progress_->Update(done);
+        return true;
+    }
+
+private:
+    static std::string OneLine(int32_t message) {
+        std::string text = RecoveryMessageText(message);
+        for (size_t at; (at = text.find("\n\n")) != std::string::npos;) text.replace(at, 2, " ");
+        return text;
+    }
+
+    const char* program_;
+    RecoveryAnswer answer_;
+    std::unique_ptr<ProgressLine> progress_;
+};
+
+}  // namespace
+
+bool IsMeasureCommand(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--test-tone", 11) == 0 && (argv[i][11] == 0 || argv[i][11] == '=')) return true;
+        if (std::strncmp(argv[i], "--recover", 9) == 0 && (argv[i][9] == 0 || argv[i][9] == '=')) return true;
+    }
+    return false;
+}
+
+std::string MeasureUsage(const char* program) {
+    const std::string p = program;
+    return "usage: " + p + " --test-tone OUT.wav [--rate 44100|48000] [--length S] [--channels 1|2]\n" +
+           "       " + p + " --recover RECORDED.wav --test-tone-file TONE.wav [--mode auto|exact|none]\n" +
+           "              [--remove-low-freqs] [--answer yes|no|cancel] OUT.wav\n"
+           "--test-tone writes the tone to play in the room: a timing spike, 2 s of silence,\n"
+           "  a sweep from 20 Hz to 0.45 of the rate of --length seconds (1..60) [10], 2 s of\n"
+           "  silence and a second spike; 16-bit, --rate [48000], --channels [1].\n"
+           "--recover turns a recording of the tone into the room's impulse (a 16-bit WAVE file):\n"
+           "  --mode auto    the spikes are found, the first within the recording's first second [auto]\n"
+           "  --mode exact   the recording is trimmed to the spikes: its first and last samples\n"
+           "  --mode none    no spikes: the tone starts at the recording's start\n"
+           "  --remove-low-freqs  remove what lies below 30 Hz\n"
+           "  --answer       how the questions about doubtful spikes are answered [no]\n"
+           "Exit status: 0 written, 1 failed or cancelled (nothing written), 2 bad command line.\n";
+}
+
+int MeasureToolMain(int argc, const char* const* argv, const char* program) {
+    MeasureOptions options;
+    std::string message;
+    if (!ParseMeasureOptions(argc, argv, &options, &message)) {
+        std::fprintf(stderr, "%s: %s\n%s", program, message.c_str(), MeasureUsage(program).c_str());
+        return 2;
+    }
+    if (!options.ToneOutput.empty()) {
+        if (WriteTestTone(options.ToneOutput.c_str(), options.Rate, options.Length, options.Channels) != 0) {
+            std::fprintf(stderr, "%s: %s: cannot write the test tone\n", program, options.ToneOutput.c_str());
+            return 1;
+        }
+        std::printf("wrote %s: test tone, %u Hz, %u channel%s, %.1f s sweep\n", options.ToneOutput.c_str(),
+                    options.Rate, options.Channels, options.Channels == 1 ? "" : "s", options.Length);
+        return 0;
+    }
+    RecoveryRequest request;
+    request.RecordedFile = options.Recorded;
+    request.TestFile = options.ToneFile;
+    request.OutputFile = options.Output;
+    request.Mode = options.Mode;
+    request.RemoveLowFreqs = options.RemoveLowFreqs;
+    TextReport report(program, options.Answer);
+    if (RecoverImpulse(request, report) != MsgRecovered) return 1;
+    std::printf("wrote %s: recovered impulse\n", options.Output.c_str());
+    return 0;
+}

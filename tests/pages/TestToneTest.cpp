@@ -38,8 +38,9 @@ TEST_P(TestToneFile, HoldsSpikesAroundTheSweep)
     WaveClose(reader);
 
     const Signal left = ReadChannel(path, 0);
-    if (c.Channels == 2)
+    if (c.Channels == 2) {
         EXPECT_EQ(ReadChannel(path, 1), left);
+    }
     EXPECT_EQ(left.front(), 32767);
     EXPECT_EQ(left.back(), 32767);
     size_t first = 1, last = left.size() - 2;

@@ -3,6 +3,7 @@
 #include "filter/ConvoControl.h"
 #include "module/ClassIds.h"
 #include "tools/ComRef.h"
+#include "tools/HalvoraServer.h"
 #include "tools/ProgressLine.h"
 #include "tools/RenderControl.h"
 #include "tools/RenderPresets.h"
@@ -24,53 +25,6 @@ public:
 private:
     HRESULT hr_;
 };
-
-class LoadedLibrary {
-public:
-    explicit LoadedLibrary(const std::string& path)
-        : module_(path.empty() ? nullptr : LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {}
-    ~LoadedLibrary() {
-        if (module_) FreeLibrary(module_);
-    }
-    LoadedLibrary(const LoadedLibrary&) = delete;
-    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-    HMODULE Module() const { return module_; }
-
-private:
-    HMODULE module_;
-};
-
-// Halvora from a DLL file through its class factory, or from the registry.
-HRESULT CreateHalvora(const std::string& dll, const LoadedLibrary& library, IBaseFilter** filter,
-                      std::string* message) {
-    if (dll.empty()) {
-        const HRESULT hr = CoCreateInstance(CLSID_ConvoFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                            reinterpret_cast<void**>(filter));
-        if (hr == REGDB_E_CLASSNOTREG) {
-            *message = "Halvora is not registered: register korventa.dll with regsvr32, or give --dll";
-        } else if (FAILED(hr)) {
-            *message = "cannot create Halvora: " + HResultText(hr);
-        }
-        return hr;
-    }
-    if (!library.Module()) {
-        *message = dll + ": cannot load the DLL (error " + std::to_string(GetLastError()) + ")";
-        return E_FAIL;
-    }
-    using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-    // Through void (*)(), the type that converts to any function pointer.
-    const auto getClassObject = reinterpret_cast<GetClassObjectFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(library.Module(), "DllGetClassObject")));
-    if (!getClassObject) {
-        *message = dll + ": not a COM server (no DllGetClassObject)";
-        return E_FAIL;
-    }
-    ComRef<IClassFactory> factory;
-    HRESULT hr = getClassObject(CLSID_ConvoFilter, IID_IClassFactory, factory.outVoid());
-    if (SUCCEEDED(hr)) hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
-    if (FAILED(hr)) *message = dll + ": cannot create Halvora: " + HResultText(hr);
-    return hr;
-}
 
 // The filter's first pin of the given direction, with a reference.
 HRESULT FindPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {

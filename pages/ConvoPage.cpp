@@ -1,6 +1,7 @@
 #include "pages/ConvoPage.h"
 
 #include "baseclasses/ModuleState.h"
+#include "choosers/SettingsStore.h"
 #include "filter/PackagedImpulseControl.h"
 #include "pages/HelpContexts.h"
 #include "pages/PageText.h"
@@ -239,6 +240,11 @@ void ConvoPage::OnInitDialog() {
     if (m_control) {
         m_control->SetNotifyWindow(m_hwnd, ConvoNotifyCommand);
     }
+    if (m_kind.impulseSelector) {
+        LoadMruList(ImpulseMruSection, GetDlgItem(m_hwnd, IDC_IMPULSE_COMBO));
+    } else {
+        LoadMruList(TestFileMruSection, GetDlgItem(m_hwnd, IDC_TEST_FILE_COMBO));
+    }
     InitControls();
     RefreshControls(0);
     if (m_kind.impulseSelector) {
@@ -457,6 +463,9 @@ bool ConvoPage::OnImpulseCommand(int id, int code) {
     }
     m_control->SetImpulseFile(text);
     m_control->SetImpulsePackaged(0);
+    if (code == CBN_KILLFOCUS) {
+        AddToMruList(combo, ImpulseMruSection, text, MruKind::File);
+    }
     OnImpulseChanged();
     return false;
 }

@@ -1,5 +1,6 @@
 #include "pages/RecoverPage.h"
 
+#include "choosers/SettingsStore.h"
 #include "resources/PageResources.h"
 
 #include <new>
@@ -83,6 +84,9 @@ bool RecoverPage::OnPageCommand(int id, int code) {
             return false;
         }
         m_control->SetTestFile(text);
+        if (code == CBN_KILLFOCUS) {
+            AddToMruList(combo, TestFileMruSection, text, MruKind::File);
+        }
         return true;
     }
     case IDC_REMOVE_LOW_FREQS:

@@ -1,5 +1,6 @@
 #include "tests/pages/PageFrame.h"
 
+#include "choosers/SettingsStore.h"
 #include "module/ClassIds.h"
 #include "tests/baseclasses/ServerProbe.h"
 
@@ -153,17 +154,78 @@ HWND PageFrame::ShowPage(int index) const {
     return search.found;
 }
 
+LRESULT SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, FrameWaitMs, &result)) {
+        ADD_FAILURE() << "the page did not answer message " << message << " in time";
+    }
+    return static_cast<LRESULT>(result);
+}
+
 void SendCommand(HWND page, int id, int code) {
-    SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+    SendBounded(page, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
 }
 
 void TypeAndLeave(HWND page, int id, const char* text) {
-    SetDlgItemTextA(page, id, text);
-    SendCommand(page, id, EN_KILLFOCUS);
+    SendBounded(GetDlgItem(page, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    char type[32] = "";
+    GetClassNameA(GetDlgItem(page, id), type, sizeof type);
+    SendCommand(page, id, lstrcmpiA(type, "ComboBox") == 0 ? CBN_KILLFOCUS : EN_KILLFOCUS);
 }
 
 std::string ControlText(HWND page, int id) {
     char text[MAX_PATH] = "";
     GetDlgItemTextA(page, id, text, sizeof text);
     return text;
+}
+
+std::string ComboItem(HWND page, int id, int index) {
+    const HWND combo = GetDlgItem(page, id);
+    const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, index, 0);
+    if (length == CB_ERR) {
+        return "<none>";
+    }
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+void ClickButton(HWND page, int id) { SendBounded(GetDlgItem(page, id), BM_CLICK, 0, 0); }
+
+ScratchFolder::ScratchFolder() {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    char name[64];
+    wsprintfA(name, "kvpages-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+    folder_ = std::string(temp) + name;
+    CreateDirectoryA(folder_.c_str(), nullptr);
+}
+
+ScratchFolder::~ScratchFolder() {
+    WIN32_FIND_DATAA entry;
+    const HANDLE find = FindFirstFileA((folder_ + "\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                DeleteFileA(Path(entry.cFileName).c_str());
+            }
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder_.c_str());
+}
+
+std::string ScratchFolder::File(const char* name, const std::string& bytes) const {
+    const std::string path = Path(name);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+MruSectionsRemoved::~MruSectionsRemoved() {
+    WritePrivateProfileStringA(ImpulseMruSection, nullptr, nullptr, SettingsIniFile);
+    WritePrivateProfileStringA(TestFileMruSection, nullptr, nullptr, SettingsIniFile);
 }

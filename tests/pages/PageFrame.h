@@ -51,9 +51,40 @@ private:
 // and removes its registration again at the end, also after failures.
 void RegisterLibraryForTests();
 
+// A folder of the test's own under the user's temporary folder, removed
+// with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string Path(const char* name) const { return folder_ + "\\" + name; }
+    // Writes a file of the given bytes and returns its path.
+    std::string File(const char* name, const std::string& bytes) const;
+
+private:
+    std::string folder_;
+};
+
+// The pages' MRU sections in the prefix's CORAL32.INI, removed when the
+// test ends.
+struct MruSectionsRemoved {
+    ~MruSectionsRemoved();
+};
+
+// SendMessage to a window of the frame's thread, failing the test instead of
+// waiting for ever when the thread does not answer.
+LRESULT SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The dialog control `id` of `page`, sent a WM_COMMAND notification `code`
 // as the control itself would.
 void SendCommand(HWND page, int id, int code);
-// Sets an edit box's text and reports that it lost the focus.
+// Sets an edit or combo box's text and reports that it lost the focus.
 void TypeAndLeave(HWND page, int id, const char* text);
 std::string ControlText(HWND page, int id);
+// Item `index` of a combo box's list.
+std::string ComboItem(HWND page, int id, int index);
+// Clicks a button as the user would (it checks itself and tells the page).
+void ClickButton(HWND page, int id);

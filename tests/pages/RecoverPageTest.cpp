@@ -1,0 +1,89 @@
+// The Recover page in the property frame: its boxes, the test-file list and
+// the recovery options stored in the filter.
+#include "tests/pages/PageFrame.h"
+
+#include "resources/PageResources.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int RecoverPageIndex = 3;
+constexpr int ResetPresetCommand = 40500;
+
+class RecoverPage : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(frame.Open());
+        page = frame.ShowPage(RecoverPageIndex);
+        ASSERT_NE(page, nullptr);
+    }
+
+    std::string Recorded() {
+        char text[MAX_PATH] = "";
+        frame.Control()->GetRecordedFile(text);
+        return text;
+    }
+
+    ScratchFolder scratch;
+    MruSectionsRemoved mru;
+    PageFrame frame;
+    HWND page = nullptr;
+};
+
+TEST_F(RecoverPage, BoxesStoreTheirTextWhenLeft) {
+    SendBounded(GetDlgItem(page, IDC_RECORDED_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("C:\\takes\\room.wav"));
+    SendCommand(page, IDC_RECORDED_EDIT, EN_CHANGE);
+    EXPECT_EQ(Recorded(), "") << "typing alone stores nothing";
+    SendCommand(page, IDC_RECORDED_EDIT, EN_KILLFOCUS);
+    EXPECT_EQ(Recorded(), "C:\\takes\\room.wav");
+
+    TypeAndLeave(page, IDC_OUTPUT_EDIT, "C:\\impulses\\room.wav");
+    char text[MAX_PATH] = "";
+    frame.Control()->GetImpulseOutputFile(text);
+    EXPECT_STREQ(text, "C:\\impulses\\room.wav");
+}
+
+TEST_F(RecoverPage, TestFileGoesToTheTopOfItsList) {
+    const std::string sweep = scratch.File("sweep.wav", "RIFF");
+    TypeAndLeave(page, IDC_TEST_FILE_COMBO, sweep.c_str());
+    char text[MAX_PATH] = "";
+    frame.Control()->GetTestFile(text);
+    EXPECT_EQ(text, sweep);
+    EXPECT_EQ(ComboItem(page, IDC_TEST_FILE_COMBO, 0), sweep);
+
+    const std::string missing = scratch.Path("missing.wav");
+    TypeAndLeave(page, IDC_TEST_FILE_COMBO, missing.c_str());
+    frame.Control()->GetTestFile(text);
+    EXPECT_EQ(text, missing) << "stored even when it is not there";
+    EXPECT_EQ(ComboItem(page, IDC_TEST_FILE_COMBO, 0), sweep) << "a missing file is never listed";
+}
+
+TEST_F(RecoverPage, ModesAndTheResetPreset) {
+    int32_t value = 0;
+    ClickButton(page, IDC_MODE_AUTO_SPIKES);
+    frame.Control()->GetRecoveryMode(&value);
+    EXPECT_EQ(value, IDC_MODE_AUTO_SPIKES);
+    ClickButton(page, IDC_MODE_NO_SPIKES);
+    frame.Control()->GetRecoveryMode(&value);
+    EXPECT_EQ(value, IDC_MODE_NO_SPIKES);
+    ClickButton(page, IDC_REMOVE_LOW_FREQS);
+    frame.Control()->GetRemoveLowFreqs(&value);
+    EXPECT_EQ(value, IsDlgButtonChecked(page, IDC_REMOVE_LOW_FREQS) == BST_CHECKED ? 1 : 0);
+    if (value) {
+        ClickButton(page, IDC_REMOVE_LOW_FREQS);
+    }
+    frame.Control()->GetRemoveLowFreqs(&value);
+    ASSERT_EQ(value, 0);
+
+    SendCommand(page, ResetPresetCommand, 0);
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_MODE_END_SPIKES), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_MODE_NO_SPIKES), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_REMOVE_LOW_FREQS), BST_CHECKED);
+    frame.Control()->GetRecoveryMode(&value);
+    EXPECT_EQ(value, IDC_MODE_END_SPIKES);
+}
+
+}  // namespace

@@ -2,6 +2,9 @@
 
 #include "baseclasses/ModuleState.h"
 #include "choosers/SettingsStore.h"
+#include "controls/CtlLib.h"
+#include "controls/CtlLibConstants.h"
+#include "controls/CtlScrollHandlers.h"
 #include "filter/PackagedImpulseControl.h"
 #include "pages/HelpContexts.h"
 #include "pages/PageText.h"
@@ -22,6 +25,12 @@ constexpr int HelpContentsCommand = 41000;
 constexpr int AboutCommand = 41001;
 
 constexpr int32_t FaderFloor = -800;
+constexpr int32_t FaderPageStep = 30;
+// Placement of the About box: over its owner, a third of the way down.
+constexpr UINT CenterOverOwner = 0x8001;
+// Library colours of the status text.
+constexpr int ProcessingColor = 134;
+constexpr int NotFoundColor = 136;
 
 int StatusTextId(int32_t status) {
     switch (status) {
@@ -67,6 +76,7 @@ bool ExistingHelpFile(char* path) {
 INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
+        CtlLib_CenterWindow(window, GetParent(window), POINT{0, 0}, CenterOverOwner);
         char product[64];
         char line[128];
         char format[64];
@@ -400,10 +410,14 @@ void ConvoPage::ApplyPreset(int index) {
 
 INT_PTR ConvoPage::OnStatusColor(HDC dc, HWND) {
     COLORREF text = m_kind.statusInWindowText ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0, 0, 0);
-    (void)text;
+    if (m_lastStatus == StatusProcessing) {
+        text = CtlLib_GetColor(ProcessingColor);
+    } else if (m_lastStatus == StatusImpulseNotFound) {
+        text = CtlLib_GetColor(NotFoundColor);
+    }
     SetTextColor(dc, text);
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+    return reinterpret_cast<INT_PTR>(CtlLib_GetBrush(COLOR_BTNFACE));
 }
 
 void ConvoPage::RefreshImpulseCombo() {
@@ -436,7 +450,8 @@ bool ConvoPage::OnImpulseCommand(int id, int code) {
         return false;
     }
     if (id == IDC_BROWSE_IMPULSE) {
-        return true;
+        RefreshControls(0);
+        return false;
     }
     const HWND combo = GetDlgItem(m_hwnd, IDC_IMPULSE_COMBO);
     char text[MAX_PATH] = "";
@@ -467,10 +482,34 @@ bool ConvoPage::OnImpulseCommand(int id, int code) {
         AddToMruList(combo, ImpulseMruSection, text, MruKind::File);
     }
     OnImpulseChanged();
-    return false;
+    return true;
 }
 
-void ConvoPage::OnFaderScroll(WPARAM, HWND) {}
+void ConvoPage::OnFaderScroll(WPARAM wParam, HWND fader) {
+    if (!m_control) {
+        return;
+    }
+    const int32_t level = CtlFader_HandleScroll(WM_VSCROLL, LOWORD(wParam), fader, 1, FaderPageStep);
+    const int id = GetDlgCtrlID(fader);
+    if (id == IDC_DRY_FADER) {
+        m_control->SetDryLevel(level);
+    } else {
+        m_control->SetWetLevel(level);
+    }
+    RefreshControls(id);
+}
+
+void ConvoPage::SetRanges(const PageRange* ranges, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const HWND control = GetDlgItem(m_hwnd, ranges[i].id);
+        SendMessageA(control, RCM_SETMIN, 0, ranges[i].minimum);
+        SendMessageA(control, RCM_SETMAX, 0, ranges[i].maximum);
+    }
+}
+
+void ConvoPage::SetRangePosition(int id, int32_t position) {
+    SendDlgItemMessageA(m_hwnd, id, RCM_SETPOS, 1, position);
+}
 
 void ConvoPage::RefreshFaders(int id) {
     if (id != 0 && id != IDC_DRY_FADER && id != IDC_WET_FADER) {
@@ -480,6 +519,10 @@ void ConvoPage::RefreshFaders(int id) {
     int32_t wet = 0;
     m_control->GetDryLevel(&dry);
     m_control->GetWetLevel(&wet);
+    if (id == 0) {
+        SetRangePosition(IDC_DRY_FADER, dry);
+        SetRangePosition(IDC_WET_FADER, wet);
+    }
     SetDecibelText(IDC_DRY_TEXT, dry, FaderFloor);
     SetDecibelText(IDC_WET_TEXT, wet, FaderFloor);
 }

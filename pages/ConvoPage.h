@@ -17,6 +17,13 @@ struct ConvoPageKind {
     bool statusInWindowText;
 };
 
+// A range control's limits, set once by InitControls.
+struct PageRange {
+    int id;
+    int32_t minimum;
+    int32_t maximum;
+};
+
 class ConvoPage : public CBasePropertyPage {
 public:
     ConvoPage(IUnknown* outer, const ConvoPageKind& kind);
@@ -49,6 +56,9 @@ protected:
     // The faders' part of a refresh for id 0, 123 or 127.
     void RefreshFaders(int id);
     void SetDecibelText(int textId, int32_t tenths, int32_t floor);
+    void SetRanges(const PageRange* ranges, size_t count);
+    // RCM_SETPOS with redraw.
+    void SetRangePosition(int id, int32_t position);
 
     IConvoControl* m_control = nullptr;
 

@@ -1,15 +1,82 @@
 #include "pages/GeneralPage.h"
 
+#include "controls/CtlLibConstants.h"
+#include "controls/CtlScrollHandlers.h"
+#include "controls/CtlText.h"
 #include "pages/ImpulseAxis.h"
 #include "pages/PageText.h"
 #include "resources/PageResources.h"
 #include "soundfile/ImpulseFile.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 
 namespace {
 
 const ConvoPageKind kGeneralKind = {IDD_GENERAL_PAGE, IDS_TITLE_GENERAL, true, true};
+
+const PageRange kRanges[] = {
+    {IDC_DRY_FADER, -800, 200},          {IDC_WET_FADER, -800, 200},         {IDC_WIDTH_TRACKBAR, 0, 100},
+    {IDC_DELAY_TRACKBAR, -5000, 5000},   {IDC_DECAY_TRACKBAR, 1, 1200},      {IDC_HIGH_GAIN_TRACKBAR, -150, 150},
+    {IDC_LOW_GAIN_TRACKBAR, -150, 150},  {IDC_QUALITY_TRACKBAR, 1, 5},       {IDC_HIGH_FREQ_SPINNER, 20, 20000},
+    {IDC_LOW_FREQ_SPINNER, 20, 15000},
+};
+
+constexpr int32_t ShelfGainFloor = -150;
+constexpr int32_t NoImpulseDecayMax = 1200;
+constexpr int FrequencyTextLimit = 8;
+
+using Setter = HRESULT (STDMETHODCALLTYPE IConvoControl::*)(int32_t);
+using Getter = HRESULT (STDMETHODCALLTYPE IConvoControl::*)(int32_t*);
+
+struct TrackbarParam {
+    int id;
+    int32_t pageStep;
+    Setter set;
+};
+
+const TrackbarParam kTrackbars[] = {
+    {IDC_WIDTH_TRACKBAR, 10, &IConvoControl::SetResponseWidth},
+    {IDC_DELAY_TRACKBAR, 100, &IConvoControl::SetResponseDelay},
+    {IDC_DECAY_TRACKBAR, 50, &IConvoControl::SetDecayLimit},
+    {IDC_HIGH_GAIN_TRACKBAR, 10, &IConvoControl::SetHighShelfGain},
+    {IDC_LOW_GAIN_TRACKBAR, 10, &IConvoControl::SetLowShelfGain},
+    {IDC_QUALITY_TRACKBAR, 1, &IConvoControl::SetQuality},
+};
+
+// A shelf filter's controls: the switch, the frequency box and its spinner,
+// the gain trackbar and its text.
+struct ShelfControls {
+    int on;
+    int freqEdit;
+    int spinner;
+    int gainTrackbar;
+    int gainText;
+    int32_t spinnerPageStep;
+    Getter getOn;
+    Setter setOn;
+    Getter getFreq;
+    Setter setFreq;
+    Getter getGain;
+};
+
+const ShelfControls kShelves[] = {
+    {IDC_LOW_SHELF_ON, IDC_LOW_FREQ_EDIT, IDC_LOW_FREQ_SPINNER, IDC_LOW_GAIN_TRACKBAR, IDC_LOW_GAIN_TEXT, 10,
+     &IConvoControl::GetLowShelfOn, &IConvoControl::SetLowShelfOn, &IConvoControl::GetLowShelfFreq,
+     &IConvoControl::SetLowShelfFreq, &IConvoControl::GetLowShelfGain},
+    {IDC_HIGH_SHELF_ON, IDC_HIGH_FREQ_EDIT, IDC_HIGH_FREQ_SPINNER, IDC_HIGH_GAIN_TRACKBAR, IDC_HIGH_GAIN_TEXT, 100,
+     &IConvoControl::GetHighShelfOn, &IConvoControl::SetHighShelfOn, &IConvoControl::GetHighShelfFreq,
+     &IConvoControl::SetHighShelfFreq, &IConvoControl::GetHighShelfGain},
+};
+
+int32_t Get(IConvoControl* control, Getter getter) {
+    int32_t value = 0;
+    (control->*getter)(&value);
+    return value;
+}
+
+bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
 }  // namespace
 
@@ -23,17 +90,189 @@ CUnknown* GeneralPage::CreateInstance(IUnknown* outer, HRESULT* hr) {
 
 GeneralPage::GeneralPage(IUnknown* outer) : ConvoPage(outer, kGeneralKind) {}
 
-void GeneralPage::InitControls() {}
-
-void GeneralPage::Refresh(int id) {
-    if (id == 0 || id == IDC_IMPULSE_COMBO) {
-        RefreshImpulseCombo();
+void GeneralPage::InitControls() {
+    SetRanges(kRanges, sizeof kRanges / sizeof kRanges[0]);
+    for (const ShelfControls& shelf : kShelves) {
+        SendDlgItemMessageA(m_hwnd, shelf.spinner, SPM_SETBUDDY,
+                            reinterpret_cast<WPARAM>(GetDlgItem(m_hwnd, shelf.freqEdit)), FrequencyTextLimit);
+        SetRangePosition(shelf.spinner, 2);
     }
-    RefreshFaders(id);
 }
 
-bool GeneralPage::OnPageCommand(int, int) { return false; }
+void GeneralPage::Refresh(int id) {
+    const auto wants = [id](int a, int b = -1, int c = -1) { return id == 0 || id == a || id == b || id == c; };
+    char text[PageTextBytes];
+    if (wants(IDC_IMPULSE_COMBO)) {
+        RefreshImpulseCombo();
+        ImpulseInfo info;
+        m_decayMax = GetImpulseInfo(ImpulsePath(), &info) ? DecayLimitMax(ImpulseFrames(info), info.SampleRate)
+                                                           : NoImpulseDecayMax;
+        SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMIN, 0, 1);
+        SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMAX, 1, m_decayMax);
+        m_control->SetDecayLimit(std::clamp(Get(m_control, &IConvoControl::GetDecayLimit), 1, m_decayMax));
+    }
+    if (wants(IDC_WIDTH_TRACKBAR, IDC_WIDTH_EDIT)) {
+        const int32_t width = Get(m_control, &IConvoControl::GetResponseWidth);
+        SetDlgItemInt(m_hwnd, IDC_WIDTH_EDIT, static_cast<UINT>(width), FALSE);
+        if (id != IDC_WIDTH_TRACKBAR) {
+            SetRangePosition(IDC_WIDTH_TRACKBAR, width);
+        }
+    }
+    if (wants(IDC_QUALITY_TRACKBAR)) {
+        const int32_t quality = Get(m_control, &IConvoControl::GetQuality);
+        SetRangePosition(IDC_QUALITY_TRACKBAR, quality);
+        SetDlgItemInt(m_hwnd, IDC_QUALITY_TEXT, static_cast<UINT>(quality), FALSE);
+    }
+    if (wants(IDC_DELAY_TRACKBAR, IDC_DELAY_EDIT)) {
+        // The box is rewritten also after it was typed into, so that it shows
+        // the value held after clamping.
+        const int32_t delay = Get(m_control, &IConvoControl::GetResponseDelay);
+        FormatTenths(delay, text);
+        SetDlgItemTextA(m_hwnd, IDC_DELAY_EDIT, text);
+        if (id != IDC_DELAY_TRACKBAR) {
+            SetRangePosition(IDC_DELAY_TRACKBAR, delay);
+        }
+    }
+    for (const ShelfControls& shelf : kShelves) {
+        if (wants(shelf.gainTrackbar)) {
+            const int32_t gain = Get(m_control, shelf.getGain);
+            SetRangePosition(shelf.gainTrackbar, gain);
+            SetDecibelText(shelf.gainText, gain, ShelfGainFloor);
+        }
+    }
+    if (wants(IDC_APPLY_ENVELOPE)) {
+        const bool on = Get(m_control, &IConvoControl::GetApplyEnvelope) != 0;
+        if (id == 0) {
+            CheckDlgButton(m_hwnd, IDC_APPLY_ENVELOPE, on ? BST_CHECKED : BST_UNCHECKED);
+        }
+        EnableWindow(GetDlgItem(m_hwnd, IDC_DECAY_TRACKBAR), on);
+        EnableWindow(GetDlgItem(m_hwnd, IDC_DECAY_EDIT), on);
+    }
+    if (wants(IDC_DECAY_TRACKBAR, IDC_DECAY_EDIT)) {
+        const int32_t decay = std::clamp(Get(m_control, &IConvoControl::GetDecayLimit), 1, std::max(m_decayMax, 1));
+        m_control->SetDecayLimit(decay);
+        FormatHundredths(decay, text);
+        SetDlgItemTextA(m_hwnd, IDC_DECAY_EDIT, text);
+        if (id != IDC_DECAY_TRACKBAR) {
+            SetRangePosition(IDC_DECAY_TRACKBAR, decay);
+        }
+    }
+    RefreshFaders(id);
+    for (const ShelfControls& shelf : kShelves) {
+        const int32_t freq = Get(m_control, shelf.getFreq);
+        if (wants(shelf.spinner)) {
+            SetRangePosition(shelf.spinner, freq);
+        }
+        if (wants(shelf.freqEdit)) {
+            char grouped[PageTextBytes];
+            std::snprintf(grouped, sizeof grouped, "%ld", static_cast<long>(freq));
+            CtlText_GroupThousands(grouped);
+            SetDlgItemTextA(m_hwnd, shelf.freqEdit, grouped);
+        }
+    }
+    for (const ShelfControls& shelf : kShelves) {
+        if (wants(shelf.on)) {
+            const bool on = Get(m_control, shelf.getOn) != 0;
+            if (id == 0) {
+                CheckDlgButton(m_hwnd, shelf.on, on ? BST_CHECKED : BST_UNCHECKED);
+            }
+            for (int control : {shelf.gainTrackbar, shelf.freqEdit, shelf.gainText, shelf.spinner}) {
+                EnableWindow(GetDlgItem(m_hwnd, control), on);
+            }
+        }
+    }
+}
 
-bool GeneralPage::OnPageMessage(UINT, WPARAM, LPARAM) { return false; }
+bool GeneralPage::OnPageCommand(int id, int code) {
+    if (!m_control) {
+        return false;
+    }
+    char text[MAX_PATH] = "";
+    int32_t value = 0;
+    switch (id) {
+    case IDC_WIDTH_EDIT:
+        if (code != EN_KILLFOCUS) {
+            return false;
+        }
+        m_control->SetResponseWidth(static_cast<int32_t>(GetDlgItemInt(m_hwnd, id, nullptr, FALSE)));
+        return true;
+    case IDC_DELAY_EDIT:
+    case IDC_DECAY_EDIT:
+        if (code != EN_KILLFOCUS) {
+            return false;
+        }
+        GetDlgItemTextA(m_hwnd, id, text, sizeof text);
+        // Text that is not a number changes nothing; the refresh shows the value held.
+        if (ParseFixedPoint(text, id == IDC_DELAY_EDIT ? 10 : 100, &value)) {
+            if (id == IDC_DELAY_EDIT) {
+                m_control->SetResponseDelay(value);
+            } else {
+                m_control->SetDecayLimit(value);
+            }
+        }
+        return true;
+    case IDC_APPLY_ENVELOPE:
+        m_control->SetApplyEnvelope(Checked(m_hwnd, id));
+        return true;
+    default:
+        break;
+    }
+    for (const ShelfControls& shelf : kShelves) {
+        if (id == shelf.on) {
+            (m_control->*shelf.setOn)(Checked(m_hwnd, id));
+            return true;
+        }
+        if (id == shelf.freqEdit) {
+            if (code != EN_KILLFOCUS) {
+                return false;
+            }
+            GetDlgItemTextA(m_hwnd, id, text, sizeof text);
+            if (CtlText_ParseInt(text, &value) == 0) {
+                (m_control->*shelf.setFreq)(value);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GeneralPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!m_control || (message != WM_HSCROLL && message != WM_VSCROLL)) {
+        return false;
+    }
+    const HWND control = reinterpret_cast<HWND>(lParam);
+    const int id = GetDlgCtrlID(control);
+    const int code = LOWORD(wParam);
+    if (message == WM_HSCROLL) {
+        for (const TrackbarParam& trackbar : kTrackbars) {
+            if (id == trackbar.id) {
+                (m_control->*trackbar.set)(CtlTrackbar_HandleScroll(message, code, control, 1, trackbar.pageStep));
+                RefreshControls(id);
+                return true;
+            }
+        }
+        return false;
+    }
+    for (const ShelfControls& shelf : kShelves) {
+        if (id != shelf.spinner) {
+            continue;
+        }
+        int32_t current = Get(m_control, shelf.getFreq);
+        if (code == CTL_SB_ENDSCROLL || code == SB_BEGINTRACK) {
+            char text[10] = "";
+            GetDlgItemTextA(m_hwnd, shelf.freqEdit, text, sizeof text);
+            int32_t typed = 0;
+            if (CtlText_ParseInt(text, &typed) == 0) {
+                current = typed;
+            }
+        }
+        (m_control->*shelf.setFreq)(
+            CtlSpinner_HandleScroll(message, code, control, 1, shelf.spinnerPageStep, current));
+        RefreshControls(shelf.freqEdit);
+        RefreshControls(shelf.spinner);
+        return true;
+    }
+    return false;
+}
 
 void GeneralPage::OnImpulseChanged() {}

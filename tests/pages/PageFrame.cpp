@@ -60,8 +60,8 @@ PageFrame::~PageFrame() {
     }
 }
 
-bool PageFrame::Open(void (*prepare)(IConvoControl*)) {
-    prepare_ = prepare;
+bool PageFrame::Open(std::function<void(IConvoControl*)> prepare) {
+    prepare_ = std::move(prepare);
     ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     thread_ = CreateThread(nullptr, 0, FrameThread, this, 0, &threadId_);
     if (!thread_ || !ready_) {
@@ -192,38 +192,6 @@ std::string ComboItem(HWND page, int id, int index) {
 }
 
 void ClickButton(HWND page, int id) { SendBounded(GetDlgItem(page, id), BM_CLICK, 0, 0); }
-
-ScratchFolder::ScratchFolder() {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    char name[64];
-    wsprintfA(name, "kvpages-%lu-%lu", GetCurrentProcessId(), GetTickCount());
-    folder_ = std::string(temp) + name;
-    CreateDirectoryA(folder_.c_str(), nullptr);
-}
-
-ScratchFolder::~ScratchFolder() {
-    WIN32_FIND_DATAA entry;
-    const HANDLE find = FindFirstFileA((folder_ + "\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                DeleteFileA(Path(entry.cFileName).c_str());
-            }
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder_.c_str());
-}
-
-std::string ScratchFolder::File(const char* name, const std::string& bytes) const {
-    const std::string path = Path(name);
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return path;
-}
 
 MruSectionsRemoved::~MruSectionsRemoved() {
     WritePrivateProfileStringA(ImpulseMruSection, nullptr, nullptr, SettingsIniFile);

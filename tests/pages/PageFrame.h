@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 class PageFrame {
@@ -19,7 +20,7 @@ public:
 
     // Creates the filter, lets `prepare` set it up before the pages see it,
     // and opens the frame; true once the frame window is up (bounded wait).
-    bool Open(void (*prepare)(IConvoControl*) = nullptr);
+    bool Open(std::function<void(IConvoControl*)> prepare = nullptr);
     // Closes the frame with its Cancel button and waits for the frame thread.
     bool Close();
 
@@ -37,7 +38,7 @@ private:
     static DWORD WINAPI FrameThread(void* self);
     DWORD RunFrame();
 
-    void (*prepare_)(IConvoControl*) = nullptr;
+    std::function<void(IConvoControl*)> prepare_;
     HANDLE thread_ = nullptr;
     HANDLE ready_ = nullptr;
     DWORD threadId_ = 0;
@@ -50,23 +51,6 @@ private:
 // Registers the library beside the test program for the whole test program
 // and removes its registration again at the end, also after failures.
 void RegisterLibraryForTests();
-
-// A folder of the test's own under the user's temporary folder, removed
-// with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string Path(const char* name) const { return folder_ + "\\" + name; }
-    // Writes a file of the given bytes and returns its path.
-    std::string File(const char* name, const std::string& bytes) const;
-
-private:
-    std::string folder_;
-};
 
 // The pages' MRU sections in the prefix's CORAL32.INI, removed when the
 // test ends.

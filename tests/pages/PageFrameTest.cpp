@@ -21,7 +21,9 @@ TEST(PropertyFrame, ShowsTheFourPagesInOrder) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(frame.TabTitle(i), titles[i]);
     }
-    EXPECT_NE(frame.ShowPage(3), nullptr);
+    for (int i : {0, 2, 3}) {
+        EXPECT_NE(frame.ShowPage(i), nullptr) << "page " << i;
+    }
     EXPECT_TRUE(frame.Close());
 }
 

@@ -3,6 +3,7 @@
 #include "tests/pages/PageFrame.h"
 
 #include "resources/PageResources.h"
+#include "tests/soundfile/WaveFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
         return text;
     }
 
-    ScratchFolder scratch;
+    wavefixtures::ScratchDir scratch;
     MruSectionsRemoved mru;
     PageFrame frame;
     HWND page = nullptr;
@@ -47,7 +48,7 @@ TEST_F(RecoverPage, BoxesStoreTheirTextWhenLeft) {
 }
 
 TEST_F(RecoverPage, TestFileGoesToTheTopOfItsList) {
-    const std::string sweep = scratch.File("sweep.wav", "RIFF");
+    const std::string sweep = scratch.Write("sweep.wav", wavefixtures::Text("RIFF"));
     TypeAndLeave(page, IDC_TEST_FILE_COMBO, sweep.c_str());
     char text[MAX_PATH] = "";
     frame.Control()->GetTestFile(text);

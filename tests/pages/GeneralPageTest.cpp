@@ -1,0 +1,170 @@
+// The General page in the property frame: every control goes straight to the
+// filter, and the refresh shows the value the filter holds after clamping.
+#include "tests/pages/PageFrame.h"
+
+#include "controls/CtlLibConstants.h"
+#include "resources/PageResources.h"
+#include "tests/soundfile/WaveFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace wavefixtures;
+
+constexpr int GeneralPageIndex = 0;
+
+// A mono 16-bit impulse of `frames` silent frames at 44.1 kHz.
+Bytes SilentImpulse(uint32_t frames) { return Wave(Format(1, 1, 44100, 16), Bytes(frames * 2, 0)); }
+
+class GeneralPage : public testing::Test {
+protected:
+    void Open(std::function<void(IConvoControl*)> prepare = nullptr) {
+        ASSERT_TRUE(frame.Open(std::move(prepare)));
+        page = frame.ShowPage(GeneralPageIndex);
+        ASSERT_NE(page, nullptr);
+    }
+    int32_t Value(HRESULT (STDMETHODCALLTYPE IConvoControl::*get)(int32_t*)) {
+        int32_t value = 0;
+        (frame.Control()->*get)(&value);
+        return value;
+    }
+    // What the filter tells its pages after a change of its own.
+    void Notify() { SendCommand(page, 32700, 0); }
+    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
+    void Scroll(UINT message, int id, int code) {
+        SendBounded(page, message, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+    }
+
+    ScratchDir scratch;
+    MruSectionsRemoved mru;
+    PageFrame frame;
+    HWND page = nullptr;
+};
+
+TEST_F(GeneralPage, ShortImpulseLimitsTheDecay) {
+    const std::string impulse = scratch.Write("short.wav", SilentImpulse(33075));  // 0.75 s
+    Open([&](IConvoControl* control) {
+        control->SetImpulseFile(impulse.c_str());
+        control->SetDecayLimit(140);
+    });
+    EXPECT_EQ(SendBounded(GetDlgItem(page, IDC_DECAY_TRACKBAR), RCM_GETMAX, 0, 0), 75);
+    EXPECT_EQ(SendBounded(GetDlgItem(page, IDC_DECAY_TRACKBAR), RCM_GETMIN, 0, 0), 1);
+    EXPECT_EQ(Value(&IConvoControl::GetDecayLimit), 75);
+    EXPECT_EQ(ControlText(page, IDC_DECAY_EDIT), "0.75");
+    EXPECT_EQ(ControlText(page, IDC_IMPULSE_COMBO), impulse);
+}
+
+TEST_F(GeneralPage, UnreadableImpulseAllowsTwelveSeconds) {
+    Open([](IConvoControl* control) { control->SetImpulseFile("C:\\nowhere\\missing.wav"); });
+    EXPECT_EQ(SendBounded(GetDlgItem(page, IDC_DECAY_TRACKBAR), RCM_GETMAX, 0, 0), 1200);
+    TypeAndLeave(page, IDC_DECAY_EDIT, "1.4");
+    EXPECT_EQ(Value(&IConvoControl::GetDecayLimit), 140);
+    EXPECT_EQ(ControlText(page, IDC_DECAY_EDIT), "1.40") << "the box shows the value held";
+    TypeAndLeave(page, IDC_DECAY_EDIT, "soon");
+    EXPECT_EQ(Value(&IConvoControl::GetDecayLimit), 140) << "text that is not a number changes nothing";
+    EXPECT_EQ(ControlText(page, IDC_DECAY_EDIT), "1.40");
+}
+
+TEST_F(GeneralPage, DelayTexts) {
+    Open();
+    const struct {
+        int32_t tenths;
+        const char* text;
+    } cases[] = {{-125, "-12.5"}, {-5, "-0.5"}, {7, "0.7"}};
+    for (const auto& c : cases) {
+        frame.Control()->SetResponseDelay(c.tenths);
+        Notify();
+        EXPECT_EQ(ControlText(page, IDC_DELAY_EDIT), c.text);
+        EXPECT_EQ(SendBounded(GetDlgItem(page, IDC_DELAY_TRACKBAR), RCM_GETPOS, 0, 0), c.tenths);
+    }
+    TypeAndLeave(page, IDC_DELAY_EDIT, "25.5");
+    EXPECT_EQ(Value(&IConvoControl::GetResponseDelay), 255);
+    EXPECT_EQ(SendBounded(GetDlgItem(page, IDC_DELAY_TRACKBAR), RCM_GETPOS, 0, 0), 255);
+    TypeAndLeave(page, IDC_DELAY_EDIT, "-900");
+    EXPECT_EQ(Value(&IConvoControl::GetResponseDelay), -5000) << "clamped by the filter";
+    EXPECT_EQ(ControlText(page, IDC_DELAY_EDIT), "-500.0");
+}
+
+TEST_F(GeneralPage, SwitchesDisableTheirControlsAndKeepTheValues) {
+    Open([](IConvoControl* control) {
+        control->SetApplyEnvelope(1);
+        control->SetLowShelfOn(1);
+        control->SetHighShelfOn(1);
+        control->SetDecayLimit(250);
+    });
+    const struct {
+        int check;
+        HRESULT (STDMETHODCALLTYPE IConvoControl::*get)(int32_t*);
+        std::initializer_list<int> controls;
+    } switches[] = {
+        {IDC_APPLY_ENVELOPE, &IConvoControl::GetApplyEnvelope, {IDC_DECAY_TRACKBAR, IDC_DECAY_EDIT}},
+        {IDC_LOW_SHELF_ON, &IConvoControl::GetLowShelfOn,
+         {IDC_LOW_GAIN_TRACKBAR, IDC_LOW_FREQ_EDIT, IDC_LOW_GAIN_TEXT, IDC_LOW_FREQ_SPINNER}},
+        {IDC_HIGH_SHELF_ON, &IConvoControl::GetHighShelfOn,
+         {IDC_HIGH_GAIN_TRACKBAR, IDC_HIGH_FREQ_EDIT, IDC_HIGH_GAIN_TEXT, IDC_HIGH_FREQ_SPINNER}},
+    };
+    for (const auto& s : switches) {
+        for (int id : s.controls) {
+            EXPECT_TRUE(Enabled(id)) << id;
+        }
+        ClickButton(page, s.check);
+        EXPECT_EQ(Value(s.get), 0) << s.check;
+        for (int id : s.controls) {
+            EXPECT_FALSE(Enabled(id)) << id;
+        }
+    }
+    EXPECT_EQ(Value(&IConvoControl::GetDecayLimit), 250);
+    EXPECT_EQ(ControlText(page, IDC_DECAY_EDIT), "2.50");
+}
+
+TEST_F(GeneralPage, FrequencyBoxes) {
+    Open([](IConvoControl* control) {
+        control->SetLowShelfOn(1);
+        control->SetHighShelfOn(1);
+    });
+    TypeAndLeave(page, IDC_LOW_FREQ_EDIT, "1,500");
+    EXPECT_EQ(Value(&IConvoControl::GetLowShelfFreq), 1500);
+    EXPECT_EQ(ControlText(page, IDC_LOW_FREQ_EDIT), "1,500");
+    TypeAndLeave(page, IDC_HIGH_FREQ_EDIT, "30000");
+    EXPECT_EQ(Value(&IConvoControl::GetHighShelfFreq), 20000);
+    EXPECT_EQ(ControlText(page, IDC_HIGH_FREQ_EDIT), "20,000");
+    TypeAndLeave(page, IDC_HIGH_FREQ_EDIT, "loud");
+    EXPECT_EQ(Value(&IConvoControl::GetHighShelfFreq), 20000) << "text that does not parse changes nothing";
+}
+
+TEST_F(GeneralPage, PageStepsAndFaders) {
+    Open([](IConvoControl* control) {
+        control->SetQuality(3);
+        control->SetResponseWidth(50);
+        control->SetDryLevel(-100);
+    });
+    Scroll(WM_HSCROLL, IDC_QUALITY_TRACKBAR, SB_PAGEDOWN);
+    EXPECT_EQ(Value(&IConvoControl::GetQuality), 4);
+    EXPECT_EQ(ControlText(page, IDC_QUALITY_TEXT), "4");
+    Scroll(WM_HSCROLL, IDC_WIDTH_TRACKBAR, SB_PAGEDOWN);
+    EXPECT_EQ(Value(&IConvoControl::GetResponseWidth), 60);
+    EXPECT_EQ(ControlText(page, IDC_WIDTH_EDIT), "60");
+    TypeAndLeave(page, IDC_WIDTH_EDIT, "70");
+    EXPECT_EQ(Value(&IConvoControl::GetResponseWidth), 70);
+    TypeAndLeave(page, IDC_WIDTH_EDIT, "wide");
+    EXPECT_EQ(Value(&IConvoControl::GetResponseWidth), 0) << "the width box reads such text as 0";
+    Scroll(WM_VSCROLL, IDC_DRY_FADER, SB_PAGEUP);
+    EXPECT_EQ(Value(&IConvoControl::GetDryLevel), -70);
+    EXPECT_EQ(ControlText(page, IDC_DRY_TEXT), "-7.0 dB");
+
+    const struct {
+        int32_t level;
+        const char* text;
+    } levels[] = {{-800, "-Inf. dB"}, {-799, "-79.9 dB"}, {30, "3.0 dB"}};
+    for (const auto& c : levels) {
+        frame.Control()->SetWetLevel(c.level);
+        Notify();
+        EXPECT_EQ(ControlText(page, IDC_WET_TEXT), c.text);
+        EXPECT_EQ(SendBounded(GetDlgItem(page, IDC_WET_FADER), RCM_GETPOS, 0, 0), c.level);
+    }
+}
+
+}  // namespace

@@ -68,8 +68,9 @@ void CtlDraw_Triangle(HDC dc, const RECT& a, CtlGlyph direction, bool enabled) {
         }
         SelectObject(dc, oldPen);
     };
-    outline(0, COLOR_BTNSHADOW);
+    // Engraved: the highlight copy goes underneath so the shadow stays whole.
     outline(1, COLOR_BTNHIGHLIGHT);
+    outline(0, COLOR_BTNSHADOW);
 }
 
 CtlPaintBuffer::CtlPaintBuffer(HWND window) : window_(window) {

@@ -21,7 +21,7 @@ const ClassEntry kClasses[] = {
     {CTL_TRACKBAR_CLASS, CtlTrackbar_WindowProc, COLOR_BTNFACE, sizeof(void*)},
     {CTL_ENVELOPE_CLASS, EnvelopeEditor_WindowProc, COLOR_WINDOW, sizeof(void*)},
     {CTL_FADER_CLASS, CtlFader_WindowProc, COLOR_BTNFACE, sizeof(void*)},
-    {CTL_SPINNER_CLASS, DefWindowProcA, COLOR_BTNFACE, sizeof(void*)},
+    {CTL_SPINNER_CLASS, CtlSpinner_WindowProc, COLOR_BTNFACE, sizeof(void*)},
     {CTL_STATIC_CLASS, CtlPicture_WindowProc, COLOR_WINDOW, 2 * sizeof(void*)},
 };
 

@@ -100,6 +100,11 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     for (;;) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // The tests send their own mouse messages; real pointer input
+            // (also from other programs on the display) stays out.
+            if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
+                continue;
+            }
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }

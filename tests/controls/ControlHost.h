@@ -35,8 +35,8 @@ public:
     int Count(int code) const;
 };
 
-// Dispatches queued messages until `done` holds or `timeoutMs` has passed;
-// true when `done` held.
+// Dispatches queued messages other than pointer input until `done` holds or
+// `timeoutMs` has passed; true when `done` held.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 void PumpFor(DWORD milliseconds);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "choosers/ChooserModule.h"
+#include "choosers/ComboText.h"
 #include "choosers/FileNamePart.h"
 #include "choosers/LastDir.h"
 #include "choosers/MruList.h"
@@ -19,18 +20,6 @@ std::string ReadText(const char* section, const char* key)
 {
     char text[MAX_PATH] = "";
     GetPrivateProfileStringA(section, key, "", text, sizeof text, SettingsIniFile);
-    return text;
-}
-
-std::string ComboItem(HWND combo, int index)
-{
-    const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, index, 0);
-    if (length == CB_ERR) {
-        return std::string();
-    }
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(std::char_traits<char>::length(text.c_str()));
     return text;
 }
 
@@ -101,7 +90,7 @@ void AddToMruList(HWND combo, const char* section, const char* path, MruKind kin
     std::vector<std::string> items;
     const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
     for (int i = 0; i < count; ++i) {
-        items.push_back(ComboItem(combo, i));
+        items.push_back(ComboItemText(combo, i));
     }
     const std::vector<std::string> entries = MruEntriesAfterAdd(items, path, ReadCapacity(section));
     for (size_t k = 0; k < entries.size(); ++k) {

@@ -1,0 +1,54 @@
+// What the Open and Save As dialogs' hook procedures share with the calls
+// that run the dialogs.
+#pragma once
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <string>
+
+// One running dialog: the structure handed to the system, its buffers and the
+// hooks' state. The hooks find it through the dialog's property.
+struct ChooserDialog {
+    OPENFILENAMEA Ofn;
+    char File[MAX_PATH];
+    char FileTitle[MAX_PATH];
+    char InitialDir[MAX_PATH];
+    char DefaultExtension[8];
+    // The old-style Open dialog is changing folder: the OK this produces is no
+    // confirmed choice.
+    bool Navigating;
+};
+
+// Ids of the system dialog's own controls.
+constexpr int FileNameEdit = 1152;
+constexpr int FileNameCombo = 1148;  // the explorer style's name box, an edit inside
+constexpr int FileList = 1120;
+constexpr int FolderText = 1088;
+constexpr int FileTypeCombo = 1136;
+constexpr int OldStyleHelp = 1038;
+
+// Binds a hook's dialog to its ChooserDialog on WM_INITDIALOG (lParam is the
+// OPENFILENAMEA), and finds it afterwards.
+void AttachChooserDialog(HWND dialog, LPARAM initParam);
+ChooserDialog* FindChooserDialog(HWND dialog);
+void DetachChooserDialog(HWND dialog);
+
+std::string DialogItemText(HWND dialog, int id);
+
+// The file name edit of a system dialog: its edit 1152, or the edit inside
+// the name combo box where the dialog has one instead.
+HWND FileNameEditOf(HWND dialog);
+std::string WindowText(HWND window);
+
+// Places the dialog centred over its owner, its top a third of the way down.
+void CenterChooser(HWND dialog);
+
+// Puts folder into the file name edit and has the dialog act on it as if it
+// were typed and confirmed with Enter: the dialog changes to it.
+void NavigateToFolder(HWND dialog, HWND edit, const std::string& folder);
+
+UINT_PTR CALLBACK OldStyleOpenHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+UINT_PTR CALLBACK ExplorerOpenHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam);
+UINT_PTR CALLBACK OldStyleSaveHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+UINT_PTR CALLBACK ExplorerSaveHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam);

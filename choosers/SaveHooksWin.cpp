@@ -1,0 +1,144 @@
+// The hooks of the Save As dialog: the file name's extension follows the
+// chosen file type.
+#include "choosers/ChooserHelp.h"
+#include "choosers/ComboText.h"
+#include "choosers/ExtensionRules.h"
+#include "choosers/FileDialogHooks.h"
+#include "controls/CtlLib.h"
+
+namespace {
+
+std::string SelectedTypeExtension(HWND dialog)
+{
+    return TypeExtension(SelectedComboText(GetDlgItem(dialog, FileTypeCombo)));
+}
+
+// Rewrites the extension of the name in the file name edit of `dialog` to
+// that of the selected file type.
+void FollowFileType(HWND dialog)
+{
+    HWND edit = FileNameEditOf(dialog);
+    const std::string name = WindowText(edit).substr(0, FileNameEditChars);
+    SetWindowTextA(edit, ReplaceExtension(name, SelectedTypeExtension(dialog)).c_str());
+}
+
+// ---- Old style: the hook runs as the whole dialog's procedure.
+
+UINT_PTR OldSaveInit(HWND dialog, LPARAM lParam)
+{
+    AttachChooserDialog(dialog, lParam);
+    CenterChooser(dialog);
+    FollowFileType(dialog);
+    return TRUE;
+}
+
+// OK with a name without extension adds the selected type's default one.
+void OldSaveOk(HWND dialog)
+{
+    const ChooserDialog* chooser = FindChooserDialog(dialog);
+    const std::string name = DialogItemText(dialog, FileNameEdit).substr(0, FileNameEditChars);
+    if (chooser == nullptr || HasExtension(name)) {
+        return;
+    }
+    const LRESULT type = SendDlgItemMessageA(dialog, FileTypeCombo, CB_GETCURSEL, 0, 0);
+    const unsigned pair = type == CB_ERR ? 0 : static_cast<unsigned>(type) + 1;
+    const std::string extension = FilterPairExtension(chooser->Ofn.lpstrFilter, pair);
+    SetDlgItemTextA(dialog, FileNameEdit, AppendExtension(name, extension).c_str());
+}
+
+UINT_PTR OldSaveCommand(HWND dialog, int id, int code)
+{
+    switch (id) {
+    case IDOK:
+    case IDCANCEL:
+        // Enter or Escape on an open drop-down list only closes the list.
+        if (CtlLib_CloseComboDropdown()) {
+            return TRUE;
+        }
+        if (id == IDOK) {
+            OldSaveOk(dialog);
+        }
+        return FALSE;
+    case OldStyleHelp:
+        ShowHelpContents(dialog);
+        return TRUE;
+    case FileTypeCombo:
+        if (code == CBN_SELCHANGE) {
+            FollowFileType(dialog);
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+// ---- Explorer style: the hook runs as the procedure of an empty child
+// dialog; the system's dialog is its parent.
+
+UINT_PTR ExplorerSaveInit(HWND child)
+{
+    HWND parent = GetParent(child);
+    char name[MAX_PATH] = "";
+    const LRESULT length = SendMessageA(parent, CDM_GETSPEC, sizeof name, reinterpret_cast<LPARAM>(name));
+    if (length > 0 && length <= static_cast<LRESULT>(sizeof name)) {
+        const std::string renamed = ReplaceExtension(std::string(name).substr(0, FileNameEditChars),
+                                                     SelectedTypeExtension(parent));
+        SetWindowTextA(FileNameEditOf(parent), renamed.c_str());
+    }
+    return TRUE;
+}
+
+UINT_PTR ExplorerSaveNotify(HWND child, const OFNOTIFYA* notify)
+{
+    HWND parent = GetParent(child);
+    switch (notify->hdr.code) {
+    case CDN_INITDONE:
+        CenterChooser(parent);
+        return FALSE;
+    case CDN_TYPECHANGE:
+        FollowFileType(parent);
+        return FALSE;
+    case CDN_FILEOK:
+        // Enter on an open drop-down list only closes the list.
+        if (CtlLib_CloseComboDropdown()) {
+            SetWindowLongPtrA(child, DWLP_MSGRESULT, 1);
+            return TRUE;
+        }
+        SetWindowLongPtrA(child, DWLP_MSGRESULT, 0);
+        return FALSE;
+    case CDN_HELP:
+        ShowHelpContents(child);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+UINT_PTR CALLBACK OldStyleSaveHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return OldSaveInit(dialog, lParam);
+    case WM_COMMAND:
+        return OldSaveCommand(dialog, LOWORD(wParam), HIWORD(wParam));
+    case WM_DESTROY:
+        DetachChooserDialog(dialog);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+UINT_PTR CALLBACK ExplorerSaveHook(HWND child, UINT message, WPARAM, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return ExplorerSaveInit(child);
+    case WM_NOTIFY:
+        return ExplorerSaveNotify(child, reinterpret_cast<const OFNOTIFYA*>(lParam));
+    default:
+        return FALSE;
+    }
+}

@@ -18,6 +18,10 @@ struct ChooserDialog {
     // The old-style Open dialog is changing folder: the OK this produces is no
     // confirmed choice.
     bool Navigating;
+    // The old-style Save As dialog replaces the name by the new type's
+    // pattern after its hook has seen the type change: the name typed before
+    // it, put back with the new extension once the dialog is done.
+    std::string NameBeforeTypeChange;
 };
 
 // Ids of the system dialog's own controls.

@@ -1,5 +1,6 @@
 #include "choosers/FileDialogs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -54,7 +55,8 @@ ChooserDialog* NewChooserDialog(HWND owner, const char* path, const char* title,
     ofn.nMaxFileTitle = MAX_PATH;
     ofn.lpstrTitle = title;
     ofn.lCustData = reinterpret_cast<LPARAM>(chooser);
-    ofn.nFilterIndex = static_cast<DWORD>(GetFilterIndex(lastDirKey));
+    // 0 and 1 both select the first type; 1 has every dialog report it as 1.
+    ofn.nFilterIndex = static_cast<DWORD>(std::max(1, GetFilterIndex(lastDirKey)));
     CopyPath(chooser->File, path);
     GetLastDir(lastDirKey, chooser->InitialDir, MAX_PATH);
     ofn.lpstrInitialDir = chooser->InitialDir;

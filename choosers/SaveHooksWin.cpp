@@ -24,6 +24,34 @@ void FollowFileType(HWND dialog)
 
 // ---- Old style: the hook runs as the whole dialog's procedure.
 
+// Posted to the old-style dialog after a type change.
+constexpr UINT kRestoreName = WM_APP + 14;
+
+void OldSaveTypeChanged(HWND dialog)
+{
+    ChooserDialog* chooser = FindChooserDialog(dialog);
+    if (chooser == nullptr) {
+        return;
+    }
+    chooser->NameBeforeTypeChange = DialogItemText(dialog, FileNameEdit).substr(0, FileNameEditChars);
+    PostMessageA(dialog, kRestoreName, 0, 0);
+}
+
+// A name the user typed (no pattern of the dialog's own) gets the new type's
+// extension.
+void OldSaveRestoreName(HWND dialog)
+{
+    ChooserDialog* chooser = FindChooserDialog(dialog);
+    if (chooser == nullptr) {
+        return;
+    }
+    const std::string name = chooser->NameBeforeTypeChange;
+    chooser->NameBeforeTypeChange.clear();
+    if (!name.empty() && name.find_first_of("*?") == std::string::npos) {
+        SetDlgItemTextA(dialog, FileNameEdit, ReplaceExtension(name, SelectedTypeExtension(dialog)).c_str());
+    }
+}
+
 UINT_PTR OldSaveInit(HWND dialog, LPARAM lParam)
 {
     AttachChooserDialog(dialog, lParam);
@@ -64,7 +92,7 @@ UINT_PTR OldSaveCommand(HWND dialog, int id, int code)
         return TRUE;
     case FileTypeCombo:
         if (code == CBN_SELCHANGE) {
-            FollowFileType(dialog);
+            OldSaveTypeChanged(dialog);
         }
         return FALSE;
     default:
@@ -123,6 +151,9 @@ UINT_PTR CALLBACK OldStyleSaveHook(HWND dialog, UINT message, WPARAM wParam, LPA
         return OldSaveInit(dialog, lParam);
     case WM_COMMAND:
         return OldSaveCommand(dialog, LOWORD(wParam), HIWORD(wParam));
+    case kRestoreName:
+        OldSaveRestoreName(dialog);
+        return TRUE;
     case WM_DESTROY:
         DetachChooserDialog(dialog);
         return FALSE;

@@ -67,9 +67,18 @@ private:
         self->running_ = true;
         HWND dialog = FindDialog(self->title_);
         if (++self->ticks_ > kTickLimit) {
-            if (dialog != nullptr && !self->timedOut_) {
-                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-            }
+            // Whatever the dialog put up in front of itself ends too.
+            EnumThreadWindows(
+                GetCurrentThreadId(),
+                [](HWND window, LPARAM) -> BOOL {
+                    char name[16] = "";
+                    GetClassNameA(window, name, sizeof name);
+                    if (IsWindowVisible(window) && std::string(name) == "#32770") {
+                        EndDialog(window, IDCANCEL);
+                    }
+                    return TRUE;
+                },
+                0);
             self->timedOut_ = true;
         } else if (dialog != nullptr && self->next_ < self->steps_.size() && self->steps_[self->next_](dialog)) {
             ++self->next_;

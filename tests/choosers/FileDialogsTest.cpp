@@ -62,12 +62,13 @@ void Press(HWND dialog, int id)
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-// Picks an item of a combo box as the user would, with its notification.
+// Picks an item of a combo box as the user would, with its notifications.
 void PickComboItem(HWND owner, int id, int item)
 {
     HWND combo = GetDlgItem(owner, id);
     SendMessageA(combo, CB_SETCURSEL, item, 0);
     SendMessageA(owner, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    SendMessageA(owner, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
 }
 
 HWND ChildTemplate(HWND dialog)
@@ -290,6 +291,138 @@ TEST_F(FileDialogs, ExplorerSelectionPreviewsTheFile) {
     EXPECT_EQ(PromptOpenFile(nullptr, path, kOpenTitle, kImpulseFilter, "ImpulseLastDir", nullptr), -1);
     EXPECT_TRUE(driver.AllStepsRan());
     EXPECT_EQ(shown, "Concert Hall");
+}
+
+// Save As: what the name box holds after typing a name and pressing OK, for
+// both dialog styles.
+TEST_F(FileDialogs, SaveAddsTheTypesExtensionToABareName) {
+    // A folder without hall.wav: no overwrite question.
+    FreshIni::Write("Halvora", "DestLastDir", others_.c_str());
+    struct Case {
+        FileDialogStyle style;
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {FileDialogStyle::OldStyle, "hall", "hall.wav"},
+        {FileDialogStyle::OldStyle, "hall.tmp", "hall.tmp"},
+        {FileDialogStyle::Explorer, "hall", "hall.wav"},
+        {FileDialogStyle::Explorer, "hall.tmp", "hall.tmp"},
+    };
+    for (const Case& c : cases) {
+        const bool old = c.style == FileDialogStyle::OldStyle;
+        ForceFileDialogStyle(c.style);
+        const std::string typed = c.typed;
+        DialogDriver driver(kSaveTitle, {[&](HWND dialog) {
+                                SetWindowTextA(NameEdit(dialog), typed.c_str());
+                                Press(dialog, IDOK);
+                                return true;
+                            }});
+        char path[MAX_PATH] = "";
+        int filterIndex = 0;
+        ASSERT_EQ(PromptSaveFile(nullptr, path, kSaveTitle, kSaveFilter, "DestLastDir", &filterIndex), 0) << c.typed;
+        EXPECT_FALSE(driver.TimedOut());
+        const std::string saved = others_ + "\\" + c.saved;
+        EXPECT_TRUE(SameText(path, saved)) << path << (old ? " old style" : " explorer");
+        EXPECT_EQ(filterIndex, 1);
+        EXPECT_TRUE(SameText(FreshIni::Read("Halvora", "DestLastDir"), old ? others_ + "\\" : others_))
+            << FreshIni::Read("Halvora", "DestLastDir");
+        EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir0"), FreshIni::Absent);
+    }
+}
+
+TEST_F(FileDialogs, SaveTypeChangeRewritesTheExtension) {
+    for (FileDialogStyle style : {FileDialogStyle::OldStyle, FileDialogStyle::Explorer}) {
+        ForceFileDialogStyle(style);
+        std::vector<std::string> names;
+        DialogDriver driver(kSaveTitle, {[&](HWND dialog) {
+                                             SetWindowTextA(NameEdit(dialog), "hall.tmp");
+                                             PickComboItem(dialog, kTypeCombo, 0);
+                                             return true;
+                                         },
+                                         [&](HWND dialog) {
+                                             char t[MAX_PATH] = "";
+                                             GetWindowTextA(NameEdit(dialog), t, sizeof t);
+                                             names.push_back(t);
+                                             PickComboItem(dialog, kTypeCombo, 1);
+                                             return true;
+                                         },
+                                         [&](HWND dialog) {
+                                             char t[MAX_PATH] = "";
+                                             GetWindowTextA(NameEdit(dialog), t, sizeof t);
+                                             names.push_back(t);
+                                             Press(dialog, IDCANCEL);
+                                             return true;
+                                         }});
+        char path[MAX_PATH] = "";
+        EXPECT_EQ(PromptSaveFile(nullptr, path, kSaveTitle, kSaveFilter, "DestLastDir", nullptr), -1);
+        EXPECT_EQ(names, (std::vector<std::string>{"hall.wav", "hall"}))
+            << (style == FileDialogStyle::OldStyle ? "old style" : "explorer");
+    }
+}
+
+TEST_F(FileDialogs, SaveEnterOnAnOpenTypeListOnlyClosesIt) {
+    for (FileDialogStyle style : {FileDialogStyle::OldStyle, FileDialogStyle::Explorer}) {
+        ForceFileDialogStyle(style);
+        bool stillOpen = false;
+        LRESULT dropped = -1;
+        DialogDriver driver(kSaveTitle, {[&](HWND dialog) {
+                                             SetWindowTextA(NameEdit(dialog), "hall");
+                                             HWND types = GetDlgItem(dialog, kTypeCombo);
+                                             SetFocus(types);
+                                             SendMessageA(types, CB_SHOWDROPDOWN, TRUE, 0);
+                                             Press(dialog, IDOK);
+                                             return true;
+                                         },
+                                         [&](HWND dialog) {
+                                             stillOpen = true;
+                                             dropped = SendDlgItemMessageA(dialog, kTypeCombo, CB_GETDROPPEDSTATE,
+                                                                           0, 0);
+                                             Press(dialog, IDCANCEL);
+                                             return true;
+                                         }});
+        char path[MAX_PATH] = "";
+        EXPECT_EQ(PromptSaveFile(nullptr, path, kSaveTitle, kSaveFilter, "DestLastDir", nullptr), -1);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(dropped, 0);
+    }
+}
+
+TEST_F(FileDialogs, OldStyleOpenRemembersTheFolderAndNavigatesByMru) {
+    ForceFileDialogStyle(FileDialogStyle::OldStyle);
+    FreshIni::Write("MRU Folders", "Dir0", impulses_.c_str());
+    FreshIni::Write("Halvora", "ImpulseLastDir", others_.c_str());
+    std::string startFolder, reachedFolder;
+    DialogDriver driver(kOpenTitle, {[&](HWND dialog) {
+                                         char t[MAX_PATH] = "";
+                                         GetDlgItemTextA(dialog, 1088, t, sizeof t);
+                                         startFolder = t;
+                                         SaveWindowShot(dialog, "open-old-style");
+                                         PickComboItem(dialog, kFolderCombo, 0);
+                                         return true;
+                                     },
+                                     [&](HWND dialog) {
+                                         char t[MAX_PATH] = "";
+                                         GetDlgItemTextA(dialog, 1088, t, sizeof t);
+                                         if (!SameText(t, impulses_)) {
+                                             return false;
+                                         }
+                                         reachedFolder = t;
+                                         SetDlgItemTextA(dialog, 1152, "hall.wav");
+                                         Press(dialog, IDOK);
+                                         return true;
+                                     }});
+    char path[MAX_PATH] = "";
+    ASSERT_EQ(PromptOpenFile(nullptr, path, kOpenTitle, kImpulseFilter, "ImpulseLastDir", nullptr), 0);
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_TRUE(SameText(startFolder, others_)) << startFolder;
+    EXPECT_TRUE(SameText(reachedFolder, impulses_)) << reachedFolder;
+    EXPECT_TRUE(SameText(path, hall_)) << path;
+    EXPECT_TRUE(SameText(FreshIni::Read("Halvora", "ImpulseLastDir"), impulses_ + "\\"))
+        << FreshIni::Read("Halvora", "ImpulseLastDir");
+    // The navigation's own OK recorded nothing; the confirmed one recorded the folder once.
+    EXPECT_TRUE(SameText(FreshIni::Read("MRU Folders", "Dir0"), impulses_)) << FreshIni::Read("MRU Folders", "Dir0");
+    EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir1"), FreshIni::Absent);
 }
 
 }  // namespace

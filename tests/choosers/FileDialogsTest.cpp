@@ -144,14 +144,18 @@ TEST_F(FileDialogs, CancelLeavesTheSettingsAlone) {
 }
 
 TEST_F(FileDialogs, ExplorerMruFolderChangesTheFolderWithoutClosing) {
+    // The combo box shows Others first, then Impulses.
     FreshIni::Write("MRU Folders", "Dir0", impulses_.c_str());
+    FreshIni::Write("MRU Folders", "Dir1", others_.c_str());
     FreshIni::Write("Halvora", "ImpulseLastDir", others_.c_str());
     std::string startFolder, reachedFolder;
-    LRESULT selectedAfter = -2;
+    LRESULT selectedAtStart = -2, selectedAfter = -2;
     const std::string impulses = impulses_;
     DialogDriver driver(kOpenTitle, {[&](HWND dialog) {
                                          startFolder = FolderOf(dialog);
-                                         PickComboItem(ChildTemplate(dialog), kFolderCombo, 0);
+                                         selectedAtStart = SendDlgItemMessageA(ChildTemplate(dialog), kFolderCombo,
+                                                                               CB_GETCURSEL, 0, 0);
+                                         PickComboItem(ChildTemplate(dialog), kFolderCombo, 1);
                                          return true;
                                      },
                                      [&](HWND dialog) {
@@ -168,9 +172,10 @@ TEST_F(FileDialogs, ExplorerMruFolderChangesTheFolderWithoutClosing) {
     EXPECT_EQ(PromptOpenFile(nullptr, path, kOpenTitle, kImpulseFilter, "ImpulseLastDir", nullptr), -1);
     EXPECT_TRUE(driver.AllStepsRan());
     EXPECT_TRUE(SameText(startFolder, others_)) << startFolder;
+    EXPECT_EQ(selectedAtStart, 0);
     EXPECT_TRUE(SameText(reachedFolder, impulses_)) << reachedFolder;
-    EXPECT_EQ(selectedAfter, 0);
-    EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir1"), FreshIni::Absent);
+    EXPECT_EQ(selectedAfter, 1);
+    EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir2"), FreshIni::Absent);
 }
 
 // A WAVE file with an INFO list of the given fields and, when dib is given, a

@@ -4,9 +4,11 @@
 
 namespace {
 
-HWND Popup(int x, int y, int width, int height, HWND owner = nullptr) {
-    return CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, x, y, width, height, owner, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+// Hidden unless asked: unmapping a shown top-level window costs Wine two
+// seconds without a window manager, and placement needs no pixels.
+HWND Popup(int x, int y, int width, int height, bool shown = false) {
+    return CreateWindowExA(0, "STATIC", "", WS_POPUP | (shown ? WS_VISIBLE : 0), x, y, width, height, nullptr,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 RECT WindowRect(HWND window) {
@@ -90,7 +92,7 @@ TEST(CtlLibLayout, DialogItemHelpers) {
 }
 
 TEST(CtlLibLayout, CloseComboDropdownClosesTheFocusedList) {
-    HWND dialog = Popup(10, 10, 300, 200);
+    HWND dialog = Popup(10, 10, 300, 200, true);
     HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 10, 10, 150, 120, dialog,
                                  reinterpret_cast<HMENU>(1), GetModuleHandleA(nullptr), nullptr);
     SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));

@@ -200,21 +200,25 @@ std::string SummaryWave(const ScratchDir& dir, const char* name,
                                          Chunk("LIST", info), Chunk("DISP", disp)}));
 }
 
-// A 2 x 2 24-bit packed DIB.
-Bytes SmallDib()
+// A 16 x 12 24-bit packed DIB: a red, a green and a blue band.
+Bytes BandsDib()
 {
+    constexpr int kW = 16, kH = 12;
     Bytes b;
     Put32(b, 40);
-    Put32(b, 2);
-    Put32(b, 2);
+    Put32(b, kW);
+    Put32(b, kH);
     Put16(b, 1);
     Put16(b, 24);
     for (int i = 0; i < 6; ++i) {
         Put32(b, 0);
     }
-    for (int row = 0; row < 2; ++row) {
-        for (int i = 0; i < 8; ++i) {
-            b.push_back(static_cast<uint8_t>(0x40 * row + i));
+    for (int row = 0; row < kH; ++row) {
+        const int band = row / 4;  // bottom-up: blue, green, red from the bottom
+        for (int x = 0; x < kW; ++x) {
+            b.push_back(band == 0 ? 0xFF : 0);  // blue
+            b.push_back(band == 1 ? 0xFF : 0);  // green
+            b.push_back(band == 2 ? 0xFF : 0);  // red
         }
     }
     return b;
@@ -233,7 +237,7 @@ TEST_F(FileDialogs, PreviewShowsTheSummaryFields) {
     const std::string full = SummaryWave(dir_, "full.wav",
                                          {{"INAM", longTitle}, {"IENG", "A. Author"}, {"ICOP", "(c) 2026"},
                                           {"ICMT", "Large hall"}},
-                                         SmallDib());
+                                         BandsDib());
     const std::string plain = dir_.Write("plain.wav", Wave(Format(1, 1, 8000, 16), Samples16({1, 2})));
     struct Case {
         const char* label;
@@ -260,6 +264,10 @@ TEST_F(FileDialogs, PreviewShowsTheSummaryFields) {
         EXPECT_EQ(text(103), c.copyright) << c.label;
         EXPECT_EQ(text(104), c.comments) << c.label;
         EXPECT_EQ(IsWindowVisible(GetDlgItem(child, 105)) != 0, c.picture) << c.label;
+        if (c.path == full.c_str()) {
+            UpdateWindow(host);
+            SaveWindowShot(host, "preview-summary");
+        }
     }
     DestroyWindow(host);
 }
@@ -333,6 +341,24 @@ TEST_F(FileDialogs, SaveAddsTheTypesExtensionToABareName) {
         EXPECT_TRUE(SameText(FreshIni::Read("Halvora", "DestLastDir"), old ? others_ + "\\" : others_))
             << FreshIni::Read("Halvora", "DestLastDir");
         EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir0"), FreshIni::Absent);
+    }
+}
+
+TEST_F(FileDialogs, SaveStartsWithTheTypesExtension) {
+    for (FileDialogStyle style : {FileDialogStyle::OldStyle, FileDialogStyle::Explorer}) {
+        ForceFileDialogStyle(style);
+        std::string shown;
+        DialogDriver driver(kSaveTitle, {[&](HWND dialog) {
+                                char t[MAX_PATH] = "";
+                                GetWindowTextA(NameEdit(dialog), t, sizeof t);
+                                shown = t;
+                                Press(dialog, IDCANCEL);
+                                return true;
+                            }});
+        char path[MAX_PATH] = "hall.tmp";
+        EXPECT_EQ(PromptSaveFile(nullptr, path, kSaveTitle, kSaveFilter, "DestLastDir", nullptr), -1);
+        EXPECT_EQ(shown, "hall.wav") << (style == FileDialogStyle::OldStyle ? "old style" : "explorer");
+        EXPECT_STREQ(path, "hall.tmp");
     }
 }
 

@@ -3,6 +3,7 @@
 #include "controls/CtlDraw.h"
 #include "controls/CtlLib.h"
 #include "controls/CtlLibWindows.h"
+#include "controls/CtlRangeControl.h"
 #include "controls/CtlSlider.h"
 
 #include <windowsx.h>
@@ -38,9 +39,7 @@ bool IsTrackbar(const Slider& s) { return s.layout.kind == CtlSliderKind::Trackb
 bool Capturing(const Slider& s) { return GetCapture() == s.window && s.action != CTL_ZONE_NONE; }
 
 void Notify(const Slider& s, int code, int32_t value = 0) {
-    const WORD high = code == CTL_SB_THUMBPOSITION || code == CTL_SB_THUMBTRACK ? static_cast<WORD>(value) : 0;
-    SendMessageA(GetParent(s.window), s.layout.vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, high),
-                 reinterpret_cast<LPARAM>(s.window));
+    CtlRangeControl_Notify(s.window, GetParent(s.window), s.layout.vertical, code, value);
 }
 
 void RedrawNow(const Slider& s, bool erase) {
@@ -381,10 +380,7 @@ void OnTimer(Slider& s) {
     if (s.action == CTL_ZONE_NONE) {
         return;
     }
-    const DWORD position = GetMessagePos();
-    POINT p = {GET_X_LPARAM(position), GET_Y_LPARAM(position)};
-    ScreenToClient(s.window, &p);
-    TrackStep(s, p);
+    TrackStep(s, CtlRangeControl_MessagePoint(s.window));
 }
 
 // ---- keyboard ----
@@ -437,13 +433,11 @@ void OnKeyUp(Slider& s, WPARAM key) {
 
 // ---- range messages ----
 
-LRESULT OnRangeChanged(Slider& s, WPARAM redraw) {
-    CtlRange_Update(s.range);
+void OnRangeChanged(Slider& s, WPARAM redraw) {
     CtlSlider_PlaceThumb(s.layout, s.range, s.range.position);
     if (redraw) {
         RedrawNow(s, true);
     }
-    return 0;
 }
 
 LRESULT OnSetPos(Slider& s, WPARAM redraw, LPARAM value) {
@@ -490,6 +484,13 @@ LRESULT SliderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, CtlS
     if (s == nullptr) {
         return DefWindowProcA(window, message, wParam, lParam);
     }
+    LRESULT result = 0;
+    if (CtlRangeControl_Message(s->range, message, lParam, &result)) {
+        if (message >= RCM_SETRANGE) {
+            OnRangeChanged(*s, wParam);
+        }
+        return result;
+    }
     const POINT mouse = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
     case WM_DESTROY:
@@ -498,22 +499,6 @@ LRESULT SliderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, CtlS
     case WM_SIZE:
         Layout(*s);
         return 0;
-    case RCM_GETPOS:
-        return s->range.position;
-    case RCM_GETMIN:
-        return s->range.minimum;
-    case RCM_GETMAX:
-        return s->range.maximum;
-    case RCM_SETRANGE:
-        s->range.minimum = static_cast<SHORT>(LOWORD(lParam));
-        s->range.maximum = static_cast<SHORT>(HIWORD(lParam));
-        return OnRangeChanged(*s, wParam);
-    case RCM_SETMIN:
-        s->range.minimum = static_cast<int32_t>(lParam);
-        return OnRangeChanged(*s, wParam);
-    case RCM_SETMAX:
-        s->range.maximum = static_cast<int32_t>(lParam);
-        return OnRangeChanged(*s, wParam);
     case RCM_SETPOS:
         return OnSetPos(*s, wParam, lParam);
     case WM_PAINT:

@@ -2,6 +2,7 @@
 #include "controls/CtlDraw.h"
 #include "controls/CtlLib.h"
 #include "controls/CtlLibWindows.h"
+#include "controls/CtlRangeControl.h"
 #include "controls/CtlSpinner.h"
 
 #include <windowsx.h>
@@ -46,10 +47,8 @@ Spinner* StateOf(HWND window) {
 bool Capturing(const Spinner& s) { return GetCapture() == s.window && s.action != CTL_ZONE_NONE; }
 
 void Notify(const Spinner& s, int code, int32_t value = 0) {
-    const WORD high = code == CTL_SB_THUMBPOSITION || code == CTL_SB_THUMBTRACK ? static_cast<WORD>(value) : 0;
-    HWND target = s.notify != nullptr ? s.notify : GetParent(s.window);
-    SendMessageA(target, s.layout.vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, high),
-                 reinterpret_cast<LPARAM>(s.window));
+    CtlRangeControl_Notify(s.window, s.notify != nullptr ? s.notify : GetParent(s.window), s.layout.vertical, code,
+                           value);
 }
 
 void RedrawNow(const Spinner& s) {
@@ -272,10 +271,7 @@ void OnTimer(Spinner& s) {
     if (s.action == CTL_ZONE_NONE) {
         return;
     }
-    const DWORD position = GetMessagePos();
-    POINT p = {GET_X_LPARAM(position), GET_Y_LPARAM(position)};
-    ScreenToClient(s.window, &p);
-    TrackStep(s, p);
+    TrackStep(s, CtlRangeControl_MessagePoint(s.window));
 }
 
 // ---- keyboard, also reached through the buddy ----
@@ -471,6 +467,10 @@ LRESULT CALLBACK CtlSpinner_WindowProc(HWND window, UINT message, WPARAM wParam,
     if (s == nullptr) {
         return DefWindowProcA(window, message, wParam, lParam);
     }
+    LRESULT result = 0;
+    if (CtlRangeControl_Message(s->range, message, lParam, &result)) {
+        return result;
+    }
     const POINT mouse = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
     case WM_DESTROY:
@@ -478,25 +478,6 @@ LRESULT CALLBACK CtlSpinner_WindowProc(HWND window, UINT message, WPARAM wParam,
         return 0;
     case WM_SIZE:
         Layout(*s);
-        return 0;
-    case RCM_GETPOS:
-        return s->range.position;
-    case RCM_GETMIN:
-        return s->range.minimum;
-    case RCM_GETMAX:
-        return s->range.maximum;
-    case RCM_SETRANGE:
-        s->range.minimum = static_cast<SHORT>(LOWORD(lParam));
-        s->range.maximum = static_cast<SHORT>(HIWORD(lParam));
-        CtlRange_Update(s->range);
-        return 0;
-    case RCM_SETMIN:
-        s->range.minimum = static_cast<int32_t>(lParam);
-        CtlRange_Update(s->range);
-        return 0;
-    case RCM_SETMAX:
-        s->range.maximum = static_cast<int32_t>(lParam);
-        CtlRange_Update(s->range);
         return 0;
     case RCM_SETPOS:
         s->range.position = CtlRange_Clamp(s->range, static_cast<int32_t>(lParam));

@@ -1,6 +1,8 @@
 #include "pages/RecoverPage.h"
 
 #include "choosers/SettingsStore.h"
+#include "pages/RecoverImpulse.h"
+#include "pages/RecoveryPageReport.h"
 #include "resources/PageResources.h"
 
 #include <new>
@@ -97,7 +99,31 @@ bool RecoverPage::OnPageCommand(int id, int code) {
     case IDC_MODE_END_SPIKES:
         m_control->SetRecoveryMode(id);
         return true;
+    case IDC_RECOVER_IMPULSE:
+        Recover();
+        return false;
     default:
         return false;
     }
+}
+
+// Works from the filter's parameters, which the edit boxes have already
+// stored when they lost the focus to the button.
+void RecoverPage::Recover() {
+    RecoveryRequest request;
+    char text[MAX_PATH];
+    m_control->GetRecordedFile(text);
+    request.RecordedFile = text;
+    m_control->GetTestFile(text);
+    request.TestFile = text;
+    m_control->GetImpulseOutputFile(text);
+    request.OutputFile = text;
+    int32_t value = 0;
+    m_control->GetRecoveryMode(&value);
+    request.Mode = value;
+    value = 0;
+    m_control->GetRemoveLowFreqs(&value);
+    request.RemoveLowFreqs = value != 0;
+    RecoveryPageReport report(m_hwnd);
+    RecoverImpulse(request, report);
 }

@@ -13,4 +13,6 @@ private:
     void InitControls() override {}
     void Refresh(int id) override;
     bool OnPageCommand(int id, int code) override;
+    // "Recover Impulse": the recovery with this page owning its messages.
+    void Recover();
 };

@@ -1,0 +1,113 @@
+// The Recover page's button in Wine's property frame: the recovery runs with
+// the page's parameters and speaks through message boxes owned by the page.
+#include "pages/RecoverImpulse.h"
+#include "pages/TestTone.h"
+#include "resources/PageResources.h"
+#include "soundfile/WaveReader.h"
+#include "tests/pages/PageFrame.h"
+#include "tests/soundfile/WaveFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRecoverPage = 3;
+constexpr int kMessageText = 0xFFFF;  // the message box's text control
+
+// Waits (at most 20 s) for the page's message box, returns its text and
+// presses `button`; "" when none came.
+std::string AnswerMessageBox(int button) {
+    for (int i = 0; i < 2000; ++i) {
+        const HWND box = FindWindowA("#32770", "Halvora");
+        if (box) {
+            char text[512] = "";
+            GetDlgItemTextA(box, kMessageText, text, sizeof text);
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+            for (int j = 0; j < 500 && IsWindow(box); ++j) Sleep(10);
+            return text;
+        }
+        Sleep(10);
+    }
+    return "";
+}
+
+// No message box shows up within half a second.
+bool NoMessageBox() {
+    Sleep(500);
+    return FindWindowA("#32770", "Halvora") == nullptr;
+}
+
+void ClickRecover(HWND page) {
+    PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RECOVER_IMPULSE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_RECOVER_IMPULSE)));
+}
+
+// A loopback recording of the test tone (the tone itself), with the first
+// spike turned down to a doubtful level when asked.
+std::string WriteRecording(const wavefixtures::ScratchDir& dir, const std::string& tone, bool lowFirstSpike) {
+    const std::string path = dir.Path(lowFirstSpike ? "low.wav" : "loopback.wav");
+    WaveReader reader;
+    EXPECT_EQ(WaveOpen(tone.c_str(), reader), 0);
+    const uint32_t frames = reader.FrameCount, rate = reader.SampleRate;
+    WaveClose(reader);
+    std::vector<float> samples(frames);
+    EXPECT_EQ(LoadWaveImpulse(tone.c_str(), samples.data(), nullptr, frames, 0), int32_t(frames));
+    if (lowFirstSpike) samples[0] = 20;  // 26 dB over a silent recording's floor of one step
+    EXPECT_EQ(WaveWrite16(path.c_str(), samples.data(), nullptr, frames, rate, 1), 0);
+    return path;
+}
+
+TEST(RecoveryButton, AsksForTheThreeFilesFirst) {
+    PageFrame frame;
+    ASSERT_TRUE(frame.Open());
+    const HWND page = frame.ShowPage(kRecoverPage);
+    ASSERT_NE(page, nullptr);
+    ClickRecover(page);
+    EXPECT_EQ(AnswerMessageBox(IDOK), RecoveryMessageText(MsgNamesMissing));
+    EXPECT_TRUE(NoMessageBox());
+    EXPECT_TRUE(frame.Close());
+}
+
+TEST(RecoveryButton, RecoversFromTheRecordingAndAnswersTheSpikeQuestions) {
+    wavefixtures::ScratchDir dir;
+    const std::string tone = dir.Path("tone.wav");
+    ASSERT_EQ(WriteTestTone(tone.c_str(), 8000, 1.0, 1), 0);
+    const std::string loopback = WriteRecording(dir, tone, false);
+    const std::string low = WriteRecording(dir, tone, true);
+    const std::string output = dir.Path("impulse.wav");
+
+    PageFrame frame;
+    ASSERT_TRUE(frame.Open());
+    const HWND page = frame.ShowPage(kRecoverPage);
+    ASSERT_NE(page, nullptr);
+    IConvoControl* control = frame.Control();
+    control->SetTestFile(tone.c_str());
+    control->SetImpulseOutputFile(output.c_str());
+
+    control->SetRecordedFile(loopback.c_str());
+    control->SetRecoveryMode(RecoveryEdgeSpikes);
+    ClickRecover(page);
+    EXPECT_EQ(AnswerMessageBox(IDOK), RecoveryMessageText(MsgRecovered));
+    EXPECT_TRUE(wavefixtures::Exists(output));
+    ASSERT_TRUE(DeleteFileA(output.c_str()));
+
+    // Cancel stops with nothing written; No goes on without the spikes.
+    control->SetRecordedFile(low.c_str());
+    control->SetRecoveryMode(RecoveryFindSpikes);
+    ClickRecover(page);
+    EXPECT_EQ(AnswerMessageBox(IDCANCEL), RecoveryMessageText(MsgFirstSpikeLow));
+    EXPECT_TRUE(NoMessageBox());
+    EXPECT_FALSE(wavefixtures::Exists(output));
+    ClickRecover(page);
+    EXPECT_EQ(AnswerMessageBox(IDNO), RecoveryMessageText(MsgFirstSpikeLow));
+    EXPECT_EQ(AnswerMessageBox(IDOK), RecoveryMessageText(MsgRecovered));
+    EXPECT_TRUE(wavefixtures::Exists(output));
+    EXPECT_TRUE(frame.Close());
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,16 +20,38 @@ namespace {
 constexpr int kRecoverPage = 3;
 constexpr int kMessageText = 0xFFFF;  // the message box's text control
 
-// Waits (at most 20 s) for the page's message box, returns its text and
-// presses `button`; "" when none came.
+// This program's message box titled "Halvora" (other programs on the display
+// may show theirs at the same time), or null.
+HWND FindOurMessageBox() {
+    struct Search {
+        HWND found = nullptr;
+    } search;
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            char title[16] = "", kind[16] = "";
+            GetWindowTextA(window, title, sizeof title);
+            GetClassNameA(window, kind, sizeof kind);
+            if (process != GetCurrentProcessId() || strcmp(title, "Halvora") != 0 || strcmp(kind, "#32770") != 0)
+                return TRUE;
+            reinterpret_cast<Search*>(data)->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Waits (at most 60 s: a loaded machine) for the page's message box, returns
+// its text and presses `button`; "" when none came.
 std::string AnswerMessageBox(int button) {
-    for (int i = 0; i < 2000; ++i) {
-        const HWND box = FindWindowA("#32770", "Halvora");
+    for (int i = 0; i < 6000; ++i) {
+        const HWND box = FindOurMessageBox();
         if (box) {
             char text[512] = "";
             GetDlgItemTextA(box, kMessageText, text, sizeof text);
             PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-            for (int j = 0; j < 500 && IsWindow(box); ++j) Sleep(10);
+            for (int j = 0; j < 6000 && IsWindow(box); ++j) Sleep(10);
             return text;
         }
         Sleep(10);
@@ -39,7 +62,7 @@ std::string AnswerMessageBox(int button) {
 // No message box shows up within half a second.
 bool NoMessageBox() {
     Sleep(500);
-    return FindWindowA("#32770", "Halvora") == nullptr;
+    return FindOurMessageBox() == nullptr;
 }
 
 void ClickRecover(HWND page) {

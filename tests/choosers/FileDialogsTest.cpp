@@ -272,6 +272,36 @@ TEST_F(FileDialogs, PreviewShowsTheSummaryFields) {
     DestroyWindow(host);
 }
 
+TEST_F(FileDialogs, OldStyleFileListPreviewsTheCaretFile) {
+    ForceFileDialogStyle(FileDialogStyle::OldStyle);
+    SummaryWave(dir_, "Impulses\\titled.wav", {{"INAM", "Concert Hall"}, {"ICMT", "Old style"}});
+    FreshIni::Write("Halvora", "ImpulseLastDir", impulses_.c_str());
+    std::vector<std::string> shown;
+    DialogDriver driver(kOpenTitle, {[&](HWND dialog) {
+                            HWND list = GetDlgItem(dialog, 1120);
+                            const LRESULT item =
+                                SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>("titled.wav"));
+                            if (item == LB_ERR) {
+                                return false;
+                            }
+                            SendMessageA(list, LB_SETCURSEL, item, 0);
+                            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1120, LBN_SELCHANGE),
+                                         reinterpret_cast<LPARAM>(list));
+                            for (int id : {101, 104}) {
+                                char t[128] = "";
+                                GetDlgItemTextA(dialog, id, t, sizeof t);
+                                shown.push_back(t);
+                            }
+                            Press(dialog, IDCANCEL);
+                            return true;
+                        }});
+    char path[MAX_PATH] = "";
+    EXPECT_EQ(PromptOpenFile(nullptr, path, kOpenTitle, kImpulseFilter, "ImpulseLastDir", nullptr), -1);
+    EXPECT_TRUE(driver.AllStepsRan());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Concert Hall", "Old style"}));
+}
+
 TEST_F(FileDialogs, ExplorerSelectionPreviewsTheFile) {
     const std::string titled = SummaryWave(dir_, "Impulses\\titled.wav", {{"INAM", "Concert Hall"}});
     FreshIni::Write("Halvora", "ImpulseLastDir", impulses_.c_str());

@@ -9,6 +9,15 @@
 
 namespace {
 
+// name in folder; name alone without a folder.
+std::string InFolder(const std::string& folder, const std::string& name)
+{
+    if (folder.empty()) {
+        return name;
+    }
+    return folder + (folder.back() == '\\' ? "" : "\\") + name;
+}
+
 void SelectFolder(HWND combo, const std::string& folder)
 {
     const LRESULT found = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -52,11 +61,7 @@ void OldOpenPreviewCaret(HWND dialog)
     }
     char name[MAX_PATH] = "";
     SendMessageA(list, LB_GETTEXT, caret, reinterpret_cast<LPARAM>(name));
-    std::string folder = DialogItemText(dialog, FolderText);
-    if (!folder.empty() && folder.back() != '\\') {
-        folder += '\\';
-    }
-    PreviewSummary(dialog, (folder + name).c_str());
+    PreviewSummary(dialog, InFolder(DialogItemText(dialog, FolderText), name).c_str());
 }
 
 UINT_PTR OldOpenCommand(HWND dialog, int id, int code)
@@ -130,13 +135,9 @@ void ExplorerPreviewSelection(HWND child)
         return;
     }
     // A bare name lies in the dialog's folder.
-    std::string path = name;
-    const bool bare = path.find_first_of("\\:") == std::string::npos;
-    const std::string folder = bare ? CurrentFolder(parent) : std::string();
-    if (!folder.empty()) {
-        path = folder + (folder.back() == '\\' ? "" : "\\") + path;
-    }
-    PreviewSummary(child, path.c_str());
+    const std::string spec = name;
+    const bool bare = spec.find_first_of("\\:") == std::string::npos;
+    PreviewSummary(child, (bare ? InFolder(CurrentFolder(parent), spec) : spec).c_str());
 }
 
 UINT_PTR ExplorerOpenNotify(HWND child, const OFNOTIFYA* notify)

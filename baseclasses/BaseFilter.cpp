@@ -145,7 +145,7 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::FindPin(LPCWSTR id, IPin** pin) {
     CAutoLock lock(m_pLock);
     for (int i = 0; i < GetPinCount(); ++i) {
         CBasePin* candidate = GetPin(i);
-        if (candidate && candidate->Name() == id) {
+        if (candidate && lstrcmpW(candidate->Name(), id) == 0) {
             candidate->AddRef();
             *pin = candidate;
             return S_OK;
@@ -159,7 +159,7 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::QueryFilterInfo(FILTER_INFO* info) {
     if (!info) {
         return E_POINTER;
     }
-    lstrcpynW(info->achName, m_name.c_str(), MAX_FILTER_NAME);
+    lstrcpynW(info->achName, m_name, MAX_FILTER_NAME);
     info->pGraph = m_pGraph;
     if (m_pGraph) {
         m_pGraph->AddRef();
@@ -178,7 +178,7 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCW
             sink->Release();
         }
     }
-    m_name = name ? name : L"";
+    lstrcpynW(m_name, name ? name : L"", MAX_FILTER_NAME);
     return S_OK;
 }
 

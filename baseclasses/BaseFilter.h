@@ -7,8 +7,6 @@
 
 #include <dshow.h>
 
-#include <string>
-
 class CBasePin;
 
 class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
@@ -64,5 +62,5 @@ private:
     // as the graph manager's contract asks, so no reference cycle forms.
     IFilterGraph* m_pGraph = nullptr;
     IMediaEventSink* m_pSink = nullptr;
-    std::wstring m_name;
+    WCHAR m_name[MAX_FILTER_NAME] = {};
 };

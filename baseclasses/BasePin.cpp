@@ -6,7 +6,9 @@
 #include <cstring>
 
 CBasePin::CBasePin(CBaseFilter* filter, CCritSec* lock, const WCHAR* name, PIN_DIRECTION direction)
-    : m_pFilter(filter), m_pLock(lock), m_name(name), m_dir(direction) {}
+    : m_pFilter(filter), m_pLock(lock), m_dir(direction) {
+    lstrcpynW(m_name, name, MAX_PIN_NAME);
+}
 
 CBasePin::~CBasePin() {
     if (m_Connected) {
@@ -202,7 +204,7 @@ HRESULT STDMETHODCALLTYPE CBasePin::QueryPinInfo(PIN_INFO* info) {
     }
     info->pFilter = m_pFilter;
     m_pFilter->AddRef();
-    lstrcpynW(info->achName, m_name.c_str(), MAX_PIN_NAME);
+    lstrcpynW(info->achName, m_name, MAX_PIN_NAME);
     info->dir = m_dir;
     return S_OK;
 }
@@ -219,12 +221,12 @@ HRESULT STDMETHODCALLTYPE CBasePin::QueryId(LPWSTR* id) {
     if (!id) {
         return E_POINTER;
     }
-    const size_t bytes = (m_name.size() + 1) * sizeof(WCHAR);
+    const size_t bytes = (lstrlenW(m_name) + 1) * sizeof(WCHAR);
     *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
     if (!*id) {
         return E_OUTOFMEMORY;
     }
-    std::memcpy(*id, m_name.c_str(), bytes);
+    std::memcpy(*id, m_name, bytes);
     return S_OK;
 }
 

@@ -7,8 +7,6 @@
 
 #include <dshow.h>
 
-#include <string>
-
 class CBaseFilter;
 
 class CBasePin : public IPin {
@@ -54,7 +52,7 @@ public:
     bool IsConnected() const { return m_Connected != nullptr; }
     IPin* GetConnected() const { return m_Connected; }
     const CMediaType& CurrentMediaType() const { return m_mt; }
-    const std::wstring& Name() const { return m_name; }
+    const WCHAR* Name() const { return m_name; }
     CBaseFilter* Filter() const { return m_pFilter; }
 
 protected:
@@ -71,6 +69,7 @@ private:
     HRESULT TryMediaTypes(IPin* receivePin, const CMediaType& partial, IPin* proposer);
     void ClearConnection();
 
-    std::wstring m_name;
+    // Fixed storage: naming a pin never allocates, so no constructor throws.
+    WCHAR m_name[MAX_PIN_NAME];
     PIN_DIRECTION m_dir;
 };

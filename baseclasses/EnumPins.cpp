@@ -5,26 +5,49 @@
 
 #include <new>
 
+CEnumPins* CEnumPins::Over(IPin* const* pins, size_t count, size_t position) {
+    CEnumPins* copy = new (std::nothrow) CEnumPins;
+    if (!copy) {
+        return nullptr;
+    }
+    copy->NonDelegatingAddRef();
+    copy->m_pins = new (std::nothrow) IPin*[count ? count : 1];
+    if (!copy->m_pins) {
+        copy->NonDelegatingRelease();
+        return nullptr;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        copy->m_pins[i] = pins[i];
+        copy->m_pins[i]->AddRef();
+    }
+    copy->m_count = count;
+    copy->m_position = position;
+    return copy;
+}
+
 CEnumPins* CEnumPins::Create(CBaseFilter* filter) {
-    CEnumPins* pins = new (std::nothrow) CEnumPins;
+    const int total = filter->GetPinCount();
+    IPin** pins = new (std::nothrow) IPin*[total > 0 ? total : 1];
     if (!pins) {
         return nullptr;
     }
-    pins->NonDelegatingAddRef();
-    for (int i = 0; i < filter->GetPinCount(); ++i) {
+    size_t count = 0;
+    for (int i = 0; i < total; ++i) {
         CBasePin* pin = filter->GetPin(i);
         if (pin) {
-            pin->AddRef();
-            pins->m_pins.push_back(pin);
+            pins[count++] = pin;
         }
     }
-    return pins;
+    CEnumPins* created = Over(pins, count, 0);
+    delete[] pins;
+    return created;
 }
 
 CEnumPins::~CEnumPins() {
-    for (IPin* pin : m_pins) {
-        pin->Release();
+    for (size_t i = 0; i < m_count; ++i) {
+        m_pins[i]->Release();
     }
+    delete[] m_pins;
 }
 
 HRESULT STDMETHODCALLTYPE CEnumPins::NonDelegatingQueryInterface(REFIID iid, void** object) {
@@ -39,7 +62,7 @@ HRESULT STDMETHODCALLTYPE CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetch
         return E_POINTER;
     }
     ULONG done = 0;
-    while (done < count && m_position < m_pins.size()) {
+    while (done < count && m_position < m_count) {
         pins[done] = m_pins[m_position++];
         pins[done]->AddRef();
         ++done;
@@ -51,8 +74,8 @@ HRESULT STDMETHODCALLTYPE CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetch
 }
 
 HRESULT STDMETHODCALLTYPE CEnumPins::Skip(ULONG count) {
-    if (m_pins.size() - m_position < count) {
-        m_position = m_pins.size();
+    if (m_count - m_position < count) {
+        m_position = m_count;
         return S_FALSE;
     }
     m_position += count;
@@ -68,17 +91,6 @@ HRESULT STDMETHODCALLTYPE CEnumPins::Clone(IEnumPins** clone) {
     if (!clone) {
         return E_POINTER;
     }
-    CEnumPins* copy = new (std::nothrow) CEnumPins;
-    if (!copy) {
-        *clone = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    copy->NonDelegatingAddRef();
-    copy->m_pins = m_pins;
-    for (IPin* pin : copy->m_pins) {
-        pin->AddRef();
-    }
-    copy->m_position = m_position;
-    *clone = copy;
-    return S_OK;
+    *clone = Over(m_pins, m_count, m_position);
+    return *clone ? S_OK : E_OUTOFMEMORY;
 }

@@ -5,8 +5,6 @@
 
 #include <dshow.h>
 
-#include <vector>
-
 class CBaseFilter;
 
 // The enumerator takes its list of pins when it is made. A filter of this
@@ -27,7 +25,11 @@ public:
 private:
     CEnumPins() : CUnknown(nullptr) {}
     ~CEnumPins() override;
+    // A referenced enumerator over `count` pins, each referenced; null when
+    // memory is short.
+    static CEnumPins* Over(IPin* const* pins, size_t count, size_t position);
 
-    std::vector<IPin*> m_pins;
+    IPin** m_pins = nullptr;
+    size_t m_count = 0;
     size_t m_position = 0;
 };

@@ -4,8 +4,6 @@
 
 #include <dshow.h>
 
-#include <string>
-
 namespace {
 
 // COM must be initialised for the mapper and for creating the objects;
@@ -42,21 +40,24 @@ private:
     HKEY m_key = nullptr;
 };
 
-std::wstring ClsidKeyPath(REFCLSID clsid) {
-    WCHAR text[40] = {};
-    StringFromGUID2(clsid, text, 40);
-    return std::wstring(L"CLSID\\") + text;
-}
+// "CLSID\{...}": fixed storage, so registration never allocates.
+struct ClsidKeyPath {
+    explicit ClsidKeyPath(REFCLSID clsid) {
+        lstrcpynW(text, L"CLSID\\", 7);
+        StringFromGUID2(clsid, text + 6, 40);
+    }
+    WCHAR text[48] = {};
+};
 
-HRESULT SetStringValue(HKEY key, const WCHAR* name, const std::wstring& value) {
-    const LONG rc = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                   static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
+HRESULT SetStringValue(HKEY key, const WCHAR* name, const WCHAR* value) {
+    const LONG rc = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                   static_cast<DWORD>((lstrlenW(value) + 1) * sizeof(WCHAR)));
     return HRESULT_FROM_WIN32(rc);
 }
 
-HRESULT WriteClassKeys(const CFactoryTemplate& entry, const std::wstring& modulePath) {
+HRESULT WriteClassKeys(const CFactoryTemplate& entry, const WCHAR* modulePath) {
     RegKey classKey;
-    LONG rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, ClsidKeyPath(*entry.m_ClsID).c_str(), 0, nullptr, 0, KEY_WRITE,
+    LONG rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, ClsidKeyPath(*entry.m_ClsID).text, 0, nullptr, 0, KEY_WRITE,
                               nullptr, classKey.Out(), nullptr);
     if (rc != ERROR_SUCCESS) {
         return HRESULT_FROM_WIN32(rc);
@@ -111,12 +112,11 @@ HRESULT RegisterServerTable(const FactoryTable& table) {
     }
     WCHAR pathW[MAX_PATH] = {};
     MultiByteToWideChar(CP_ACP, 0, pathA, -1, pathW, MAX_PATH);
-    const std::wstring modulePath = pathW;
 
     ComScope com;
     HRESULT hr = S_OK;
     for (int i = 0; i < table.count; ++i) {
-        hr = WriteClassKeys(table.entries[i], modulePath);
+        hr = WriteClassKeys(table.entries[i], pathW);
         if (FAILED(hr)) {
             return hr;
         }
@@ -135,7 +135,7 @@ HRESULT UnregisterServerTable(const FactoryTable& table) {
         if (FAILED(hr)) {
             return hr;
         }
-        const LONG rc = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClsidKeyPath(*table.entries[i].m_ClsID).c_str());
+        const LONG rc = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClsidKeyPath(*table.entries[i].m_ClsID).text);
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) {
             return HRESULT_FROM_WIN32(rc);
         }

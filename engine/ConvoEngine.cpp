@@ -9,8 +9,6 @@ ConvoEngine::ConvoEngine(IUnknown* outer) : ConvoControl(outer) {}
 
 ConvoEngine::~ConvoEngine() { StopEngine(); }
 
-std::string ConvoEngine::PackagedImpulsePath() const { return packagedImpulse_.Path(); }
-
 HRESULT ConvoEngine::StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out) {
     if (in == nullptr || out == nullptr) {
         return E_POINTER;

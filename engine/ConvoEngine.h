@@ -105,7 +105,7 @@ public:
     // folder is not writable).
     void SetModuleFolder(const std::string& folder) { packagedImpulse_.Place(folder); }
     // The file behind the record's "~WVI.TMP": this object's packaged impulse.
-    std::string PackagedImpulsePath() const;
+    const std::string& PackagedImpulsePath() const { return packagedImpulse_.Path(); }
 
     const EngineLayout& Layout() const { return layout_; }
     const StreamState& Stream() const { return stream_; }

@@ -144,11 +144,12 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     const uint32_t d = l.Decimation;
     const uint32_t processingRate = l.SampleRate / d;
 
-    const std::string path = p.ImpulsePackaged != 0
-                                 ? PackagedImpulsePath()
-                                 : std::string(p.ImpulseFile, strnlen(p.ImpulseFile, ConvoPathBytes));
+    // A copy in place: a preparation never allocates outside its buffers.
+    char path[ConvoPathBytes] = {};
+    const char* source = p.ImpulsePackaged != 0 ? PackagedImpulsePath().c_str() : p.ImpulseFile;
+    std::memcpy(path, source, strnlen(source, ConvoPathBytes - 1));
     ImpulseInfo info{};
-    l.ImpulseLoaded = GetImpulseInfo(path.c_str(), &info) == 1 && Usable(info);
+    l.ImpulseLoaded = GetImpulseInfo(path, &info) == 1 && Usable(info);
     const uint32_t channels = l.ImpulseLoaded ? info.Channels : 1;
     const uint32_t sampleBytes = l.ImpulseLoaded ? info.BytesPerSample : 2;
     const uint32_t dataBytes = l.ImpulseLoaded ? info.DataBytes : SubstituteBytes;
@@ -201,7 +202,7 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     if (l.ImpulseLoaded) {
         SetStatus(StatusLoadingImpulse);
         // A source that fails to load leaves silence: the wet signal is mute.
-        LoadImpulse(path.c_str(), left, right, n, 0);
+        LoadImpulse(path, left, right, n, 0);
         SetStatus(StatusInitializing);
     }
     if (l.ImpulseTruncated) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<ParamsLock>;
 
 ConvoControl::ConvoControl(IUnknown* outer) : outer_(outer) {}
 

@@ -6,6 +6,7 @@
 
 #include "filter/ConvoNotify.h"
 #include "filter/ConvoParams.h"
+#include "filter/ParamsLock.h"
 #include "module/PlatformTypes.h"
 
 #include <atomic>
@@ -183,7 +184,7 @@ private:
     void MarkChanged(bool rebuild);
 
     IUnknown* const outer_;
-    std::recursive_mutex lock_;
+    ParamsLock lock_;
     ConvoParams params_{};
     int32_t paramsChanged_ = 1;
     std::atomic<int32_t> impulseRebuild_{1};
@@ -208,5 +209,5 @@ public:
 
 private:
     ConvoControl& control_;
-    std::lock_guard<std::recursive_mutex> guard_;
+    std::lock_guard<ParamsLock> guard_;
 };

@@ -4,6 +4,7 @@
 #include "controls/CtlLib.h"
 #include "controls/EnvelopeEditor.h"
 #include "engine/StreamNegotiation.h"
+#include "filter/ComGuard.h"
 #include "filter/ConvoInputPin.h"
 #include "filter/ConvoNotify.h"
 #include "filter/PackagedImpulse.h"
@@ -70,10 +71,11 @@ void ClearSampleProperties(IMediaSample* sample) {
 }  // namespace
 
 CUnknown* ConvoFilter::CreateInstance(IUnknown* outer, HRESULT* hr) {
-    ConvoFilter* filter = new (std::nothrow) ConvoFilter(outer);
-    if (!filter) {
-        *hr = E_OUTOFMEMORY;
-    }
+    ConvoFilter* filter = nullptr;
+    *hr = ComGuard([&] {
+        filter = new (std::nothrow) ConvoFilter(outer);
+        return filter ? S_OK : E_OUTOFMEMORY;
+    });
     return filter;
 }
 

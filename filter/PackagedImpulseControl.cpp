@@ -1,22 +1,25 @@
 #include "filter/PackagedImpulseControl.h"
 
+#include "filter/ComGuard.h"
 #include "filter/PackagedImpulse.h"
 
 #include <cstring>
 
 HRESULT STDMETHODCALLTYPE ConvoPackaging::PackageIntoPreset() {
-    const int result = PackageRecordImpulse(engine_, engine_.PackagedImpulsePath());
-    if (result == -2) {
-        return S_FALSE;
-    }
-    return result == 0 ? S_OK : E_FAIL;
+    return ComGuard([&] {
+        const int result = PackageRecordImpulse(engine_, engine_.PackagedImpulsePath());
+        if (result == -2) {
+            return S_FALSE;
+        }
+        return result == 0 ? S_OK : E_FAIL;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE ConvoPackaging::GetPackagedImpulsePath(char* out) {
     if (out == nullptr) {
         return E_POINTER;
     }
-    const std::string path = engine_.PackagedImpulsePath();
+    const std::string& path = engine_.PackagedImpulsePath();
     if (path.empty() || path.size() >= ConvoPathBytes) {
         out[0] = '\0';
         return E_FAIL;

@@ -1,5 +1,6 @@
 #include "filter/PresetStreamCom.h"
 
+#include "filter/ComGuard.h"
 #include "filter/PresetStream.h"
 #include "module/ClassIds.h"
 
@@ -44,22 +45,28 @@ HRESULT STDMETHODCALLTYPE ConvoPersistStream::Load(IStream* stream) {
     if (stream == nullptr) {
         return E_POINTER;
     }
-    ComStreamBytes bytes(stream);
-    return PresetLoad(engine_, engine_.PackagedImpulsePath(), bytes);
+    return ComGuard([&] {
+        ComStreamBytes bytes(stream);
+        return PresetLoad(engine_, engine_.PackagedImpulsePath(), bytes);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE ConvoPersistStream::Save(IStream* stream, BOOL clearDirty) {
     if (stream == nullptr) {
         return E_POINTER;
     }
-    ComStreamBytes bytes(stream);
-    return PresetSave(engine_, engine_.PackagedImpulsePath(), bytes, clearDirty != FALSE);
+    return ComGuard([&] {
+        ComStreamBytes bytes(stream);
+        return PresetSave(engine_, engine_.PackagedImpulsePath(), bytes, clearDirty != FALSE);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE ConvoPersistStream::GetSizeMax(ULARGE_INTEGER* size) {
     if (size == nullptr) {
         return E_POINTER;
     }
-    size->QuadPart = PresetGetSizeMax(engine_, engine_.PackagedImpulsePath());
-    return S_OK;
+    return ComGuard([&] {
+        size->QuadPart = PresetGetSizeMax(engine_, engine_.PackagedImpulsePath());
+        return S_OK;
+    });
 }

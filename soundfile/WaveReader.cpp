@@ -43,19 +43,19 @@ std::unique_ptr<T[]> Allocate(uint64_t count)
 
 const WAVEFORMATEX* SourceFormat(const WaveReader& reader)
 {
-    return reinterpret_cast<const WAVEFORMATEX*>(reader.Format.data());
+    return reinterpret_cast<const WAVEFORMATEX*>(reader.Format.get());
 }
 
 uint32_t FrameBytes(const WaveReader& reader) { return reader.Channels * reader.BytesPerSample; }
 
 // The format tag that decides how the data are read: an extensible format's
 // PCM or float subformat counts as that format.
-uint16_t EffectiveTag(const std::vector<uint8_t>& format)
+uint16_t EffectiveTag(const uint8_t* format)
 {
-    uint16_t tag = Load16(format.data());
-    if (tag == WAVE_FORMAT_EXTENSIBLE && Load16(format.data() + 16) >= kExtensibleExtra &&
-        std::memcmp(format.data() + kSubformatOffset + 2, kSubformatTail, sizeof kSubformatTail) == 0) {
-        uint16_t sub = Load16(format.data() + kSubformatOffset);
+    uint16_t tag = Load16(format);
+    if (tag == WAVE_FORMAT_EXTENSIBLE && Load16(format + 16) >= kExtensibleExtra &&
+        std::memcmp(format + kSubformatOffset + 2, kSubformatTail, sizeof kSubformatTail) == 0) {
+        uint16_t sub = Load16(format + kSubformatOffset);
         if (sub == WAVE_FORMAT_PCM || sub == WAVE_FORMAT_IEEE_FLOAT)
             return sub;
     }
@@ -71,13 +71,14 @@ int32_t ReadFormat(WaveReader& reader, int32_t fileSize)
     if (size < 16 || body < 0 || size > static_cast<uint32_t>(fileSize - body))
         return -1;
     uint32_t kept = std::min(size, kFormatMax);
-    reader.Format.assign(std::max(kept, kFormatBase), 0);
-    if (!reader.File.Read(reader.Format.data(), kept))
+    const uint32_t bytes = std::max(kept, kFormatBase);
+    reader.Format.reset(new (std::nothrow) uint8_t[bytes]());
+    if (!reader.Format || !reader.File.Read(reader.Format.get(), kept))
         return -1;
     // cbSize may claim more than the chunk holds; the codec reads only what is there.
     uint32_t held = kept - std::min(kept, kFormatBase);
-    uint32_t extra = held > 0 ? Load16(reader.Format.data() + 16) : 0;
-    Store16(reader.Format.data() + 16, static_cast<uint16_t>(std::min(extra, held)));
+    uint32_t extra = held > 0 ? Load16(reader.Format.get() + 16) : 0;
+    Store16(reader.Format.get() + 16, static_cast<uint16_t>(std::min(extra, held)));
     return 0;
 }
 
@@ -172,7 +173,7 @@ int32_t OpenInto(const char* path, WaveReader& reader)
     const WAVEFORMATEX* format = SourceFormat(reader);
     if (format->nChannels == 0 || format->nSamplesPerSec == 0)
         return -1;
-    uint16_t tag = EffectiveTag(reader.Format);
+    uint16_t tag = EffectiveTag(reader.Format.get());
     if (tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT)
         return SetUpDirect(reader, tag);
     return SetUpConverted(reader);
@@ -364,8 +365,7 @@ void WaveClose(WaveReader& reader)
 {
     reader.File.Close();
     reader.Stream.reset();
-    reader.Format.clear();
-    reader.Format.shrink_to_fit();
+    reader.Format.reset();
     reader.Channels = reader.SampleRate = reader.BytesPerSample = reader.FrameCount = reader.PcmBytes = 0;
     reader.Encoding = SampleEncoding::Integer;
     reader.ReadOffset = reader.DataOffset = reader.DataSize = reader.NextFrame = reader.SkipBytes = 0;

@@ -8,7 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "module/PlatformTypes.h"
 #include "soundfile/Acm.h"
@@ -35,7 +35,9 @@ struct WaveReader {
     uint32_t NextFrame = 0;   // converted formats: the frame the next read delivers
     uint32_t SkipBytes = 0;   // converted PCM before NextFrame, dropped by the next read
     WAVEFORMATEX Destination{};      // the converter's 16-bit PCM format
-    std::vector<uint8_t> Format;     // the "fmt " body, at least 18 bytes, cbSize within it
+    // The "fmt " body, at least 18 bytes, cbSize within it; from a
+    // non-throwing allocation, as readers run inside COM calls.
+    std::unique_ptr<uint8_t[]> Format;
 
     WaveReader() = default;
     WaveReader(const WaveReader&) = delete;

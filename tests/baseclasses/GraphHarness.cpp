@@ -55,3 +55,42 @@ bool IsPinConnected(IPin* pin) {
     peer->Release();
     return true;
 }
+
+HRESULT GraphHarness::RunWithoutClock() {
+    IMediaFilter* filter = nullptr;
+    HRESULT hr = m_builder->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&filter));
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = filter->SetSyncSource(nullptr);
+    filter->Release();
+    return FAILED(hr) ? hr : m_control->Run();
+}
+
+IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
+    IEnumPins* pins = nullptr;
+    if (FAILED(filter->EnumPins(&pins))) {
+        return nullptr;
+    }
+    IPin* pin = nullptr;
+    IPin* found = nullptr;
+    while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION dir;
+        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == direction) {
+            found = pin;
+        } else {
+            pin->Release();
+        }
+    }
+    pins->Release();
+    return found;
+}
+
+IBaseFilter* CreateSystemFilter(REFCLSID clsid) {
+    IBaseFilter* filter = nullptr;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                reinterpret_cast<void**>(&filter)))) {
+        return nullptr;
+    }
+    return filter;
+}

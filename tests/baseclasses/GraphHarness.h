@@ -20,6 +20,10 @@ public:
     HRESULT Pause() { return m_control->Pause(); }
     HRESULT Run() { return m_control->Run(); }
     HRESULT Stop() { return m_control->Stop(); }
+    // Without a reference clock renderers do not wait for presentation
+    // times: a graph with Wine's Null Renderer then runs as fast as it can.
+    HRESULT RunWithoutClock();
+    IGraphBuilder* Builder() const { return m_builder; }
     // Waits for the graph's completion (or abort) event; returns its code, or 0
     // after the timeout.
     long WaitForCompletion(long timeoutMs);
@@ -33,3 +37,13 @@ private:
 
 // Whether the pin has a peer.
 bool IsPinConnected(IPin* pin);
+// The filter's first pin of the direction, referenced, or null.
+IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction);
+
+// Wine's own filters, by their documented class identifiers.
+inline constexpr CLSID CLSID_WaveParserFilter = {
+    0xd51bd5a1, 0x7548, 0x11cf, {0xa5, 0x20, 0x00, 0x80, 0xc7, 0x7e, 0xf5, 0x8a}};
+inline constexpr CLSID CLSID_NullRendererFilter = {
+    0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+// A filter of the system's, referenced, or null.
+IBaseFilter* CreateSystemFilter(REFCLSID clsid);

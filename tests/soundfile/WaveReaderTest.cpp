@@ -159,7 +159,7 @@ TEST(WaveReader, DescribesThePcmAndKeepsTheFormat)
     EXPECT_EQ(reader.PcmBytes, 16u);
     EXPECT_EQ(reader.DataOffset, 12u + 24 + 12 + 8);
     EXPECT_EQ(reader.DataSize, 16u);
-    ASSERT_GE(reader.Format.size(), 18u);
+    ASSERT_NE(reader.Format, nullptr);
     EXPECT_EQ(reader.Format[16] | reader.Format[17] << 8, 0);
 
     ASSERT_EQ(WaveSeekFrame(reader, 2), 0);

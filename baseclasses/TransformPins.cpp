@@ -69,7 +69,45 @@ HRESULT STDMETHODCALLTYPE CTransformInputPin::NewSegment(REFERENCE_TIME start, R
 }
 
 CTransformOutputPin::CTransformOutputPin(CTransformFilter* filter, const WCHAR* name)
-    : CBaseOutputPin(filter, filter->FilterLock(), name), m_pTransformFilter(filter) {}
+    : CBaseOutputPin(filter, filter->FilterLock(), name),
+      m_pTransformFilter(filter),
+      m_position(static_cast<IPin*>(this), filter->InputPin()) {}
+
+HRESULT CTransformOutputPin::NonDelegatingQueryInterface(REFIID iid, void** object) {
+    if (IsEqualIID(iid, IID_IQualityControl)) {
+        return GetInterface(static_cast<IQualityControl*>(this), object);
+    }
+    if (SUCCEEDED(m_position.Answer(iid, object))) {
+        return S_OK;
+    }
+    return CBaseOutputPin::NonDelegatingQueryInterface(iid, object);
+}
+
+HRESULT STDMETHODCALLTYPE CTransformOutputPin::Notify(IBaseFilter*, Quality quality) {
+    IBaseFilter* self = m_pTransformFilter;
+    if (m_pQualitySink) {
+        return m_pQualitySink->Notify(self, quality);
+    }
+    IPin* upstream = nullptr;
+    CTransformInputPin* input = m_pTransformFilter->InputPin();
+    if (!input || input->ConnectedTo(&upstream) != S_OK) {
+        return VFW_E_NOT_CONNECTED;
+    }
+    IQualityControl* control = nullptr;
+    HRESULT hr = upstream->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&control));
+    upstream->Release();
+    if (FAILED(hr)) {
+        return VFW_E_NOT_FOUND;
+    }
+    hr = control->Notify(self, quality);
+    control->Release();
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE CTransformOutputPin::SetSink(IQualityControl* sink) {
+    m_pQualitySink = sink;
+    return S_OK;
+}
 
 HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* type) {
     CTransformInputPin* input = m_pTransformFilter->InputPin();

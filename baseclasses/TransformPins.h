@@ -1,10 +1,12 @@
 // The two pins of a CTransformFilter: each hands its connection and type
 // decisions to the filter; the input pin runs Receive and EndOfStream under
-// the filter's receive lock.
+// the filter's receive lock. The output pin passes seeking and quality
+// messages upstream.
 #pragma once
 
 #include "baseclasses/BaseInputPin.h"
 #include "baseclasses/BaseOutputPin.h"
+#include "baseclasses/PosPassThru.h"
 
 class CTransformFilter;
 
@@ -28,9 +30,22 @@ protected:
     CTransformFilter* m_pTransformFilter;
 };
 
-class CTransformOutputPin : public CBaseOutputPin {
+class CTransformOutputPin : public CBaseOutputPin, public IQualityControl {
 public:
+    // The filter's input pin must exist: seeking passes through it.
     CTransformOutputPin(CTransformFilter* filter, const WCHAR* name);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        return CBasePin::QueryInterface(iid, object);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return CBasePin::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return CBasePin::Release(); }
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** object) override;
+
+    // IQualityControl: a message from downstream goes to the sink when one
+    // is set, else to the upstream output pin.
+    HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* self, Quality quality) override;
+    HRESULT STDMETHODCALLTYPE SetSink(IQualityControl* sink) override;
 
     HRESULT CheckMediaType(const CMediaType* type) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
@@ -42,4 +57,9 @@ public:
 
 protected:
     CTransformFilter* m_pTransformFilter;
+
+private:
+    CPosPassThru m_position;
+    // Not referenced, as the interface's contract says.
+    IQualityControl* m_pQualitySink = nullptr;
 };

@@ -36,6 +36,27 @@ HRESULT ConvoEngine::StopEngine() {
     return S_OK;
 }
 
+void ConvoEngine::ResetStream() {
+    if (!layout_.Prepared) {
+        return;
+    }
+    stream_ = StreamState{};
+    stream_.BlockOut = layout_.BlockSize;
+    for (int c = Left; c <= Right; ++c) {
+        for (AlignedFloats* buffer : {&work_[c], &overlap_[c], &dryBlock_[c], &delayLine_[c]}) {
+            if (*buffer) {
+                std::fill(buffer->Data(), buffer->Data() + buffer->Count(), 0.0f);
+            }
+        }
+    }
+    for (int c = Left; c <= Right; ++c) {
+        for (ShelfSection* section : {&shelves_.Low[c], &shelves_.High[c]}) {
+            section->Y1 = 0.0;
+            section->Y2 = 0.0;
+        }
+    }
+}
+
 void ConvoEngine::ReleaseBuffers() {
     for (int c = Left; c <= Right; ++c) {
         spectrum_[c].Release();

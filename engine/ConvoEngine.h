@@ -85,6 +85,10 @@ public:
     HRESULT StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out);
     // Releases every streaming buffer; S_OK.
     HRESULT StopEngine();
+    // Back to the start of a stream, as a stop and a new start would leave
+    // it (nothing collected, no tail, no delay or tone history, not
+    // draining), but the prepared impulse stays: a flush needs no reload.
+    void ResetStream();
     // Full preparation when a rebuild was requested or none exists yet,
     // otherwise a quick update of gains, width, delay and tone. S_OK or
     // E_OUTOFMEMORY.

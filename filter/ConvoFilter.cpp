@@ -136,11 +136,12 @@ HRESULT STDMETHODCALLTYPE ConvoFilter::GetPages(CAUUID* pages) {
 }
 
 CBasePin* ConvoFilter::GetPin(int n) {
-    // A pin that could not be made is tried again on the next call.
+    // A pin that could not be made is tried again on the next call; the
+    // output pin seeks through the input pin, so it comes second.
     if (!m_pInput) {
         m_pInput = new (std::nothrow) ConvoInputPin(this);
     }
-    if (!m_pOutput) {
+    if (m_pInput && !m_pOutput) {
         m_pOutput = new (std::nothrow) CTransformOutputPin(this, L"Output");
     }
     if (n == 0) {
@@ -329,6 +330,14 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
         out->Release();
     }
     return hr;
+}
+
+// Runs under the receive lock: no Receive is in progress. What came before
+// the flush (collected input, the tail, a drain) is dropped, so the output
+// from the new position is that of a fresh run from there.
+HRESULT ConvoFilter::EndFlush() {
+    m_engine.ResetStream();
+    return CTransformFilter::EndFlush();
 }
 
 HRESULT ConvoFilter::EndOfStream() {

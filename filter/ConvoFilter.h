@@ -35,6 +35,7 @@ public:
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT EndOfStream() override;
+    HRESULT EndFlush() override;
 
     ConvoEngine& Engine() { return m_engine; }
 

@@ -184,8 +184,7 @@ public:
         record.props.timed = sample->GetTime(&record.props.start, &record.props.stop) == S_OK;
         record.props.syncPoint = sample->IsSyncPoint() == S_OK;
         record.props.discontinuity = sample->IsDiscontinuity() == S_OK;
-        std::lock_guard<std::mutex> lock(m_sink->m_record);
-        m_sink->m_samples.push_back(std::move(record));
+        m_sink->Record(std::move(record));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE EndOfStream() override {
@@ -196,18 +195,25 @@ public:
         return hr;
     }
     HRESULT STDMETHODCALLTYPE BeginFlush() override {
+        const HRESULT hr = CBaseInputPin::BeginFlush();
         {
             std::lock_guard<std::mutex> lock(m_sink->m_record);
             ++m_sink->m_beginFlushes;
         }
-        return CBaseInputPin::BeginFlush();
+        m_sink->ReleaseHold();
+        return hr;
     }
     HRESULT STDMETHODCALLTYPE EndFlush() override {
         {
             std::lock_guard<std::mutex> lock(m_sink->m_record);
             ++m_sink->m_endFlushes;
+            m_sink->m_flushMark = m_sink->m_samples.size();
         }
         return CBaseInputPin::EndFlush();
+    }
+    HRESULT Inactive() override {
+        m_sink->ReleaseHold();
+        return CBaseInputPin::Inactive();
     }
     HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override {
         std::lock_guard<std::mutex> lock(m_sink->m_record);
@@ -227,13 +233,18 @@ TestSink* TestSink::Create(Acceptor accept) {
 }
 
 TestSink::TestSink(Acceptor accept)
-    : CBaseFilter(nullptr, &m_lock, CLSID_TestSink), m_pin(new TestSinkPin(this, &m_lock, std::move(accept))) {}
+    : CBaseFilter(nullptr, &m_lock, CLSID_TestSink),
+      m_pin(new TestSinkPin(this, &m_lock, std::move(accept))),
+      m_position(GetOwner(), m_pin) {}
 
 TestSink::~TestSink() { delete m_pin; }
 
 HRESULT STDMETHODCALLTYPE TestSink::NonDelegatingQueryInterface(REFIID iid, void** object) {
     if (IsEqualIID(iid, IID_IAMFilterMiscFlags)) {
         return GetInterface(static_cast<IAMFilterMiscFlags*>(this), object);
+    }
+    if (SUCCEEDED(m_position.Answer(iid, object))) {
+        return S_OK;
     }
     return CBaseFilter::NonDelegatingQueryInterface(iid, object);
 }
@@ -245,6 +256,7 @@ HRESULT STDMETHODCALLTYPE TestSink::Pause() {
     if (IsStopped()) {
         std::lock_guard<std::mutex> record(m_record);
         m_samples.clear();
+        m_flushMark = 0;
         m_endOfStreams = 0;
         m_completePending = false;
     }
@@ -281,6 +293,47 @@ void TestSink::EndOfStreamArrived() {
 }
 
 IPin* TestSink::Input() { return m_pin; }
+
+void TestSink::Record(ReceivedSample record) {
+    std::unique_lock<std::mutex> lock(m_record);
+    m_samples.push_back(std::move(record));
+    m_arrived.notify_all();
+    if (m_holdAfter > 0 && m_samples.size() - m_flushMark >= m_holdAfter) {
+        m_arrived.wait_for(lock, std::chrono::seconds(10), [this] { return m_holdReleased; });
+    }
+}
+
+void TestSink::ReleaseHold() {
+    std::lock_guard<std::mutex> lock(m_record);
+    m_holdReleased = true;
+    m_arrived.notify_all();
+}
+
+void TestSink::HoldAfter(size_t count) {
+    std::lock_guard<std::mutex> lock(m_record);
+    m_holdAfter = count;
+    m_holdReleased = false;
+}
+
+size_t TestSink::WaitForSamples(size_t count, DWORD timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_record);
+    m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [&] { return m_samples.size() - m_flushMark >= count; });
+    return m_samples.size() - m_flushMark;
+}
+
+std::vector<ReceivedSample> TestSink::SamplesAfterFlush() {
+    std::lock_guard<std::mutex> lock(m_record);
+    return std::vector<ReceivedSample>(m_samples.begin() + m_flushMark, m_samples.end());
+}
+
+std::vector<BYTE> TestSink::BytesAfterFlush() {
+    std::vector<BYTE> bytes;
+    for (const ReceivedSample& sample : SamplesAfterFlush()) {
+        bytes.insert(bytes.end(), sample.bytes.begin(), sample.bytes.end());
+    }
+    return bytes;
+}
 
 void TestSink::OfferAllocator(IMemAllocator* allocator) { m_pin->Offer(allocator); }
 

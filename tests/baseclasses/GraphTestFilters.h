@@ -6,12 +6,14 @@
 #include "baseclasses/BaseFilter.h"
 #include "baseclasses/BaseInputPin.h"
 #include "baseclasses/BaseOutputPin.h"
+#include "baseclasses/PosPassThru.h"
 #include "baseclasses/TransformFilter.h"
 #include "baseclasses/TransformPins.h"
 
 #include <mmreg.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -71,7 +73,8 @@ struct ReceivedSample {
 class TestSinkPin;
 
 // A renderer: records every sample, end of stream and flush, and reports
-// EC_COMPLETE once end of stream has arrived and the filter runs.
+// EC_COMPLETE once end of stream has arrived and the filter runs. It seeks
+// by passing the host's calls upstream, as renderers do.
 class TestSink : public CBaseFilter, public IAMFilterMiscFlags {
 public:
     typedef std::function<bool(const AM_MEDIA_TYPE&)> Acceptor;
@@ -87,9 +90,18 @@ public:
     HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
 
     IPin* Input();
+    // Once `count` samples have arrived since the last flush, Receive waits
+    // until a flush or a stop (at most 10 s): the stream is held mid-way.
+    void HoldAfter(size_t count);
+    // How many samples have arrived since the last flush, waiting up to
+    // timeoutMs for at least `count`.
+    size_t WaitForSamples(size_t count, DWORD timeoutMs);
     // Offers this allocator to upstream instead of a system one.
     void OfferAllocator(IMemAllocator* allocator);
     std::vector<ReceivedSample> Samples();
+    // The samples, and their bytes, since the last end of flush.
+    std::vector<ReceivedSample> SamplesAfterFlush();
+    std::vector<BYTE> BytesAfterFlush();
     std::vector<BYTE> Bytes();
     int EndOfStreams();
     int BeginFlushes();
@@ -101,11 +113,18 @@ private:
     explicit TestSink(Acceptor accept);
     ~TestSink() override;
     void EndOfStreamArrived();
+    void Record(ReceivedSample record);
+    void ReleaseHold();
 
     CCritSec m_lock;
     TestSinkPin* m_pin;
+    CPosPassThru m_position;
     std::mutex m_record;
+    std::condition_variable m_arrived;
     std::vector<ReceivedSample> m_samples;
+    size_t m_flushMark = 0;
+    size_t m_holdAfter = 0;  // 0: no hold
+    bool m_holdReleased = false;
     int m_endOfStreams = 0;
     int m_beginFlushes = 0;
     int m_endFlushes = 0;

@@ -181,6 +181,13 @@ bool IsMeasureCommand(int argc, const char* const* argv) {
     return false;
 }
 
+bool AsksForHelp(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) return true;
+    }
+    return false;
+}
+
 std::string MeasureUsage(const char* program) {
     const std::string p = program;
     return "usage: " + p + " --test-tone OUT.wav [--rate 44100|48000] [--length S] [--channels 1|2]\n" +
@@ -195,10 +202,15 @@ std::string MeasureUsage(const char* program) {
            "  --mode none    no spikes: the tone starts at the recording's start\n"
            "  --remove-low-freqs  remove what lies below 30 Hz\n"
            "  --answer       how the questions about doubtful spikes are answered [no]\n"
+           "  -h, --help     this text\n"
            "Exit status: 0 written, 1 failed or cancelled (nothing written), 2 bad command line.\n";
 }
 
 int MeasureToolMain(int argc, const char* const* argv, const char* program) {
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(MeasureUsage(program).c_str(), stdout);
+        return 0;
+    }
     MeasureOptions options;
     std::string message;
     if (!ParseMeasureOptions(argc, argv, &options, &message)) {

@@ -9,6 +9,8 @@
 
 // True when the command line asks for one of the measurement commands.
 bool IsMeasureCommand(int argc, const char* const* argv);
+// True when it holds -h or --help.
+bool AsksForHelp(int argc, const char* const* argv);
 
 // Runs it: the recovery's messages and the progress line on stderr, what was
 // written on stdout. Exit status 0 written, 1 failed or cancelled (nothing

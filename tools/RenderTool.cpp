@@ -4,7 +4,11 @@
 #include "tools/EngineRender.h"
 #include "tools/MeasureCommands.h"
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     if (IsMeasureCommand(argc, argv)) return MeasureToolMain(argc, argv, "kvrender");
-    return RenderToolMain(argc, argv, "kvrender", false, RenderFileWithEngine);
+    const int status = RenderToolMain(argc, argv, "kvrender", false, RenderFileWithEngine);
+    if (status == RenderExitOk && AsksForHelp(argc, argv)) std::printf("\n%s", MeasureUsage("kvrender").c_str());
+    return status;
 }

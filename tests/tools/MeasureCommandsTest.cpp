@@ -91,6 +91,10 @@ TEST(MeasureCommands, ReportFailuresAndBadCommandLines) {
         {"--recover", "r.wav", "--test-tone-file", "t.wav"},
         {"--recover", "r.wav", "--test-tone", "t.wav", out},
     };
+    run = Measure({"--recover", "--help"});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out.rfind("usage: kvrender --test-tone", 0), 0u);
+
     for (const auto& args : bad) {
         run = Measure(args);
         EXPECT_EQ(run.Exit, 2) << args[2];

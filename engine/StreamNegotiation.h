@@ -24,6 +24,10 @@ protected:
 
 // Smallest output buffer the engine accepts, in bytes.
 constexpr int32_t MinBufferBytes = 512;
+// What the filter asks for in place of upstream buffers below that size.
+constexpr int32_t RaisedBufferBytes = 4096;
+// Buffers asked for when upstream has not said how many it uses.
+constexpr int32_t DefaultBufferCount = 4;
 
 // True when the output's channel count is not 1 or 2, or differs from the input's.
 bool OutputChannelsDiffer(const WAVEFORMATEX& in, const WAVEFORMATEX& out);

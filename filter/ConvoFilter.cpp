@@ -39,9 +39,52 @@ WAVEFORMATEX FormatHead(const AM_MEDIA_TYPE& type) {
     return format;
 }
 
+bool SameStreamFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
+    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
+           a.wBitsPerSample == b.wBitsPerSample;
+}
+
 bool BasicAudioType(const AM_MEDIA_TYPE& type) {
     return IsEqualGUID(type.majortype, MEDIATYPE_Audio) && !type.bTemporalCompression && type.cbFormat >= 16 &&
            type.pbFormat;
+}
+
+// The WAVE_FORMAT_EXTENSIBLE block: the WAVEFORMATEX, then the valid bits,
+// the channel mask and the subformat GUID.
+constexpr ULONG kExtensibleBytes = 40;
+constexpr ULONG kValidBitsOffset = 18;
+constexpr ULONG kSubformatOffset = 24;
+
+bool Extensible(const AM_MEDIA_TYPE& type) { return FormatHead(type).wFormatTag == WAVE_FORMAT_EXTENSIBLE; }
+
+// The tag of the samples the type carries: 1 (16-bit PCM) or 3 (32-bit
+// float), plain or as the subformat of an extensible block whose bits are
+// all valid; 0 for anything else.
+WORD SampleKind(const AM_MEDIA_TYPE& type) {
+    if (!BasicAudioType(type)) {
+        return 0;
+    }
+    const WAVEFORMATEX format = FormatHead(type);
+    WORD tag = format.wFormatTag;
+    if (Extensible(type)) {
+        WORD validBits = 0;
+        GUID subformat = {};
+        if (type.cbFormat < kExtensibleBytes) {
+            return 0;
+        }
+        std::memcpy(&validBits, type.pbFormat + kValidBitsOffset, sizeof validBits);
+        std::memcpy(&subformat, type.pbFormat + kSubformatOffset, sizeof subformat);
+        const WORD cbSize = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat)->cbSize;
+        if (cbSize < kExtensibleBytes - sizeof(WAVEFORMATEX) || validBits != format.wBitsPerSample) {
+            return 0;
+        }
+        tag = IsEqualGUID(subformat, MEDIASUBTYPE_PCM)          ? WAVE_FORMAT_PCM
+              : IsEqualGUID(subformat, MEDIASUBTYPE_IEEE_FLOAT) ? WAVE_FORMAT_IEEE_FLOAT
+                                                                : 0;
+    }
+    const bool pcm16 = tag == WAVE_FORMAT_PCM && format.wBitsPerSample == 16;
+    const bool float32 = tag == WAVE_FORMAT_IEEE_FLOAT && format.wBitsPerSample == 32;
+    return pcm16 || float32 ? tag : 0;
 }
 
 class AllocatorAdapter final : public BufferAllocator {
@@ -58,15 +101,6 @@ public:
 private:
     IMemAllocator* m_allocator;
 };
-
-// A further output sample of one input sample carries no times and no flags.
-void ClearSampleProperties(IMediaSample* sample) {
-    sample->SetTime(nullptr, nullptr);
-    sample->SetMediaTime(nullptr, nullptr);
-    sample->SetSyncPoint(FALSE);
-    sample->SetDiscontinuity(FALSE);
-    sample->SetPreroll(FALSE);
-}
 
 }  // namespace
 
@@ -162,9 +196,7 @@ HRESULT ConvoFilter::CheckInputType(const CMediaType* type) {
     if (format.nChannels != 1 && format.nChannels != 2) {
         return E_INVALIDARG;
     }
-    const bool pcm16 = format.wFormatTag == WAVE_FORMAT_PCM && format.wBitsPerSample == 16;
-    const bool float32 = format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && format.wBitsPerSample == 32;
-    return pcm16 || float32 ? S_OK : E_INVALIDARG;
+    return SampleKind(*type) != 0 ? S_OK : E_INVALIDARG;
 }
 
 HRESULT ConvoFilter::CheckTransform(const CMediaType* in, const CMediaType* out) {
@@ -173,7 +205,8 @@ HRESULT ConvoFilter::CheckTransform(const CMediaType* in, const CMediaType* out)
     }
     const WAVEFORMATEX a = FormatHead(*in);
     const WAVEFORMATEX b = FormatHead(*out);
-    if (a.wFormatTag != b.wFormatTag || a.wBitsPerSample != b.wBitsPerSample ||
+    if (a.wFormatTag != b.wFormatTag || SampleKind(*in) != SampleKind(*out) ||
+        a.wBitsPerSample != b.wBitsPerSample ||
         a.nSamplesPerSec != b.nSamplesPerSec || OutputChannelsDiffer(a, b)) {
         return E_INVALIDARG;
     }
@@ -190,11 +223,21 @@ HRESULT ConvoFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPER
         IMemAllocator* upstream = nullptr;
         if (SUCCEEDED(m_pInput->GetAllocator(&upstream))) {
             ALLOCATOR_PROPERTIES props = {};
-            if (SUCCEEDED(upstream->GetProperties(&props))) {
+            // An upstream allocator not sized yet (the output reconnected
+            // while the input's connection completes) leaves the request.
+            if (SUCCEEDED(upstream->GetProperties(&props)) && props.cBuffers > 0) {
                 *request = props;
             }
             upstream->Release();
         }
+    }
+    // A low-latency source's small buffers would make the engine refuse the
+    // connection: the output takes buffers of a size that works instead.
+    if (request->cbBuffer < MinBufferBytes) {
+        request->cbBuffer = RaisedBufferBytes;
+    }
+    if (request->cBuffers < 1) {
+        request->cBuffers = DefaultBufferCount;
     }
     AllocatorAdapter adapter(allocator);
     BufferProperties props = {request->cBuffers, request->cbBuffer, request->cbAlign, request->cbPrefix};
@@ -217,19 +260,103 @@ HRESULT ConvoFilter::GetMediaType(int position, CMediaType* type) {
     if (FAILED(hr)) {
         return hr;
     }
-    if (type->cbFormat > 16) {
-        // cbSize, as far as the block holds it.
+    if (type->cbFormat > 16 && !Extensible(*type)) {
+        // cbSize, as far as the block holds it; an extensible block keeps its
+        // extension, which says what the samples are.
         std::memset(type->pbFormat + 16, 0, std::min<ULONG>(type->cbFormat - 16, sizeof(WORD)));
     }
     return ChannelCountUnsupported(FormatHead(*type)) ? S_FALSE : S_OK;
 }
 
-HRESULT ConvoFilter::StartStreaming() { return m_engine.StartEngine(&m_inputFormat, &m_outputFormat); }
+HRESULT ConvoFilter::StartStreaming() {
+    // The engine writes the input's format into the output's buffers.
+    if (FAILED(CheckTransform(&m_pInput->CurrentMediaType(), &m_pOutput->CurrentMediaType()))) {
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    RestartTimeline();
+    m_attachOutputType = false;
+    m_engineFormat = m_inputFormat;
+    return m_engine.StartEngine(&m_inputFormat, &m_outputFormat);
+}
+
+HRESULT ConvoFilter::CompleteConnect(PIN_DIRECTION direction, IPin*) {
+    if (direction == PINDIR_INPUT && m_pOutput && m_pOutput->IsConnected() &&
+        FAILED(CheckTransform(&m_pInput->CurrentMediaType(), &m_pOutput->CurrentMediaType()))) {
+        return ReconnectOutput();
+    }
+    return S_OK;
+}
+
+HRESULT ConvoFilter::ReconnectOutput() {
+    CMediaType type;
+    if (GetMediaType(0, &type) != S_OK) {
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    const CMediaType previous = m_pOutput->CurrentMediaType();
+    IPin* peer = m_pOutput->GetConnected();
+    peer->AddRef();
+    m_pOutput->Disconnect();
+    peer->Disconnect();
+    HRESULT hr = m_pOutput->Connect(peer, &type);
+    if (FAILED(hr)) {
+        m_pOutput->Connect(peer, &previous);
+    }
+    peer->Release();
+    return hr;
+}
+
+HRESULT ConvoFilter::FollowInputFormat() {
+    if (FAILED(CheckTransform(&m_pInput->CurrentMediaType(), &m_pOutput->CurrentMediaType()))) {
+        CMediaType type;
+        HRESULT hr = GetMediaType(0, &type);
+        if (hr != S_OK) {
+            return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+        }
+        hr = m_pOutput->SetMediaType(&type);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        m_attachOutputType = true;
+    }
+    m_engine.StopEngine();
+    m_engineFormat = m_inputFormat;
+    RestartTimeline();
+    m_discontinuityPending = true;
+    return m_engine.StartEngine(&m_inputFormat, &m_outputFormat);
+}
+
+void ConvoFilter::RestartTimeline() {
+    m_timeline.Restart();
+    m_discontinuityPending = false;
+}
+
+HRESULT ConvoFilter::DeliverFrames(IMediaSample* out, uint32_t frames, bool preroll) {
+    if (m_attachOutputType) {
+        CMediaType type = m_pOutput->CurrentMediaType();
+        if (SUCCEEDED(out->SetMediaType(&type))) {
+            m_attachOutputType = false;
+        }
+    }
+    OutputTimeline::Stamp stamp = m_timeline.Next(frames, m_engineFormat.nSamplesPerSec);
+    out->SetActualDataLength(static_cast<long>(frames) * m_engineFormat.nBlockAlign);
+    out->SetTime(stamp.Timed ? &stamp.Start : nullptr, stamp.Timed ? &stamp.Stop : nullptr);
+    out->SetMediaTime(stamp.MediaTimed ? &stamp.MediaStart : nullptr, stamp.MediaTimed ? &stamp.MediaStop : nullptr);
+    // Every frame of uncompressed audio starts a decodable stretch.
+    out->SetSyncPoint(TRUE);
+    out->SetDiscontinuity(m_discontinuityPending);
+    out->SetPreroll(preroll);
+    m_discontinuityPending = false;
+    return m_pOutput->Deliver(out);
+}
 
 HRESULT ConvoFilter::StopStreaming() { return m_engine.StopEngine(); }
 
 HRESULT ConvoFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
     WAVEFORMATEX format = FormatHead(*type);
+    // The record says what the samples are: an extensible type's subformat.
+    if (const WORD kind = SampleKind(*type)) {
+        format.wFormatTag = kind;
+    }
     format.nBlockAlign = static_cast<WORD>(format.wBitsPerSample / 8 * format.nChannels);
     format.nAvgBytesPerSec = format.nBlockAlign * format.nSamplesPerSec;
     format.cbSize = 0;
@@ -241,7 +368,7 @@ HRESULT ConvoFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* typ
 
 HRESULT ConvoFilter::RunEngine(int32_t mode, const BYTE* source, uint32_t* inFrames, BYTE* target,
                                uint32_t* outFrames) {
-    if (m_inputFormat.wFormatTag == WAVE_FORMAT_PCM) {
+    if (m_engineFormat.wFormatTag == WAVE_FORMAT_PCM) {
         return m_engine.ProcessBlockPcm16(mode, reinterpret_cast<const int16_t*>(source), inFrames,
                                           reinterpret_cast<int16_t*>(target), outFrames);
     }
@@ -252,20 +379,26 @@ HRESULT ConvoFilter::RunEngine(int32_t mode, const BYTE* source, uint32_t* inFra
 HRESULT ConvoFilter::Receive(IMediaSample* sample) {
     REFERENCE_TIME start = 0;
     REFERENCE_TIME stop = 0;
-    const bool timed = sample->GetTime(&start, &stop) == S_OK;
-    IMediaSample* out = nullptr;
-    HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, timed ? &start : nullptr, timed ? &stop : nullptr, 0);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    out->SetTime(timed ? &start : nullptr, timed ? &stop : nullptr);
-    out->SetSyncPoint(sample->IsSyncPoint() == S_OK);
-    const bool discontinuity = sample->IsDiscontinuity() == S_OK;
-    out->SetDiscontinuity(discontinuity);
     LONGLONG mediaStart = 0;
     LONGLONG mediaStop = 0;
-    if (sample->GetMediaTime(&mediaStart, &mediaStop) == S_OK) {
-        out->SetMediaTime(&mediaStart, &mediaStop);
+    if (!SameStreamFormat(m_inputFormat, m_engineFormat)) {
+        const HRESULT followed = FollowInputFormat();
+        if (FAILED(followed)) {
+            return followed;
+        }
+    }
+    const bool timed = sample->GetTime(&start, &stop) == S_OK;
+    const bool mediaTimed = sample->GetMediaTime(&mediaStart, &mediaStop) == S_OK;
+    m_timeline.Observe(timed ? &start : nullptr, mediaTimed ? &mediaStart : nullptr);
+    const bool discontinuity = sample->IsDiscontinuity() == S_OK;
+    // Kept until an output sample is delivered: the input that carried it may
+    // produce none.
+    m_discontinuityPending = m_discontinuityPending || discontinuity;
+    const bool preroll = sample->IsPreroll() == S_OK;
+    IMediaSample* out = nullptr;
+    HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
+    if (FAILED(hr)) {
+        return hr;
     }
 
     BYTE* source = nullptr;
@@ -278,8 +411,9 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
         }
     }
 
-    const long inAlign = m_inputFormat.nBlockAlign;
-    const long outAlign = m_outputFormat.nBlockAlign;
+    // Input and output frames are both in the engine's format.
+    const long inAlign = m_engineFormat.nBlockAlign;
+    const long outAlign = m_engineFormat.nBlockAlign;
     int32_t mode = discontinuity ? ProcessDiscontinuity : ProcessContinuous;
     hr = S_OK;
     for (;;) {
@@ -296,8 +430,7 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
             break;
         }
         if (outFrames > 0) {
-            out->SetActualDataLength(static_cast<long>(outFrames) * outAlign);
-            hr = m_pOutput->Deliver(out);
+            hr = DeliverFrames(out, outFrames, preroll);
             if (FAILED(hr)) {
                 break;
             }
@@ -323,7 +456,6 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
                 hr = got;
                 break;
             }
-            ClearSampleProperties(out);
         }
     }
     if (out) {
@@ -337,14 +469,20 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
 // from the new position is that of a fresh run from there.
 HRESULT ConvoFilter::EndFlush() {
     m_engine.ResetStream();
+    RestartTimeline();
     return CTransformFilter::EndFlush();
+}
+
+HRESULT ConvoFilter::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+    RestartTimeline();
+    return CTransformFilter::NewSegment(start, stop, rate);
 }
 
 HRESULT ConvoFilter::EndOfStream() {
     if (!m_pOutput) {
         return S_OK;
     }
-    const long outAlign = m_outputFormat.nBlockAlign;
+    const long outAlign = m_engineFormat.nBlockAlign;
     HRESULT deliveryError = S_OK;
     int emptyRounds = 0;
     for (;;) {
@@ -353,15 +491,13 @@ HRESULT ConvoFilter::EndOfStream() {
         if (FAILED(hr)) {
             return hr;
         }
-        ClearSampleProperties(out);
         BYTE* target = nullptr;
         out->GetPointer(&target);
         uint32_t outFrames = static_cast<uint32_t>(out->GetSize() / outAlign);
         hr = RunEngine(ProcessDrain, nullptr, nullptr, target, &outFrames);
         if (hr == S_FALSE) {
             if (outFrames > 0) {
-                out->SetActualDataLength(static_cast<long>(outFrames) * outAlign);
-                const HRESULT delivered = m_pOutput->Deliver(out);
+                const HRESULT delivered = DeliverFrames(out, outFrames, false);
                 if (FAILED(delivered)) {
                     deliveryError = delivered;
                 }
@@ -378,8 +514,7 @@ HRESULT ConvoFilter::EndOfStream() {
             m_pOutput->DeliverEndOfStream();
             return FAILED(hr) ? hr : E_FAIL;
         }
-        out->SetActualDataLength(static_cast<long>(outFrames) * outAlign);
-        hr = m_pOutput->Deliver(out);
+        hr = DeliverFrames(out, outFrames, false);
         out->Release();
         if (FAILED(hr)) {
             m_pOutput->DeliverEndOfStream();

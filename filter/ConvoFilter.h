@@ -6,6 +6,7 @@
 #include "baseclasses/TransformFilter.h"
 #include "engine/ConvoEngine.h"
 #include "filter/ConvoPresets.h"
+#include "filter/OutputTimeline.h"
 #include "filter/PackagedImpulseControl.h"
 #include "filter/PresetStreamCom.h"
 #include "soundfile/InfoFieldTable.h"
@@ -33,9 +34,11 @@ public:
     HRESULT StartStreaming() override;
     HRESULT StopStreaming() override;
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
+    HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* pin) override;
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT EndOfStream() override;
     HRESULT EndFlush() override;
+    HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
     ConvoEngine& Engine() { return m_engine; }
 
@@ -47,6 +50,20 @@ private:
     // until the input is used up; `out` is the held sample on return, if any.
     HRESULT ProcessInput(IMediaSample*& out, const BYTE* source, long bytes, int32_t mode);
     HRESULT RunEngine(int32_t mode, const BYTE* source, uint32_t* inFrames, BYTE* target, uint32_t* outFrames);
+    // Stamps `out` (times from the timeline, the pending discontinuity, the
+    // preroll flag), gives it `frames` frames and delivers it.
+    HRESULT DeliverFrames(IMediaSample* out, uint32_t frames, bool preroll);
+    // A new segment of output: times start again from the next input's.
+    void RestartTimeline();
+    // The input was connected in a format the output's type does not match:
+    // the output is connected again with the input's type, or the input's
+    // connection fails (the output keeps its type).
+    HRESULT ReconnectOutput();
+    // An input sample brought a new format (the input pin took it only when
+    // it matches the output or downstream accepts it): the output takes the
+    // input's type, attached to its next sample, and the engine starts again
+    // in the new format.
+    HRESULT FollowInputFormat();
 
     ConvoEngine m_engine;
     ConvoPresets m_presets;
@@ -55,4 +72,11 @@ private:
     InfoFieldTableHold m_infoFields;
     WAVEFORMATEX m_inputFormat = {};
     WAVEFORMATEX m_outputFormat = {};
+    // Under the receive lock: the streaming path's own state.
+    OutputTimeline m_timeline;
+    bool m_discontinuityPending = false;
+    // The format the engine runs in: what it reads and writes, whatever the
+    // pins' records say meanwhile.
+    WAVEFORMATEX m_engineFormat = {};
+    bool m_attachOutputType = false;
 };

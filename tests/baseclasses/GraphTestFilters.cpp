@@ -84,6 +84,9 @@ public:
         sample->SetTime(props.timed ? &start : nullptr, props.timed ? &stop : nullptr);
         sample->SetSyncPoint(props.syncPoint);
         sample->SetDiscontinuity(props.discontinuity);
+        if (props.mediaType) {
+            sample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(props.mediaType));
+        }
         hr = Deliver(sample);
         sample->Release();
         return hr;
@@ -159,13 +162,37 @@ public:
     HRESULT CheckMediaType(const CMediaType* type) override {
         return m_accept(*type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
+    ~TestSinkPin() override {
+        if (m_offered) {
+            m_offered->Release();
+        }
+    }
     void Offer(IMemAllocator* allocator) {
         CAutoLock lock(m_pLock);
         allocator->AddRef();
-        if (m_pAllocator) {
-            m_pAllocator->Release();
+        if (m_offered) {
+            m_offered->Release();
         }
-        m_pAllocator = allocator;
+        m_offered = allocator;
+    }
+    // The offered allocator outlives connections: a reconnected pin offers it again.
+    HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** allocator) override {
+        CAutoLock lock(m_pLock);
+        if (!m_offered) {
+            return CBaseInputPin::GetAllocator(allocator);
+        }
+        if (!allocator) {
+            return E_POINTER;
+        }
+        m_offered->AddRef();
+        *allocator = m_offered;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override {
+        if (m_offered && allocator != m_offered) {
+            return VFW_E_NO_ALLOCATOR;
+        }
+        return CBaseInputPin::NotifyAllocator(allocator, readOnly);
     }
     HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
         AM_MEDIA_TYPE* attached = nullptr;
@@ -224,6 +251,7 @@ public:
 private:
     TestSink* m_sink;
     TestSink::Acceptor m_accept;
+    IMemAllocator* m_offered = nullptr;
 };
 
 TestSink* TestSink::Create(Acceptor accept) {

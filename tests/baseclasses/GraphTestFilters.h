@@ -25,6 +25,7 @@ struct SampleProps {
     REFERENCE_TIME stop = 0;
     bool syncPoint = false;
     bool discontinuity = false;
+    const AM_MEDIA_TYPE* mediaType = nullptr;  // a new format from this sample on
 };
 
 // Test-only class ids; the filters are never registered.
@@ -96,7 +97,7 @@ public:
     // How many samples have arrived since the last flush, waiting up to
     // timeoutMs for at least `count`.
     size_t WaitForSamples(size_t count, DWORD timeoutMs);
-    // Offers this allocator to upstream instead of a system one.
+    // Offers this allocator to upstream, and takes no other.
     void OfferAllocator(IMemAllocator* allocator);
     std::vector<ReceivedSample> Samples();
     // The samples, and their bytes, since the last end of flush.

@@ -2,6 +2,8 @@
 
 #include "tests/soundfile/WaveFixtures.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -58,14 +60,79 @@ std::vector<int16_t> StereoTestSignal(uint32_t frames, uint32_t rate) {
 
 namespace {
 
-// Forwards to a real sample except for the size it reports.
+constexpr long kGuardBytes = 4096;
+constexpr BYTE kGuard = 0xA5;
+
+}  // namespace
+
 // Takes over the reference to `inner`.
-class ShrunkSample final : public CUnknown, public IMediaSample {
+class GuardedAllocator final : public CUnknown, public IMemAllocator {
 public:
-    ShrunkSample(IMediaSample* inner, long size) : CUnknown(nullptr), m_inner(inner), m_size(size) {
+    GuardedAllocator(IMemAllocator* inner, GuardedAllocatorOptions options)
+        : CUnknown(nullptr), m_inner(inner), m_options(options) {
         NonDelegatingAddRef();
     }
-    ~ShrunkSample() override { m_inner->Release(); }
+    ~GuardedAllocator() override { m_inner->Release(); }
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override {
+        if (IsEqualIID(iid, IID_IMemAllocator)) {
+            return GetInterface(static_cast<IMemAllocator*>(this), object);
+        }
+        return CUnknown::NonDelegatingQueryInterface(iid, object);
+    }
+    HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override {
+        ALLOCATOR_PROPERTIES wanted = *request;
+        if (m_options.maxBuffer > 0 && wanted.cbBuffer > m_options.maxBuffer) {
+            wanted.cbBuffer = m_options.maxBuffer;
+        }
+        wanted.cbBuffer += kGuardBytes;
+        const HRESULT hr = m_inner->SetProperties(&wanted, actual);
+        actual->cbBuffer -= kGuardBytes;
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE GetProperties(ALLOCATOR_PROPERTIES* props) override {
+        const HRESULT hr = m_inner->GetProperties(props);
+        props->cbBuffer -= kGuardBytes;
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE Commit() override { return m_inner->Commit(); }
+    HRESULT STDMETHODCALLTYPE Decommit() override { return m_inner->Decommit(); }
+    HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
+                                        DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample* sample) override { return m_inner->ReleaseBuffer(sample); }
+
+    std::atomic<long> overruns{0};
+
+private:
+    IMemAllocator* m_inner;
+    GuardedAllocatorOptions m_options;
+};
+
+namespace {
+
+// Forwards to a real sample, claiming `size` bytes; the bytes from there to
+// the end of the real buffer are the guard. Takes over the reference to `inner`.
+class GuardedSample final : public CUnknown, public IMediaSample {
+public:
+    GuardedSample(IMediaSample* inner, long size, GuardedAllocator* owner)
+        : CUnknown(nullptr), m_inner(inner), m_size(size), m_owner(owner) {
+        NonDelegatingAddRef();
+        BYTE* data = nullptr;
+        m_inner->GetPointer(&data);
+        std::memset(data + m_size, kGuard, m_inner->GetSize() - m_size);
+    }
+    ~GuardedSample() override {
+        BYTE* data = nullptr;
+        m_inner->GetPointer(&data);
+        for (long i = m_size; i < m_inner->GetSize(); ++i) {
+            if (data[i] != kGuard) {
+                ++m_owner->overruns;
+                break;
+            }
+        }
+        m_inner->Release();
+    }
 
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override {
@@ -104,56 +171,34 @@ public:
 private:
     IMediaSample* m_inner;
     long m_size;
-};
-
-// Takes over the reference to `inner`.
-class ShrinkingAllocator final : public CUnknown, public IMemAllocator {
-public:
-    ShrinkingAllocator(IMemAllocator* inner, long size) : CUnknown(nullptr), m_inner(inner), m_size(size) {
-        NonDelegatingAddRef();
-    }
-    ~ShrinkingAllocator() override { m_inner->Release(); }
-
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override {
-        if (IsEqualIID(iid, IID_IMemAllocator)) {
-            return GetInterface(static_cast<IMemAllocator*>(this), object);
-        }
-        return CUnknown::NonDelegatingQueryInterface(iid, object);
-    }
-    HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override {
-        return m_inner->SetProperties(request, actual);
-    }
-    HRESULT STDMETHODCALLTYPE GetProperties(ALLOCATOR_PROPERTIES* props) override {
-        return m_inner->GetProperties(props);
-    }
-    HRESULT STDMETHODCALLTYPE Commit() override { return m_inner->Commit(); }
-    HRESULT STDMETHODCALLTYPE Decommit() override { return m_inner->Decommit(); }
-    HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
-                                        DWORD flags) override {
-        IMediaSample* inner = nullptr;
-        const HRESULT hr = m_inner->GetBuffer(&inner, start, stop, flags);
-        if (FAILED(hr)) {
-            *sample = nullptr;
-            return hr;
-        }
-        *sample = new ShrunkSample(inner, m_size);
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample* sample) override { return m_inner->ReleaseBuffer(sample); }
-
-private:
-    IMemAllocator* m_inner;
-    long m_size;
+    GuardedAllocator* m_owner;
 };
 
 }  // namespace
 
-IMemAllocator* NewShrinkingAllocator(long sampleSize) {
+HRESULT STDMETHODCALLTYPE GuardedAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME* start,
+                                                      REFERENCE_TIME* stop, DWORD flags) {
+    IMediaSample* inner = nullptr;
+    const HRESULT hr = m_inner->GetBuffer(&inner, start, stop, flags);
+    if (FAILED(hr)) {
+        *sample = nullptr;
+        return hr;
+    }
+    const long granted = inner->GetSize() - kGuardBytes;
+    const long size = m_options.reportedSize > 0 ? std::min(m_options.reportedSize, granted) : granted;
+    *sample = new GuardedSample(inner, size, this);
+    return hr;
+}
+
+GuardedAllocator* NewGuardedAllocator(GuardedAllocatorOptions options) {
     IMemAllocator* inner = nullptr;
     if (FAILED(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
                                 reinterpret_cast<void**>(&inner)))) {
         return nullptr;
     }
-    return new ShrinkingAllocator(inner, sampleSize);
+    return new GuardedAllocator(inner, options);
 }
+
+IMemAllocator* AsAllocator(GuardedAllocator* allocator) { return allocator; }
+
+long Overruns(GuardedAllocator* allocator) { return allocator->overruns; }

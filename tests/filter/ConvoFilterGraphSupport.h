@@ -1,6 +1,6 @@
 // Shared pieces of the filter's graph tests: a filter object outside the
-// DLL, an impulse WAVE file written by the test, an allocator whose samples
-// are smaller than they claim, and stereo test audio.
+// DLL, an impulse WAVE file written by the test, a downstream allocator that
+// guards its buffers, and stereo test audio.
 #pragma once
 
 #include "filter/ConvoFilter.h"
@@ -27,9 +27,21 @@ private:
     std::string m_path;
 };
 
-// Hands out system samples that report `sampleSize` bytes from GetSize,
-// while SetProperties reports what the system allocator granted.
-IMemAllocator* NewShrinkingAllocator(long sampleSize);
+// A downstream allocator over the system's. Every buffer is followed by
+// guard bytes of a fixed pattern, checked when its sample is released: a
+// filter that writes past GetSize is caught. `reportedSize` makes samples
+// claim fewer bytes than they have (0: the size granted); `maxBuffer` caps
+// the size granted (0: no cap).
+struct GuardedAllocatorOptions {
+    long reportedSize = 0;
+    long maxBuffer = 0;
+};
+class GuardedAllocator;
+// A referenced allocator; null when the system's cannot be made.
+GuardedAllocator* NewGuardedAllocator(GuardedAllocatorOptions options);
+IMemAllocator* AsAllocator(GuardedAllocator* allocator);
+// Samples released with their guard bytes overwritten.
+long Overruns(GuardedAllocator* allocator);
 
 // Interleaved 16-bit stereo: two detuned decaying tones with some noise.
 std::vector<int16_t> StereoTestSignal(uint32_t frames, uint32_t rate);

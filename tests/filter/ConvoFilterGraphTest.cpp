@@ -38,6 +38,9 @@ public:
     }
     ~Chain() {
         graph.Stop();
+        if (guarded) {
+            AsAllocator(guarded)->Release();
+        }
         sink->Release();
         filter->Release();
         source->Release();
@@ -48,11 +51,20 @@ public:
         return graph.ConnectDirect(source->Output(), In()) == S_OK && graph.ConnectDirect(Out(), sink->Input()) == S_OK;
     }
     ConvoEngine& Control() { return filter->Engine(); }
+    // Gives the sink a guarded allocator, the only one it takes.
+    bool GuardOutput(GuardedAllocatorOptions options = {}) {
+        guarded = NewGuardedAllocator(options);
+        if (guarded) {
+            sink->OfferAllocator(AsAllocator(guarded));
+        }
+        return guarded != nullptr;
+    }
 
     GraphHarness graph;
     TestSource* source;
     ConvoFilter* filter;
     TestSink* sink;
+    GuardedAllocator* guarded = nullptr;
     bool added = false;
 };
 
@@ -217,6 +229,52 @@ TEST(ConvoFilterTypes, OutputTypeIsTheInputTypeWithoutExtraFormatBytes) {
     EXPECT_TRUE(IsEqualGUID(out.majortype, MEDIATYPE_Audio));
 }
 
+// A WAVE_FORMAT_EXTENSIBLE type: the 18-byte head, then the valid bits, the
+// channel mask and the subformat.
+CMediaType ExtensibleType(const GUID& subformat, WORD channels, WORD bits, WORD validBits) {
+    CMediaType plain = AudioMediaType(WAVE_FORMAT_EXTENSIBLE, channels, kRate, bits);
+    CMediaType type = plain;
+    type.subtype = subformat;
+    BYTE* block = type.AllocFormatBuffer(40);
+    std::memcpy(block, plain.pbFormat, sizeof(WAVEFORMATEX));
+    Format(type)->cbSize = 22;
+    const DWORD mask = channels == 2 ? 0x3 : 0x4;
+    std::memcpy(block + 18, &validBits, 2);
+    std::memcpy(block + 20, &mask, 4);
+    std::memcpy(block + 24, &subformat, 16);
+    return type;
+}
+
+struct ExtensibleCase {
+    const char* name;
+    GUID subformat;
+    WORD channels;
+    WORD bits;
+    WORD validBits;
+    ULONG formatBytes;
+    HRESULT expected;
+};
+
+TEST(ConvoFilterTypes, ExtensibleTypesOfSixteenBitPcmAndFloatAreAccepted) {
+    const ExtensibleCase cases[] = {
+        {"FloatStereo", MEDIASUBTYPE_IEEE_FLOAT, 2, 32, 32, 40, S_OK},
+        {"PcmMono", MEDIASUBTYPE_PCM, 1, 16, 16, 40, S_OK},
+        {"Pcm24", MEDIASUBTYPE_PCM, 2, 24, 24, 40, E_INVALIDARG},
+        {"PcmTwelveValidBits", MEDIASUBTYPE_PCM, 2, 16, 12, 40, E_INVALIDARG},
+        {"FloatIn24Bits", MEDIASUBTYPE_IEEE_FLOAT, 2, 32, 24, 40, E_INVALIDARG},
+        {"BlockCutShort", MEDIASUBTYPE_IEEE_FLOAT, 2, 32, 32, 24, E_INVALIDARG},
+        {"OtherSubformat", MEDIATYPE_Audio, 2, 16, 16, 40, E_INVALIDARG},
+        {"SixChannels", MEDIASUBTYPE_PCM, 6, 16, 16, 40, E_INVALIDARG},
+    };
+    ConvoFilter* filter = NewConvoFilter();
+    for (const ExtensibleCase& c : cases) {
+        CMediaType type = ExtensibleType(c.subformat, c.channels, c.bits, c.validBits);
+        type.cbFormat = c.formatBytes;
+        EXPECT_EQ(filter->CheckInputType(&type), c.expected) << c.name;
+    }
+    filter->Release();
+}
+
 HWND MessageWindow() {
     return CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
 }
@@ -303,18 +361,35 @@ INSTANTIATE_TEST_SUITE_P(Downstream, InputReconnect,
                              return std::string(info.param.name);
                          });
 
-TEST(ConvoFilterBuffers, OutputBuffersMatchUpstreamAndSmallOnesFail) {
-    {
-        Chain chain(AudioMediaType(WAVE_FORMAT_PCM, 2, kRate, 16), Buffers(3, 6000));
+TEST(ConvoFilterBuffers, OutputBuffersMatchUpstreamAndSmallOnesAreRaised) {
+    struct Case {
+        long upstream;
+        long expected;
+    };
+    for (const Case& c : {Case{6000, 6000}, Case{256, 4096}}) {
+        SCOPED_TRACE(c.upstream);
+        Chain chain(AudioMediaType(WAVE_FORMAT_PCM, 2, kRate, 16), Buffers(3, c.upstream));
         ASSERT_TRUE(chain.added);
         ASSERT_TRUE(chain.Connect());
         ALLOCATOR_PROPERTIES out = {};
         ASSERT_EQ(chain.filter->OutputPin()->Allocator()->GetProperties(&out), S_OK);
         EXPECT_EQ(out.cBuffers, chain.source->Negotiated().cBuffers);
-        EXPECT_EQ(out.cbBuffer, chain.source->Negotiated().cbBuffer);
+        EXPECT_EQ(chain.source->Negotiated().cbBuffer, c.upstream);
+        EXPECT_EQ(out.cbBuffer, c.expected);
+        ASSERT_EQ(chain.graph.Pause(), S_OK);
+        const std::vector<BYTE> input = AsBytes(StereoTestSignal(static_cast<uint32_t>(c.upstream / 4), kRate));
+        EXPECT_EQ(chain.source->Send(input.data(), c.upstream), S_OK);
+        EXPECT_EQ(chain.source->SendEndOfStream(), S_OK);
+        EXPECT_GT(chain.sink->Bytes().size(), static_cast<size_t>(c.upstream));
     }
-    Chain chain(AudioMediaType(WAVE_FORMAT_PCM, 2, kRate, 16), Buffers(4, 256));
+}
+
+TEST(ConvoFilterBuffers, ADownstreamAllocatorGrantingTooLittleFailsTheConnection) {
+    Chain chain(AudioMediaType(WAVE_FORMAT_PCM, 2, kRate, 16), Buffers(4, kBufferBytes));
     ASSERT_TRUE(chain.added);
+    GuardedAllocatorOptions stingy;
+    stingy.maxBuffer = 256;
+    ASSERT_TRUE(chain.GuardOutput(stingy));
     ASSERT_EQ(chain.graph.ConnectDirect(chain.source->Output(), chain.In()), S_OK);
     EXPECT_TRUE(FAILED(chain.graph.ConnectDirect(chain.Out(), chain.sink->Input())));
     EXPECT_FALSE(IsPinConnected(chain.Out()));
@@ -345,34 +420,47 @@ protected:
     Chain chain;
 };
 
-TEST_F(StreamingChain, LaterOutputSamplesOfOneInputCarryNoTimesOrFlags) {
+// Output samples do not follow input samples one to one: their times come
+// from the frames delivered since the first input, and an input's
+// discontinuity reaches the next output sample delivered after it.
+TEST_F(StreamingChain, OutputTimesFollowTheFramesDeliveredAndFlagsTheNextDeliveredSample) {
     const std::vector<BYTE> input = AsBytes(StereoTestSignal(1024 * 24, kRate));
-    size_t largestGroup = 0;
+    const REFERENCE_TIME origin = 7000000;
+    std::vector<size_t> flaggedFrom;
     for (size_t i = 0; i * kBufferBytes < input.size(); ++i) {
         SampleProps props;
         props.timed = true;
-        props.start = static_cast<REFERENCE_TIME>(i) * 1000;
+        // Input times that do not match the output's frames: only the first counts.
+        props.start = origin + static_cast<REFERENCE_TIME>(i) * 1000;
         props.stop = props.start + 1000;
         props.syncPoint = true;
-        props.discontinuity = i % 3 == 0;
-        const size_t before = chain.sink->Samples().size();
-        ASSERT_EQ(chain.source->Send(input.data() + i * kBufferBytes, kBufferBytes, props), S_OK);
-        const std::vector<ReceivedSample> samples = chain.sink->Samples();
-        for (size_t k = before; k < samples.size(); ++k) {
-            const SampleProps& got = samples[k].props;
-            const bool first = k == before;
-            SCOPED_TRACE(testing::Message() << "input " << i << " output " << k - before);
-            EXPECT_EQ(got.timed, first);
-            EXPECT_EQ(got.syncPoint, first);
-            EXPECT_EQ(got.discontinuity, first && props.discontinuity);
-            if (first) {
-                EXPECT_EQ(got.start, props.start);
-                EXPECT_EQ(got.stop, props.stop);
-            }
+        props.discontinuity = i == 0 || i == 12;
+        if (props.discontinuity) {
+            flaggedFrom.push_back(chain.sink->Samples().size());
         }
-        largestGroup = std::max(largestGroup, samples.size() - before);
+        ASSERT_EQ(chain.source->Send(input.data() + i * kBufferBytes, kBufferBytes, props), S_OK);
     }
-    EXPECT_GE(largestGroup, 2u);
+    ASSERT_EQ(chain.source->SendEndOfStream(), S_OK);
+    const std::vector<ReceivedSample> samples = chain.sink->Samples();
+    ASSERT_GT(samples.size(), flaggedFrom.back());
+    ASSERT_LT(flaggedFrom[0], flaggedFrom[1]) << "the second flag must wait for later output";
+
+    std::vector<size_t> flagged;
+    uint64_t frames = 0;
+    for (size_t k = 0; k < samples.size(); ++k) {
+        const SampleProps& got = samples[k].props;
+        SCOPED_TRACE(testing::Message() << "output " << k);
+        const uint64_t end = frames + samples[k].bytes.size() / 4;
+        EXPECT_TRUE(got.timed);
+        EXPECT_EQ(got.start, origin + static_cast<REFERENCE_TIME>(frames * 10000000 / kRate));
+        EXPECT_EQ(got.stop, origin + static_cast<REFERENCE_TIME>(end * 10000000 / kRate));
+        EXPECT_TRUE(got.syncPoint);
+        if (got.discontinuity) {
+            flagged.push_back(k);
+        }
+        frames = end;
+    }
+    EXPECT_EQ(flagged, flaggedFrom);
 }
 
 TEST_F(StreamingChain, EndOfStreamDrainsTheTailInFullBuffersThenEnds) {
@@ -404,10 +492,9 @@ TEST(ConvoFilterStreaming, OutputSampleTooSmallForOnePositionEndsReceiveWithFail
     Chain chain(AudioMediaType(WAVE_FORMAT_PCM, 2, kRate, 16), Buffers(4, kBufferBytes));
     ASSERT_TRUE(chain.added);
     // One stereo frame of room; quality 3 writes positions of two frames.
-    IMemAllocator* tiny = NewShrinkingAllocator(4);
-    ASSERT_NE(tiny, nullptr);
-    chain.sink->OfferAllocator(tiny);
-    tiny->Release();
+    GuardedAllocatorOptions tiny;
+    tiny.reportedSize = 4;
+    ASSERT_TRUE(chain.GuardOutput(tiny));
     chain.Control().SetImpulseFile(impulse.Path().c_str());
     chain.Control().SetQuality(3);
     ASSERT_TRUE(chain.Connect());
@@ -470,6 +557,142 @@ std::vector<int16_t> EngineReference(const ConvoParams& params, const std::vecto
     engine.StopEngine();
     output.resize(2 * written);
     return output;
+}
+
+struct Streamed {
+    std::vector<BYTE> bytes;
+    CMediaType outputType;
+    bool typeCameWithSample = false;
+    long overruns = -1;
+};
+
+// The input sent in whole buffers through source, Halvora and a sink whose
+// buffers are guarded; sample i carries changes[i] as a new media type.
+Streamed StreamThrough(const CMediaType& type, const std::vector<BYTE>& input, const std::string& impulse,
+                       TestSink::Acceptor accept = AnyAudio,
+                       const std::vector<const AM_MEDIA_TYPE*>& changes = {}) {
+    Streamed result;
+    Chain chain(type, Buffers(4, kBufferBytes), accept);
+    if (!chain.added || !chain.GuardOutput()) {
+        return result;
+    }
+    chain.Control().SetImpulseFile(impulse.c_str());
+    chain.Control().SetQuality(3);
+    if (chain.Connect() && chain.graph.Pause() == S_OK) {
+        for (size_t i = 0; i * kBufferBytes < input.size(); ++i) {
+            SampleProps props;
+            props.mediaType = i < changes.size() ? changes[i] : nullptr;
+            if (chain.source->Send(input.data() + i * kBufferBytes, kBufferBytes, props) != S_OK) {
+                break;
+            }
+        }
+        chain.source->SendEndOfStream();
+        result.bytes = chain.sink->Bytes();
+        chain.Out()->ConnectionMediaType(&result.outputType);
+        for (const ReceivedSample& sample : chain.sink->Samples()) {
+            result.typeCameWithSample = result.typeCameWithSample || sample.carriesMediaType;
+        }
+    }
+    chain.graph.Stop();
+    chain.graph.Disconnect(chain.Out());
+    chain.graph.Disconnect(chain.sink->Input());
+    result.overruns = Overruns(chain.guarded);
+    return result;
+}
+
+std::vector<BYTE> FloatSignal(uint32_t frames) {
+    const std::vector<int16_t> pcm = StereoTestSignal(frames, kRate);
+    std::vector<float> floats(pcm.begin(), pcm.end());
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(floats.data());
+    return std::vector<BYTE>(bytes, bytes + floats.size() * sizeof(float));
+}
+
+TEST(ConvoFilterStreaming, ExtensibleStreamsGiveThePlainFormatsOutputAndKeepTheirType) {
+    ImpulseWaveFile impulse("kv_filter_extensible_impulse.wav", 3000, kRate);
+    struct Case {
+        WORD tag;
+        GUID subformat;
+        WORD bits;
+        std::vector<BYTE> input;
+    };
+    const Case cases[] = {{WAVE_FORMAT_PCM, MEDIASUBTYPE_PCM, 16, AsBytes(StereoTestSignal(8 * 1024, kRate))},
+                          {WAVE_FORMAT_IEEE_FLOAT, MEDIASUBTYPE_IEEE_FLOAT, 32, FloatSignal(4 * 1024)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        const CMediaType extensible = ExtensibleType(c.subformat, 2, c.bits, c.bits);
+        const Streamed plain = StreamThrough(AudioMediaType(c.tag, 2, kRate, c.bits), c.input, impulse.Path());
+        const Streamed got = StreamThrough(extensible, c.input, impulse.Path());
+        ASSERT_GT(plain.bytes.size(), c.input.size());
+        EXPECT_TRUE(got.bytes == plain.bytes);
+        EXPECT_EQ(got.overruns, 0);
+        ASSERT_EQ(got.outputType.cbFormat, 40u);
+        EXPECT_EQ(std::memcmp(got.outputType.pbFormat, extensible.pbFormat, 40), 0);
+    }
+}
+
+// The engine's output format always matches the buffers it writes into, when
+// the input is reconnected in another format and when a sample brings one.
+TEST(ConvoFilterFormatChanges, AnInputReconnectedInAnotherFormatTakesTheOutputAlong) {
+    ImpulseWaveFile impulse("kv_filter_reconnect_impulse.wav", 3000, kRate);
+    Chain chain(AudioMediaType(WAVE_FORMAT_PCM, 1, kRate, 16), Buffers(4, kBufferBytes));
+    ASSERT_TRUE(chain.added);
+    ASSERT_TRUE(chain.GuardOutput());
+    chain.Control().SetImpulseFile(impulse.Path().c_str());
+    ASSERT_TRUE(chain.Connect());
+    ASSERT_EQ(chain.graph.Disconnect(chain.source->Output()), S_OK);
+    ASSERT_EQ(chain.graph.Disconnect(chain.In()), S_OK);
+
+    const CMediaType wider = AudioMediaType(WAVE_FORMAT_IEEE_FLOAT, 2, kRate, 32);
+    TestSource* other = TestSource::Create(wider, Buffers(4, kBufferBytes));
+    ASSERT_EQ(chain.graph.Add(other, L"Other"), S_OK);
+    ASSERT_EQ(chain.graph.ConnectDirect(other->Output(), chain.In()), S_OK);
+    CMediaType output;
+    ASSERT_EQ(chain.Out()->ConnectionMediaType(&output), S_OK);
+    EXPECT_TRUE(MediaTypesEqual(output, wider));
+    ASSERT_EQ(chain.graph.Pause(), S_OK);
+    const std::vector<BYTE> input = FloatSignal(4 * 512);
+    for (size_t at = 0; at < input.size(); at += kBufferBytes) {
+        ASSERT_EQ(other->Send(input.data() + at, kBufferBytes), S_OK);
+    }
+    EXPECT_EQ(other->SendEndOfStream(), S_OK);
+    chain.graph.Stop();
+    EXPECT_GT(chain.sink->Bytes().size(), input.size());
+    EXPECT_EQ(Overruns(chain.guarded), 0);
+    chain.graph.Disconnect(other->Output());
+    chain.graph.Disconnect(chain.In());
+    other->Release();
+}
+
+TEST(ConvoFilterFormatChanges, AFormatOnAnInputSampleIsFollowedOrRefused) {
+    ImpulseWaveFile impulse("kv_filter_change_impulse.wav", 3000, kRate);
+    const CMediaType mono = AudioMediaType(WAVE_FORMAT_PCM, 1, kRate, 16);
+    const CMediaType floatStereo = AudioMediaType(WAVE_FORMAT_IEEE_FLOAT, 2, kRate, 32);
+    const CMediaType doubleRate = AudioMediaType(WAVE_FORMAT_PCM, 1, 2 * kRate, 16);
+    const TestSink::Acceptor monoOnly = [](const AM_MEDIA_TYPE& type) {
+        return reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat)->nChannels == 1;
+    };
+    struct Case {
+        const char* name;
+        const CMediaType* change;
+        TestSink::Acceptor accept;
+        bool followed;
+    };
+    const Case cases[] = {{"Channels", &floatStereo, AnyAudio, true},
+                          {"Rate", &doubleRate, AnyAudio, true},
+                          {"RefusedDownstream", &floatStereo, monoOnly, false}};
+    const std::vector<BYTE> input = AsBytes(StereoTestSignal(8 * 1024, kRate));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Streamed got = StreamThrough(mono, input, impulse.Path(), c.accept, {nullptr, nullptr, c.change});
+        EXPECT_EQ(got.overruns, 0);
+        EXPECT_EQ(got.typeCameWithSample, c.followed);
+        ASSERT_GE(got.outputType.cbFormat, 16u);
+        const WAVEFORMATEX* output = reinterpret_cast<const WAVEFORMATEX*>(got.outputType.pbFormat);
+        const WAVEFORMATEX* expected = reinterpret_cast<const WAVEFORMATEX*>((c.followed ? c.change : &mono)->pbFormat);
+        EXPECT_EQ(output->nChannels, expected->nChannels);
+        EXPECT_EQ(output->nSamplesPerSec, expected->nSamplesPerSec);
+        EXPECT_EQ(output->wFormatTag, expected->wFormatTag);
+    }
 }
 
 TEST(ConvoFilterStreaming, TenSecondsThroughTheGraphEqualTheEngineOutput) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +21,19 @@ std::string WriteSignal(const wavefixtures::ScratchDir& folder, uint32_t seconds
     const std::vector<BYTE> samples = AsBytes(StereoTestSignal(seconds * kRate, kRate));
     return folder.Write("signal.wav", wavefixtures::Wave(wavefixtures::Format(WAVE_FORMAT_PCM, 2, kRate, 16),
                                                          wavefixtures::Bytes(samples.begin(), samples.end())));
+}
+
+// The test signal as stereo 32-bit floats, on the 16-bit scale.
+wavefixtures::Bytes FloatSignal(uint32_t frames) {
+    const std::vector<int16_t> pcm = StereoTestSignal(frames, kRate);
+    wavefixtures::Bytes bytes;
+    for (int16_t sample : pcm) {
+        const float value = sample;
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, 4);
+        wavefixtures::Put32(bytes, bits);
+    }
+    return bytes;
 }
 
 // File Source -> WAVE Parser [-> Halvora] -> renderer.
@@ -165,6 +179,45 @@ bool WaitForEndOfStreams(TestSink* sink, int count) {
         Sleep(10);
     }
     return false;
+}
+
+// The parser offers a float file as WAVE_FORMAT_EXTENSIBLE; an extensible
+// 16-bit file carries that format in the file itself.
+TEST(ConvoFilterHostGraph, FloatAndExtensibleWaveFilesPlayThroughHalvora) {
+    ComThread com;
+    wavefixtures::ScratchDir folder;
+    ImpulseWaveFile impulse("kv_host_extensible_impulse.wav", 3000, kRate);
+    const std::vector<BYTE> pcm = AsBytes(StereoTestSignal(kRate, kRate));
+    struct Case {
+        const char* name;
+        wavefixtures::Bytes format;
+        wavefixtures::Bytes data;
+        uint32_t frameBytes;
+    };
+    const Case cases[] = {
+        {"Float", wavefixtures::Format(WAVE_FORMAT_IEEE_FLOAT, 2, kRate, 32), FloatSignal(kRate), 8},
+        {"ExtensiblePcm16", wavefixtures::ExtensibleFormat(WAVE_FORMAT_PCM, 2, kRate, 16, 16),
+         wavefixtures::Bytes(pcm.begin(), pcm.end()), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.Write(std::string(c.name) + ".wav", wavefixtures::Wave(c.format, c.data));
+        ConvoFilter* filter = NewConvoFilter();
+        TestSink* sink = TestSink::Create([](const AM_MEDIA_TYPE& type) { return IsEqualGUID(type.majortype, MEDIATYPE_Audio); });
+        filter->Engine().SetImpulseFile(impulse.Path().c_str());
+        {
+            HostGraph host(file, filter, sink);
+            EXPECT_EQ(host.built, S_OK);
+            if (host.built == S_OK && SUCCEEDED(host.graph.Run())) {
+                EXPECT_TRUE(WaitForEndOfStreams(sink, 1));
+                const EngineLayout layout = filter->Engine().Layout();
+                const uint32_t tail = layout.ImpulseFrames / (layout.Decimation * layout.Truncation) * layout.Decimation;
+                EXPECT_EQ(sink->Bytes().size(), (kRate + tail) * c.frameBytes);
+            }
+        }
+        sink->Release();
+        filter->Release();
+    }
 }
 
 class SeekingThroughHalvora : public testing::Test {

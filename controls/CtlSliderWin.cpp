@@ -426,7 +426,7 @@ void OnKeyDown(Slider& s, WPARAM key) {
 }
 
 void OnKeyUp(Slider& s, WPARAM key) {
-    if (key >= VK_PRIOR && key <= VK_DOWN) {
+    if (!Capturing(s) && key >= VK_PRIOR && key <= VK_DOWN) {
         Notify(s, CTL_SB_ENDSCROLL);
     }
 }

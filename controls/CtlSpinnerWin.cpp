@@ -319,7 +319,7 @@ void OnKeyDown(Spinner& s, WPARAM key, LPARAM flags) {
 }
 
 void OnKeyUp(Spinner& s, WPARAM key) {
-    if (key >= VK_PRIOR && key <= VK_DOWN) {
+    if (!Capturing(s) && key >= VK_PRIOR && key <= VK_DOWN) {
         Notify(s, CTL_SB_ENDSCROLL);
     }
 }

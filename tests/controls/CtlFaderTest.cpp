@@ -81,9 +81,12 @@ TEST_F(LevelFader, ThumbDragTracksEveryChange) {
     EXPECT_EQ(GetCapture(), fader);
     EXPECT_EQ(SendMessageA(fader, WM_GETDLGCODE, 0, 0), DLGC_WANTALLKEYS);
     Drag(fader, 7, -40);
+    Key(fader, VK_UP);
+    Key(fader, VK_UP, false);
     Drag(fader, 7, -60);
     Drag(fader, 7, 400);
     Release(fader, 7, 400);
+    // Keys pressed during the drag are not reported.
     EXPECT_EQ(host.Codes(), (Codes{SB_BEGINTRACK, 5, 5, 5, 4, 8}));
     ASSERT_EQ(host.notes.size(), 6u);
     EXPECT_EQ(host.notes[1].value, 0) << "the press tracks the unchanged position";

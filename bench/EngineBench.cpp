@@ -1,4 +1,4 @@
-// Real-time factor of the engine (seconds of audio per second of one core)
+// Real-time factor of the engine (seconds of audio per CPU second, all threads)
 // for a 2-second stereo impulse on a stereo 44.1 kHz stream, float and
 // 16-bit, qualities 1 to 5, dry on and off; beside it the same algorithm at
 // quality 5 written with FFTW (B positions per block, one FFT round trip of
@@ -276,11 +276,14 @@ void EngineMemoryAtQuality5(benchmark::State& state) {
 
 BENCHMARK(EngineMemoryAtQuality5)->ArgName("dry")->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FftwReferenceRealTime)->ArgName("dry")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The CPU time of every thread: a stereo stream also runs on the engine's worker.
 BENCHMARK_TEMPLATE(EngineRealTime, float)
     ->ArgNames({"quality", "dry"})
     ->ArgsProduct({{5, 4, 3, 2, 1}, {0, 1}})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EngineRealTime, int16_t)
     ->ArgNames({"quality", "dry"})
     ->ArgsProduct({{5, 4, 3, 2, 1}, {0, 1}})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);

@@ -10,6 +10,13 @@
 # for any file, so the same renders of a 600-second file give the streaming
 # cost alone: (t600 - t60) / 9 per 60 seconds of audio. Outputs of the native
 # and the graph tool are compared byte for byte.
+#
+# Before that, the peers: the native kvrender at quality 5 beside ffmpeg's
+# afir filter (one thread), zita-convolver's fconvolver and brutefir on the
+# same float file and impulse, run in turns so that they share the machine's
+# load, best of RUNS wall and CPU times (user + system) each; and the engine
+# beside the FFTW reference of its algorithm (engine_bench, real-time
+# factors). With --peers only that part runs.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-5}
@@ -18,14 +25,17 @@ windows="$root/build/render"
 prefix="$windows/wineprefix"
 data="$native/data"
 
-"$root/scripts/setup.sh"
+peersOnly=false
+[ "$1" = --peers ] && peersOnly=true
+
+"$root/scripts/setup-bench.sh"
 log="$native/build.log"
 mkdir -p "$native" "$windows"
-if ! { cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$native" --target kvrender kvexample &&
-       cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+if ! { cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BENCH=ON &&
+       cmake --build "$native" --target kvrender kvexample engine_bench &&
+       { $peersOnly || { cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
            -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$windows" --target korventa kvgraphrender kvrender kvexample; } >"$log" 2>&1; then
+       cmake --build "$windows" --target korventa kvgraphrender kvrender kvexample; }; }; } >"$log" 2>&1; then
     cat "$log"
     echo "bench-render: the build failed" >&2
     exit 1
@@ -38,6 +48,9 @@ sox "$data/in16-60.wav" "$data/in16-600.wav" repeat 9
 for length in 60 600; do
     sox "$data/in16-$length.wav" -e floating-point -b 32 "$data/infloat-$length.wav"
 done
+
+"$root/scripts/bench-peers.sh" "$native" "$data" "$runs"
+$peersOnly && exit 0
 
 # One wineserver for the run, unless one serves the prefix already (it then
 # stays); the prefix is made on first use.

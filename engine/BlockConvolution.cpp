@@ -5,12 +5,47 @@
 
 namespace {
 
+// Below this transform size the hand-over to the worker costs more than the
+// second channel's transforms.
+constexpr uint32_t ParallelFftSize = 4096;
+
 int MultiplySpectrum(FftContext*, float* buffer, uint32_t n, void* spectrum) {
     MultiplyPackedSpectra(buffer, static_cast<const float*>(spectrum), n);
     return 1;
 }
 
+// One channel of a block: the fast convolution, then the overlap-add.
+struct ChannelBlock {
+    FftContext* Fft;
+    float* Work;
+    float* Overlap;
+    const float* Spectrum;
+    uint32_t FftSize;
+    float WetGain;
+};
+
+void ConvolveChannel(void* data) {
+    const ChannelBlock& c = *static_cast<const ChannelBlock*>(data);
+    const uint32_t N = c.FftSize;
+    const uint32_t B = N / 2;
+    float* w = c.Work;
+    float* o = c.Overlap;
+    std::fill(w + B, w + N, 0.0f);
+    // The context has no progress callback: two threads may share it.
+    FftConvolve(c.Fft, w, N, 1.0f, c.WetGain, MultiplySpectrum, const_cast<float*>(c.Spectrum));
+    // B - 1 values carry over: a block of B positions convolved with at
+    // most B impulse positions has 2B - 1 values.
+    for (uint32_t i = 0; i + 1 < B; ++i) {
+        w[i] += o[i];
+        o[i] = w[B + i];
+    }
+}
+
 }  // namespace
+
+bool ConvoEngine::ChannelsInParallel() const {
+    return worker_.Running() && layout_.Prepared && layout_.StereoProcessing && layout_.FftSize >= ParallelFftSize;
+}
 
 HRESULT ConvoEngine::CheckBlockCall(const void* in, const uint32_t* inFrames, const void* out,
                                     const uint32_t* outFrames) const {
@@ -200,19 +235,16 @@ void ConvoEngine::FinishFinalBlock() {
 
 void ConvoEngine::ConvolveBlock() {
     const EngineLayout& l = layout_;
-    const uint32_t N = l.FftSize;
-    const uint32_t B = l.BlockSize;
-    const int channels = l.StereoProcessing ? 2 : 1;
-    for (int c = 0; c < channels; ++c) {
-        float* w = work_[c].Data();
-        float* o = overlap_[c].Data();
-        std::fill(w + B, w + N, 0.0f);
-        FftConvolve(fft_.get(), w, N, 1.0f, l.WetGain, MultiplySpectrum, const_cast<float*>(spectrumUsed_[c]));
-        // B - 1 values carry over: a block of B positions convolved with at
-        // most B impulse positions has 2B - 1 values.
-        for (uint32_t i = 0; i + 1 < B; ++i) {
-            w[i] += o[i];
-            o[i] = w[B + i];
+    ChannelBlock channels[2];
+    for (int c = Left; c <= Right; ++c) {
+        channels[c] = {fft_.get(), work_[c].Data(), overlap_[c].Data(), spectrumUsed_[c], l.FftSize, l.WetGain};
+    }
+    if (ChannelsInParallel()) {
+        worker_.RunBoth(ConvolveChannel, &channels[Left], ConvolveChannel, &channels[Right]);
+    } else {
+        ConvolveChannel(&channels[Left]);
+        if (l.StereoProcessing) {
+            ConvolveChannel(&channels[Right]);
         }
     }
     if (shelves_.Low[0].Kind != ShelfOff || shelves_.High[0].Kind != ShelfOff) {

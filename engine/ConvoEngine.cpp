@@ -21,6 +21,11 @@ HRESULT ConvoEngine::StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out
     }
     streamChannels_ = in->nChannels;
     streamRate_ = in->nSamplesPerSec;
+    if (streamChannels_ == 2) {
+        worker_.Start();  // without it, both channels run on this thread
+    } else {
+        worker_.Stop();
+    }
     ConvoParams snapshot;
     bool rebuild = false;
     TakeSnapshot(&snapshot, &rebuild);
@@ -29,6 +34,7 @@ HRESULT ConvoEngine::StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out
 
 HRESULT ConvoEngine::StopEngine() {
     SetStatus(StatusStopping);
+    worker_.Stop();
     ReleaseBuffers();
     pcmIn_.Release();
     pcmOut_.Release();

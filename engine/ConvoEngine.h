@@ -9,9 +9,13 @@
 // Threads: the control methods may be called from any thread. StartEngine,
 // StopEngine and the block operations run on the graph's threads and never
 // overlap one another; they hold the parameter lock only to copy the record.
+// A stereo stream on a machine of two cores or more has a worker thread, from
+// StartEngine to StopEngine, that convolves the right channel of each large
+// block while the calling thread convolves the left one.
 #pragma once
 
 #include "engine/AlignedFloats.h"
+#include "engine/ChannelWorker.h"
 #include "engine/Fft.h"
 #include "engine/ShelvingFilters.h"
 #include "filter/ConvoControl.h"
@@ -115,6 +119,8 @@ public:
     const StreamState& Stream() const { return stream_; }
     // Bytes held by the streaming buffers.
     size_t BufferBytes() const;
+    // The two channels of each block are convolved on two threads.
+    bool ChannelsInParallel() const;
 
 private:
     struct FftContextFree {
@@ -159,6 +165,7 @@ private:
     StreamState stream_;
     ShelvingFilters shelves_;
     std::unique_ptr<FftContext, FftContextFree> fft_;
+    ChannelWorker worker_;
 
     AlignedFloats spectrum_[2];  // [Right] stays empty when the impulse is mono
     const float* spectrumUsed_[2] = {nullptr, nullptr};

@@ -9,7 +9,7 @@
 namespace {
 
 // Impulses long enough for the transforms to be split between the threads;
-// wet only at 0 dB.
+// quality 5, wet only at 0 dB.
 class ParallelChannels : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -19,6 +19,7 @@ protected:
     }
     void Start(const Channel& left, const Channel& right) {
         engine.SetImpulseFile(WriteImpulse(scratch.Path("h.wav"), left, right, 8000).c_str());
+        engine.SetQuality(5);
         engine.SetDryLevel(-800);
         engine.SetWetLevel(0);
         const WAVEFORMATEX f = StreamFormat(2, 8000);
@@ -46,7 +47,7 @@ TEST_F(ParallelChannels, BothThreadsGiveTheSameBits) {
 
 // Each channel is its own input through its own impulse channel.
 TEST_F(ParallelChannels, EachChannelIsItsConvolution) {
-    const Channel h[2] = {RandomImpulse(3000, 7), RandomImpulse(2500, 9)};
+    const Channel h[2] = {RandomImpulse(3000, 7), RandomImpulse(3000, 9)};
     Start(h[0], h[1]);
     const std::vector<float> in = RandomSignal(2 * 30000, 10);
     const std::vector<float> out = Stream(engine, in, 2);

@@ -4,6 +4,8 @@
 #include "tools/RenderControl.h"
 #include "tools/RenderPresets.h"
 
+#include <future>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,26 +22,99 @@ HRESULT Process(ConvoEngine& engine, int32_t mode, const int16_t* in, uint32_t* 
 
 std::string EngineError(HRESULT hr) { return "the engine failed (" + HResultText(hr) + ")"; }
 
+// Starts step on another thread, so that reading and writing the files hide
+// behind the convolution; when no thread can be had, get() runs it.
+template <typename Step>
+auto Overlapped(Step step) {
+    return std::async(std::launch::async | std::launch::deferred, std::move(step));
+}
+
+// The file stages around the engine, double-buffered: the next chunk is read
+// while the current one is convolved, and each output buffer is written
+// while the engine fills the other. Writes go out one at a time, in order.
+template <typename Sample>
+class ChunkStages {
+public:
+    ChunkStages(RenderWaveReader& reader, RenderWaveWriter& writer, uint32_t channels)
+        : reader_(reader), writer_(writer) {
+        for (int i = 0; i < 2; ++i) {
+            in_[i].resize(size_t(RenderChunkFrames) * channels);
+            out_[i].resize(size_t(RenderChunkFrames) * channels);
+        }
+        StartRead();
+    }
+    // The next chunk read and its frames (0 at the end); the one after is
+    // then being read.
+    const Sample* NextChunk(uint32_t* frames) {
+        *frames = reading_.get();
+        const Sample* chunk = in_[readInto_].data();
+        if (*frames > 0) {
+            readInto_ ^= 1;
+            StartRead();
+        }
+        return chunk;
+    }
+
+    // The buffer for the engine's next output.
+    Sample* Output() { return out_[fill_].data(); }
+    // Writes frames of Output(), which then becomes the other buffer once
+    // that one's write is done. False, with the message of a failed write.
+    bool Write(uint32_t frames, std::string* message) {
+        if (!Finish(message)) return false;
+        const Sample* buffer = out_[fill_].data();
+        writing_ = Overlapped([this, buffer, frames] { return writer_.Write(buffer, frames, &writeMessage_); });
+        fill_ ^= 1;
+        return true;
+    }
+    // Waits for the write in flight; false when it failed.
+    bool Finish(std::string* message) {
+        if (writing_.valid() && !writing_.get()) {
+            *message = writeMessage_;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void StartRead() {
+        Sample* buffer = in_[readInto_].data();
+        reading_ = Overlapped([this, buffer] { return reader_.Read(buffer, RenderChunkFrames); });
+    }
+
+    RenderWaveReader& reader_;
+    RenderWaveWriter& writer_;
+    std::vector<Sample> in_[2], out_[2];
+    int readInto_ = 0;
+    int fill_ = 0;
+    std::string writeMessage_;
+    // Last, so that they are destroyed first: their destructors wait for the
+    // steps in flight, which use the buffers above.
+    std::future<uint32_t> reading_;
+    std::future<bool> writing_;
+};
+
 template <typename Sample>
 bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& writer, const RenderProgress& progress,
             std::string* message) {
     const uint32_t channels = reader.Format().nChannels;
-    std::vector<Sample> in(RenderChunkFrames * channels), out(RenderChunkFrames * channels);
+    ChunkStages<Sample> stages(reader, writer, channels);
     uint64_t framesRead = 0;
     int32_t mode = ProcessDiscontinuity;  // the source flags its first sample so
-    while (const uint32_t frames = reader.Read(in.data(), RenderChunkFrames)) {
+    for (;;) {
+        uint32_t frames = 0;
+        const Sample* source = stages.NextChunk(&frames);
+        if (frames == 0) break;
         framesRead += frames;
-        const Sample* source = in.data();
         uint32_t remaining = frames;
         for (;;) {
             uint32_t consumed = remaining, written = RenderChunkFrames;
-            const HRESULT hr = Process(engine, mode, source, &consumed, out.data(), &written);
+            const HRESULT hr = Process(engine, mode, source, &consumed, stages.Output(), &written);
             mode = ProcessContinuous;
             if (FAILED(hr)) {
                 *message = EngineError(hr);
                 return false;
             }
-            if (written > 0 && !writer.Write(out.data(), written, message)) return false;
+            if (written > 0 && !stages.Write(written, message)) return false;
             if (consumed >= remaining) break;
             if (consumed == 0 && written == 0) {
                 *message = "the engine made no progress";
@@ -57,13 +132,13 @@ bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& wri
     reader.Close();
     for (;;) {
         uint32_t none = 0, written = RenderChunkFrames;
-        const HRESULT hr = Process(engine, ProcessDrain, nullptr, &none, out.data(), &written);
+        const HRESULT hr = Process(engine, ProcessDrain, nullptr, &none, stages.Output(), &written);
         if (FAILED(hr)) {
             *message = EngineError(hr);
             return false;
         }
-        if (written > 0 && !writer.Write(out.data(), written, message)) return false;
-        if (hr == S_FALSE) return true;
+        if (written > 0 && !stages.Write(written, message)) return false;
+        if (hr == S_FALSE) return stages.Finish(message);
         // Every drain call short of the last has a fresh buffer to fill.
         if (written == 0) {
             *message = "the engine made no progress draining the tail";

@@ -28,7 +28,8 @@ data="$native/data"
 peersOnly=false
 [ "$1" = --peers ] && peersOnly=true
 
-"$root/scripts/setup-bench.sh"
+# The peers: ffmpeg (afir), brutefir, jconvolver (fconvolver); GNU time.
+"$root/scripts/setup.sh" ffmpeg brutefir jconvolver time
 log="$native/build.log"
 mkdir -p "$native" "$windows"
 if ! { cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BENCH=ON &&

@@ -1,5 +1,6 @@
 #include "engine/ChannelWorker.h"
 
+#include <new>
 #include <system_error>
 
 bool ChannelWorker::Start() {
@@ -15,7 +16,9 @@ bool ChannelWorker::Start() {
     // and one thread does the same work.
     try {
         thread_ = std::thread(&ChannelWorker::Loop, this);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error&) {  // no thread to be had
+        return false;
+    } catch (const std::bad_alloc&) {  // nor the memory to start one
         return false;
     }
     return true;

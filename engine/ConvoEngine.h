@@ -111,9 +111,11 @@ public:
     // The folder of the plug-in module: gives this object its own packaged
     // impulse file there (or in the user's temporary folder when the module's
     // folder is not writable).
-    void SetModuleFolder(const std::string& folder) { packagedImpulse_.Place(folder); }
+    void SetModuleFolder(const std::string& folder) { packagedImpulse_.SetFolder(folder); }
     // The file behind the record's "~WVI.TMP": this object's packaged impulse.
+    // Read and changed under the parameter lock; empty until first needed.
     const std::string& PackagedImpulsePath() const { return packagedImpulse_.Path(); }
+    PackagedImpulseFile& PackagedImpulse() { return packagedImpulse_; }
 
     const EngineLayout& Layout() const { return layout_; }
     const StreamState& Stream() const { return stream_; }

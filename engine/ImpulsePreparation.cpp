@@ -146,8 +146,12 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
 
     // A copy in place: a preparation never allocates outside its buffers.
     char path[ConvoPathBytes] = {};
-    const char* source = p.ImpulsePackaged != 0 ? PackagedImpulsePath().c_str() : p.ImpulseFile;
-    std::memcpy(path, source, strnlen(source, ConvoPathBytes - 1));
+    {
+        // Packaging and preset loading change the packaged file under the lock.
+        ConvoParamsHold hold(*this);
+        const char* source = p.ImpulsePackaged != 0 ? PackagedImpulsePath().c_str() : p.ImpulseFile;
+        std::memcpy(path, source, strnlen(source, ConvoPathBytes - 1));
+    }
     ImpulseInfo info{};
     l.ImpulseLoaded = GetImpulseInfo(path, &info) == 1 && Usable(info);
     const uint32_t channels = l.ImpulseLoaded ? info.Channels : 1;

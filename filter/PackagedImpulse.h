@@ -18,10 +18,23 @@ public:
     PackagedImpulseFile(const PackagedImpulseFile&) = delete;
     PackagedImpulseFile& operator=(const PackagedImpulseFile&) = delete;
 
+    // Remembers the folder the file is made in when it is first needed: an
+    // object that never packages leaves no file behind, even when its
+    // process ends without releasing it.
+    void SetFolder(const std::string& moduleFolder) { folder_ = moduleFolder; }
     // Creates the object's file, empty and under a name no other object or
     // process holds, in moduleFolder; when that folder is not writable, in the
     // user's temporary folder. A file placed earlier is removed first.
     void Place(const std::string& moduleFolder);
+    // The file's path, placing it in the remembered folder first when there
+    // is none yet; empty when no folder takes it.
+    const std::string& Ensure();
+    // A new empty file beside where this one lives (or would), for a
+    // conversion that replaces it with Adopt; empty when none can be made.
+    std::string NewSibling() const;
+    // Takes over `path` (from NewSibling) as the object's file; the earlier
+    // file is removed.
+    void Adopt(const std::string& path);
 
     // Full path of the file; empty until placed or when no folder took it.
     const std::string& Path() const { return path_; }
@@ -29,16 +42,20 @@ public:
 private:
     void Release();
 
+    std::string folder_;
     std::string path_;
 };
 
-// Packages the record's impulse (a WAVE file) into packagedFile and switches
-// the record to it: ImpulseFile "~WVI.TMP", ImpulsePackaged 1. Holds the
-// parameter lock throughout, so a preset load never writes the file at the
-// same time. Returns 0 when the impulse is packaged (or already was), -2 when
-// no impulse is chosen, or PackageImpulse's failure code with the record
+// Packages the record's impulse (a WAVE file) into a new file and, when the
+// record still names that impulse, makes it the object's packaged file and
+// switches the record to it: ImpulseFile "~WVI.TMP", ImpulsePackaged 1. The
+// parameter lock is held only to read the record and to commit, never while
+// the file is converted: the streaming thread's snapshots go on meanwhile.
+// `packaged` is guarded by the parameter lock. Returns 0 when the impulse is
+// packaged (or already was), -2 when no impulse is chosen, -1 when the record
+// changed meanwhile, or PackageImpulse's failure code; the record is then
 // unchanged.
-int PackageRecordImpulse(ConvoControl& control, const std::string& packagedFile);
+int PackageRecordImpulse(ConvoControl& control, PackagedImpulseFile& packaged);
 
 // Platform part: creates a new empty file with a unique "~WV*.TMP" name in
 // folder and returns its path, or an empty string when it cannot.

@@ -7,7 +7,7 @@
 
 HRESULT STDMETHODCALLTYPE ConvoPackaging::PackageIntoPreset() {
     return ComGuard([&] {
-        const int result = PackageRecordImpulse(engine_, engine_.PackagedImpulsePath());
+        const int result = PackageRecordImpulse(engine_, engine_.PackagedImpulse());
         if (result == -2) {
             return S_FALSE;
         }
@@ -19,6 +19,7 @@ HRESULT STDMETHODCALLTYPE ConvoPackaging::GetPackagedImpulsePath(char* out) {
     if (out == nullptr) {
         return E_POINTER;
     }
+    ConvoParamsHold hold(engine_);
     const std::string& path = engine_.PackagedImpulsePath();
     if (path.empty() || path.size() >= ConvoPathBytes) {
         out[0] = '\0';

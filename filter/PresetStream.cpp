@@ -90,7 +90,7 @@ HRESULT PresetIsDirty(ConvoControl& control) {
     return control.Dirty() != 0 ? S_OK : S_FALSE;
 }
 
-HRESULT PresetLoad(ConvoControl& control, const std::string& packagedFile, PresetByteStream& stream) {
+HRESULT PresetLoad(ConvoControl& control, PackagedImpulseFile& packaged, PresetByteStream& stream) {
     ConvoParamsHold hold(control);
 
     PresetHeader header;
@@ -110,7 +110,11 @@ HRESULT PresetLoad(ConvoControl& control, const std::string& packagedFile, Prese
     TerminatePaths(record);
     hold.Params() = record;
 
-    if (record.ImpulsePackaged == 0 || header.TotalSize == PresetBaseSize || packagedFile.empty()) {
+    if (record.ImpulsePackaged == 0 || header.TotalSize == PresetBaseSize) {
+        return S_OK;
+    }
+    const std::string& packagedFile = packaged.Ensure();
+    if (packagedFile.empty()) {
         return S_OK;
     }
     ByteFile file;

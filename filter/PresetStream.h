@@ -5,6 +5,7 @@
 #pragma once
 
 #include "filter/ConvoControl.h"
+#include "filter/PackagedImpulse.h"
 #include "module/PlatformTypes.h"
 
 #include <cstdint>
@@ -44,8 +45,9 @@ protected:
 HRESULT PresetIsDirty(ConvoControl& control);
 
 // Reads a preset under the parameter lock. The record is taken only when all
-// of it arrived; a packaged impulse is written to packagedFile.
-HRESULT PresetLoad(ConvoControl& control, const std::string& packagedFile, PresetByteStream& stream);
+// of it arrived; a packaged impulse is written to the object's packaged file,
+// made then if it does not exist yet.
+HRESULT PresetLoad(ConvoControl& control, PackagedImpulseFile& packaged, PresetByteStream& stream);
 
 // Writes the preset under the parameter lock, with the packaged impulse when
 // the record is packaged and the file exists. Dirty becomes 0 after a

@@ -47,7 +47,7 @@ HRESULT STDMETHODCALLTYPE ConvoPersistStream::Load(IStream* stream) {
     }
     return ComGuard([&] {
         ComStreamBytes bytes(stream);
-        return PresetLoad(engine_, engine_.PackagedImpulsePath(), bytes);
+        return PresetLoad(engine_, engine_.PackagedImpulse(), bytes);
     });
 }
 

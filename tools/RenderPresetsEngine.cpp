@@ -52,7 +52,7 @@ bool LoadPresetOption(ConvoEngine& engine, const RenderOptions& options, std::st
         return false;
     }
     BytesStream stream(std::move(bytes));
-    const HRESULT hr = PresetLoad(engine, engine.PackagedImpulsePath(), stream);
+    const HRESULT hr = PresetLoad(engine, engine.PackagedImpulse(), stream);
     if (FAILED(hr)) {
         *message = PresetLoadFailure(options, hr);
         return false;
@@ -61,7 +61,7 @@ bool LoadPresetOption(ConvoEngine& engine, const RenderOptions& options, std::st
 }
 
 bool SavePresetOption(ConvoEngine& engine, const RenderOptions& options, std::string* message) {
-    if (Packaging(options) && PackageRecordImpulse(engine, engine.PackagedImpulsePath()) != 0) {
+    if (Packaging(options) && PackageRecordImpulse(engine, engine.PackagedImpulse()) != 0) {
         *message = PackagingFailure(options);
         return false;
     }

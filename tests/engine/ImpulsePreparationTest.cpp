@@ -477,7 +477,7 @@ TEST(ImpulsePreparation, PackagedImpulseLivesInTheModuleFolder) {
     TestEngine engine;
     const std::string folder = std::filesystem::path(scratch.Path("")).parent_path().string();
     engine.SetModuleFolder(folder);
-    const std::filesystem::path packaged = engine.PackagedImpulsePath();
+    const std::filesystem::path packaged = engine.PackagedImpulse().Ensure();
     EXPECT_EQ(packaged.parent_path(), std::filesystem::path(folder));
     WriteImpulse(packaged.string(), RandomImpulse(300, 10), {}, 44100);
     engine.SetImpulsePackaged(1);

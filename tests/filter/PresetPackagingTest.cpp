@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ std::vector<uint8_t> SavePreset(TestEngine& object) {
 
 void LoadPreset(TestEngine& object, const std::vector<uint8_t>& preset) {
     MemoryStream stream(preset);
-    EXPECT_EQ(PresetLoad(object.engine, object.Packaged(), stream), S_OK);
+    EXPECT_EQ(PresetLoad(object.engine, object.engine.PackagedImpulse(), stream), S_OK);
 }
 
 class PresetPackagingTest : public ::testing::Test {
@@ -54,13 +55,37 @@ protected:
     ScratchFolder impulses;
 };
 
+size_t FilesIn(const std::string& folder) {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                             std::filesystem::directory_iterator()));
+}
+
+TEST_F(PresetPackagingTest, AnObjectMakesItsPackagedFileOnlyWhenOneIsNeeded) {
+    const std::string wave = WriteStereoImpulse(impulses.File("room.wav"), 3000, 11);
+    auto object = std::make_unique<TestEngine>(folder.Path());
+    EXPECT_EQ(FilesIn(folder.Path()), 0u);
+    LoadPreset(*object, SavePreset(*object));
+    EXPECT_EQ(FilesIn(folder.Path()), 0u) << "an unpackaged preset needs no file";
+    object->engine.SetImpulseFile(wave.c_str());
+    ASSERT_EQ(PackageRecordImpulse(object->engine, object->engine.PackagedImpulse()), 0);
+    EXPECT_EQ(FilesIn(folder.Path()), 1u);
+    const std::vector<uint8_t> packaged = SavePreset(*object);
+    object = std::make_unique<TestEngine>(folder.Path());
+    EXPECT_EQ(FilesIn(folder.Path()), 0u) << "the first object's file went with it";
+    LoadPreset(*object, packaged);
+    EXPECT_EQ(FilesIn(folder.Path()), 1u) << "a packaged preset brings its file";
+    object.reset();
+    EXPECT_EQ(FilesIn(folder.Path()), 0u);
+}
+
+
 TEST_F(PresetPackagingTest, PackagingSwitchesTheRecordToTheObjectsOwnFile) {
     const std::string wave = WriteStereoImpulse(impulses.File("room.wav"), 3000, 11);
     TestEngine object(folder.Path());
     object.engine.SetImpulseFile(wave.c_str());
     object.engine.SetDirty(0);
 
-    ASSERT_EQ(PackageRecordImpulse(object.engine, object.Packaged()), 0);
+    ASSERT_EQ(PackageRecordImpulse(object.engine, object.engine.PackagedImpulse()), 0);
     const ConvoParams record = object.Params();
     EXPECT_STREQ(record.ImpulseFile, PackagedImpulseName);
     EXPECT_EQ(record.ImpulsePackaged, 1);
@@ -94,15 +119,14 @@ TEST_F(PresetPackagingTest, PackagingThatCannotHappenChangesNothing) {
         object.engine.SetImpulseFile(c.impulseFile);
         object.engine.SetImpulsePackaged(c.packaged);
         const ConvoParams before = object.Params();
-        const int result = PackageRecordImpulse(object.engine, object.Packaged());
+        const int result = PackageRecordImpulse(object.engine, object.engine.PackagedImpulse());
         if (c.expected < 0) {
             EXPECT_LT(result, 0) << c.name;
         } else {
             EXPECT_EQ(result, c.expected) << c.name;
         }
         EXPECT_TRUE(SameRecord(object.Params(), before)) << c.name;
-        EXPECT_TRUE(std::filesystem::exists(object.Packaged())) << c.name;
-        EXPECT_TRUE(ReadWholeFile(object.Packaged()).empty()) << c.name;
+        EXPECT_EQ(FilesIn(folder.Path()), 0u) << c.name << ": nothing is left behind";
     }
 }
 
@@ -125,11 +149,11 @@ TEST_F(PresetPackagingTest, ObjectsKeepTheirPackagedImpulsesApart) {
     for (bool firstGoesFirst : {true, false}) {
         auto a = std::make_unique<TestEngine>(folder.Path());
         auto b = std::make_unique<TestEngine>(folder.Path());
-        ASSERT_NE(a->Packaged(), b->Packaged());
         a->engine.SetImpulseFile(waveA.c_str());
         b->engine.SetImpulseFile(waveB.c_str());
-        ASSERT_EQ(PackageRecordImpulse(a->engine, a->Packaged()), 0);
-        ASSERT_EQ(PackageRecordImpulse(b->engine, b->Packaged()), 0);
+        ASSERT_EQ(PackageRecordImpulse(a->engine, a->engine.PackagedImpulse()), 0);
+        ASSERT_EQ(PackageRecordImpulse(b->engine, b->engine.PackagedImpulse()), 0);
+        ASSERT_NE(a->Packaged(), b->Packaged());
         EXPECT_EQ(Render(a->engine), wantA);
         EXPECT_EQ(Render(b->engine), wantB);
 

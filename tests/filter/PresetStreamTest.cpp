@@ -56,7 +56,7 @@ TEST_F(PresetStreamTest, PlainPresetRoundTripsByteForByte) {
 
     TestControl fresh;
     MemoryStream reading(saved.bytes);
-    ASSERT_EQ(PresetLoad(fresh.control, packaged.Path(), reading), S_OK);
+    ASSERT_EQ(PresetLoad(fresh.control, packaged, reading), S_OK);
     const ConvoParams loaded = fresh.Params();
     EXPECT_TRUE(SameRecord(loaded, VariedRecord()));
 
@@ -81,7 +81,7 @@ TEST_F(PresetStreamTest, ForeignOrShortHeaderIsRefusedAndChangesNothing) {
     const ConvoParams before = target.Params();
     for (const Case& c : cases) {
         MemoryStream stream(PresetBytes(c.totalSize, c.formatId, VariedRecord()));
-        EXPECT_EQ(PresetLoad(target.control, packaged.Path(), stream), E_FAIL) << c.name;
+        EXPECT_EQ(PresetLoad(target.control, packaged, stream), E_FAIL) << c.name;
         EXPECT_TRUE(SameRecord(target.Params(), before)) << c.name;
         EXPECT_EQ(target.control.Dirty(), 0) << c.name;
     }
@@ -97,7 +97,7 @@ TEST_F(PresetStreamTest, IncompleteRecordLeavesEveryParameterAsItWas) {
             MemoryStream stream(preset);
             stream.limit = limit;
             stream.fault = fault;
-            const HRESULT hr = PresetLoad(target.control, packaged.Path(), stream);
+            const HRESULT hr = PresetLoad(target.control, packaged, stream);
             EXPECT_EQ(hr, fault == S_OK ? E_FAIL : kStreamFault) << "after " << limit << " bytes";
             EXPECT_TRUE(SameRecord(target.Params(), before)) << "after " << limit << " bytes";
         }
@@ -111,7 +111,7 @@ TEST_F(PresetStreamTest, LoadedPathsAreTerminatedInsideTheirFields) {
     std::memset(unterminated.RecordedFile, 'R', ConvoPathBytes);
     std::memset(unterminated.ImpulseOutputFile, 'O', ConvoPathBytes);
     MemoryStream stream(PresetBytes(PresetBaseSize, IID_IConvoControl, unterminated));
-    ASSERT_EQ(PresetLoad(target.control, packaged.Path(), stream), S_OK);
+    ASSERT_EQ(PresetLoad(target.control, packaged, stream), S_OK);
 
     const ConvoParams loaded = target.Params();
     for (const char* field : {loaded.ImpulseFile, loaded.TestFile, loaded.RecordedFile, loaded.ImpulseOutputFile}) {
@@ -128,7 +128,7 @@ TEST_F(PresetStreamTest, OutOfRangeValuesAreKeptUntilClamped) {
     odd.DryLevel = -1000;
     odd.HighShelfFreq = 5;
     MemoryStream stream(PresetBytes(PresetBaseSize, IID_IConvoControl, odd));
-    ASSERT_EQ(PresetLoad(target.control, packaged.Path(), stream), S_OK);
+    ASSERT_EQ(PresetLoad(target.control, packaged, stream), S_OK);
     int32_t quality = 0;
     target.control.GetQuality(&quality);
     EXPECT_EQ(quality, 9);
@@ -160,7 +160,7 @@ TEST_F(PresetStreamTest, DirtyFlagFollowsSaveAndIgnoresLoad) {
     for (int32_t dirty : {0, 1}) {
         target.control.SetDirty(dirty);
         MemoryStream stream(second.bytes);
-        ASSERT_EQ(PresetLoad(target.control, packaged.Path(), stream), S_OK);
+        ASSERT_EQ(PresetLoad(target.control, packaged, stream), S_OK);
         EXPECT_EQ(target.control.Dirty(), dirty);
     }
 }
@@ -182,7 +182,7 @@ TEST_F(PresetStreamTest, PackagedImpulseTravelsBehindTheRecord) {
     otherFile.Place(folder.Path());
     TestControl other;
     MemoryStream reading(saved.bytes);
-    ASSERT_EQ(PresetLoad(other.control, otherFile.Path(), reading), S_OK);
+    ASSERT_EQ(PresetLoad(other.control, otherFile, reading), S_OK);
     EXPECT_EQ(ReadWholeFile(otherFile.Path()), impulse);
     EXPECT_STREQ(other.Params().ImpulseFile, PackagedImpulseName);
     EXPECT_EQ(ReadWholeFile(packaged.Path()), impulse);
@@ -209,7 +209,7 @@ TEST_F(PresetStreamTest, LoadNamesThePackagedFileOnlyWhenAllBytesArrived) {
         MemoryStream stream(PresetBytes(c.totalSize, IID_IConvoControl, record, impulse));
         stream.limit = c.limit;
         stream.fault = c.fault;
-        EXPECT_EQ(PresetLoad(fresh.control, packaged.Path(), stream), c.expected) << c.name;
+        EXPECT_EQ(PresetLoad(fresh.control, packaged, stream), c.expected) << c.name;
         const std::vector<uint8_t> file = ReadWholeFile(packaged.Path());
         if (c.expected == S_OK) {
             EXPECT_EQ(file, impulse) << c.name;
@@ -225,7 +225,7 @@ TEST_F(PresetStreamTest, PackagedFlagWithoutBytesLeavesTheFileAlone) {
     const std::vector<uint8_t> earlier = PatternBytes(300, 9);
     WriteWholeFile(packaged.Path(), earlier);
     MemoryStream stream(PresetBytes(PresetBaseSize, IID_IConvoControl, PackagedRecord()));
-    ASSERT_EQ(PresetLoad(target.control, packaged.Path(), stream), S_OK);
+    ASSERT_EQ(PresetLoad(target.control, packaged, stream), S_OK);
     EXPECT_EQ(ReadWholeFile(packaged.Path()), earlier);
     EXPECT_EQ(target.Params().ImpulsePackaged, 1);
 }
@@ -234,7 +234,8 @@ TEST_F(PresetStreamTest, UncreatableFileSkipsTheImpulseButLoadsTheRecord) {
     ConvoParams record = PackagedRecord();
     std::strcpy(record.ImpulseFile, "C:\\Impulses\\Stored.wvi");
     MemoryStream stream(PresetBytes(PresetBaseSize + 10, IID_IConvoControl, record, PatternBytes(10, 2)));
-    ASSERT_EQ(PresetLoad(target.control, folder.File("missing/sub/file.tmp"), stream), S_OK);
+    PackagedImpulseFile nowhere;  // no folder takes it
+    ASSERT_EQ(PresetLoad(target.control, nowhere, stream), S_OK);
     EXPECT_TRUE(SameRecord(target.Params(), record));
 }
 

@@ -325,6 +325,45 @@ TEST(ConvoFilterTypes, StoredFormatsAreNormalisedAndOpenPagesTold) {
     DestroyWindow(page);
 }
 
+// Records the quality messages it is sent.
+struct QualitySink final : IQualityControl {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* sender, Quality quality) override {
+        from = sender;
+        late = quality.Late;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetSink(IQualityControl*) override { return E_NOTIMPL; }
+
+    IBaseFilter* from = nullptr;
+    REFERENCE_TIME late = 0;
+};
+
+// A renderer's quality message goes upstream through Halvora, or to the sink
+// set on the output pin.
+TEST(ConvoFilterTypes, QualityMessagesPassUpstreamOrToTheSink) {
+    Chain chain(AudioMediaType(WAVE_FORMAT_PCM, 2, kRate, 16), Buffers(4, kBufferBytes));
+    ASSERT_TRUE(chain.added);
+    ASSERT_TRUE(chain.Connect());
+    IQualityControl* control = nullptr;
+    ASSERT_EQ(chain.Out()->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&control)), S_OK);
+    Quality quality = {Famine, 800, 250000, 0};
+    // The test source takes no quality messages.
+    EXPECT_EQ(control->Notify(nullptr, quality), VFW_E_NOT_FOUND);
+    QualitySink sink;
+    ASSERT_EQ(control->SetSink(&sink), S_OK);
+    EXPECT_EQ(control->Notify(nullptr, quality), S_OK);
+    EXPECT_EQ(sink.from, static_cast<IBaseFilter*>(chain.filter));
+    EXPECT_EQ(sink.late, 250000);
+    control->SetSink(nullptr);
+    control->Release();
+}
+
 struct ReconnectCase {
     const char* name;
     bool downstreamTakesNewRate;

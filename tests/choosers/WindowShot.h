@@ -9,10 +9,37 @@
 #include <string>
 #include <vector>
 
-inline void SaveWindowShot(HWND window, const char* name)
+// 32-bit pixels written as KV_SHOTS\<name>.bmp; a negative height means the
+// rows run top-down, as in a BITMAPINFOHEADER.
+inline void SaveShotPixels(const char* name, LONG width, LONG height, const void* bits)
 {
     const char* folder = std::getenv("KV_SHOTS");
-    if (folder == nullptr || window == nullptr) {
+    if (folder == nullptr) {
+        return;
+    }
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    const size_t bytes = static_cast<size_t>(width) * std::labs(height) * 4;
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + bytes);
+    const std::string path = std::string(folder) + "\\" + name + ".bmp";
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(&file, sizeof file, 1, out);
+        std::fwrite(&header, sizeof header, 1, out);
+        std::fwrite(bits, 1, bytes, out);
+        std::fclose(out);
+    }
+}
+
+inline void SaveWindowShot(HWND window, const char* name)
+{
+    if (std::getenv("KV_SHOTS") == nullptr || window == nullptr) {
         return;
     }
     RECT r;
@@ -32,17 +59,7 @@ inline void SaveWindowShot(HWND window, const char* name)
     HGDIOBJ old = SelectObject(dc, bitmap);
     BitBlt(dc, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
     GdiFlush();
-    BITMAPFILEHEADER file = {};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-    file.bfSize = file.bfOffBits + width * height * 4;
-    const std::string path = std::string(folder) + "\\" + name + ".bmp";
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(&file, sizeof file, 1, out);
-        std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
-        std::fwrite(bits, 4, static_cast<size_t>(width) * height, out);
-        std::fclose(out);
-    }
+    SaveShotPixels(name, width, height, bits);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);

@@ -1,6 +1,9 @@
 #include "tests/controls/ControlHost.h"
 
 #include "controls/CtlLib.h"
+#include "tests/choosers/WindowShot.h"
+
+#include <string>
 
 namespace {
 
@@ -29,18 +32,55 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
+// The frame's share of the 1280 x 1024 test display. Test programs run in
+// parallel on one display; a window of another program over a control would
+// clip what the control draws and hide it from a capture, so each program
+// holds one area, claimed with a named mutex that is released when the
+// program ends, and its frame is topmost, above other programs' dialogs.
+constexpr int kAreaWidth = 640;
+constexpr int kAreaHeight = 512;
+constexpr int kAreas = 4;
+
+POINT ClaimScreenArea() {
+    constexpr DWORD kWaitMs = 120000;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        for (int i = 0; i < kAreas; ++i) {
+            const std::string name = "KvControlTestArea" + std::to_string(i);
+            HANDLE area = CreateMutexA(nullptr, FALSE, name.c_str());
+            if (area == nullptr) {
+                continue;
+            }
+            const DWORD wait = WaitForSingleObject(area, 0);
+            if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+                return POINT{(i % 2) * kAreaWidth, (i / 2) * kAreaHeight};  // held until the program ends
+            }
+            CloseHandle(area);
+        }
+        if (GetTickCount() - start >= kWaitMs) {
+            return POINT{0, 0};  // shared then: a test that reads pixels may see another program's window
+        }
+        Sleep(50);
+    }
+}
+
+} // namespace
+
 // Unmapping a top-level window costs Wine two seconds without a window
 // manager, so one frame lives for the whole test program and each host is a
 // child of it.
-HWND Frame() {
+HWND TestFrame() {
     static HWND frame = [] {
-        HWND window = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "controls", WS_POPUP | WS_VISIBLE, 20, 20, 640, 480,
-                                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        const POINT area = ClaimScreenArea();
+        HWND window = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "controls", WS_POPUP | WS_VISIBLE, area.x + 20,
+                                      area.y + 20, 600, 480, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         SetForegroundWindow(window);
         return window;
     }();
     return frame;
 }
+
+namespace {
 
 POINT Screen(HWND window, int x, int y) {
     POINT p = {x, y};
@@ -59,7 +99,7 @@ ControlHost::ControlHost(int width, int height) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kHostClass;
     RegisterClassA(&wc);
-    window = CreateWindowExA(0, kHostClass, "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, Frame(), nullptr,
+    window = CreateWindowExA(0, kHostClass, "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, TestFrame(), nullptr,
                              GetModuleHandleA(nullptr), nullptr);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     PumpFor(20);
@@ -156,6 +196,8 @@ COLORREF ClientCapture::At(int x, int y) const {
     const DWORD bgr = pixels_[static_cast<size_t>(y) * width_ + x];
     return RGB((bgr >> 16) & 0xFF, (bgr >> 8) & 0xFF, bgr & 0xFF);
 }
+
+void ClientCapture::Save(const char* name) const { SaveShotPixels(name, width_, -height_, pixels_.data()); }
 
 COLORREF ClientPixel(HWND window, int x, int y) { return ClientCapture(window).At(x, y); }
 

@@ -35,6 +35,10 @@ public:
     int Count(int code) const;
 };
 
+// The topmost window of this test program that every host is a child of,
+// in a screen area no other test program's frame uses at the same time.
+HWND TestFrame();
+
 // Dispatches queued messages other than pointer input until `done` holds or
 // `timeoutMs` has passed; true when `done` held.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
@@ -47,6 +51,8 @@ public:
     COLORREF At(int x, int y) const;
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // Writes the copy as KV_SHOTS\<name>.bmp when KV_SHOTS names a folder.
+    void Save(const char* name) const;
 
 private:
     int width_ = 0;

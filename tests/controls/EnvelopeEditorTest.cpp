@@ -5,7 +5,6 @@
 #include "controls/CtlLib.h"
 #include "controls/EnvelopeEditor.h"
 #include "tests/controls/ControlHost.h"
-#include "tests/choosers/WindowShot.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +59,8 @@ protected:
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         wc.lpszClassName = "KvEnvelopeHost";
         RegisterClassA(&wc);
-        // One host for all tests: destroying a shown top-level window makes
-        // Wine wait for the X server.
-        host_ = CreateWindowExA(0, "KvEnvelopeHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 700, 640, 240,
-                                nullptr, nullptr, Self(), nullptr);
+        host_ = CreateWindowExA(0, "KvEnvelopeHost", "host", WS_CHILD | WS_VISIBLE, 0, 0, 600, 240, TestFrame(),
+                                nullptr, Self(), nullptr);
     }
     static void TearDownTestSuite() {
         DestroyWindow(host_);
@@ -163,17 +160,19 @@ protected:
         return out;
     }
 
-    // The client area: freshly painted, or as the control left it.
+    // The client area: freshly painted, or as the control left it. No
+    // message is taken from the queue here: another program's window taking
+    // the foreground would otherwise remove the editor's focus rectangle
+    // between two pictures that are compared.
     ClientCapture Capture(bool repaint = true) {
         if (repaint) {
             RedrawWindow(editor_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         }
-        Pump();
         ClientCapture pixels(editor_);
         const std::string shot = std::string("envelope-") +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
                                  std::to_string(++shots_);
-        SaveWindowShot(editor_, shot.c_str());
+        pixels.Save(shot.c_str());
         return pixels;
     }
 

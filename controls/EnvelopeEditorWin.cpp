@@ -518,7 +518,6 @@ void EndLimitDrag(EnvelopeEditor& e, int32_t x) {
                                     std::max(m.TimeMin(), m.TimeMax()));
     m.SetLimit(time);
     Invalidate(e, true);
-    ReleaseCapture();
     Post(e.limitTarget, ENVN_LIMITCHANGED, static_cast<LPARAM>(time));
 }
 
@@ -550,8 +549,9 @@ LRESULT OnLeftUp(EnvelopeEditor& e, int32_t x, int32_t y) {
     return 0;
 }
 
-// Ends whatever the left button started, leaving the points where they are.
-void AbandonDrag(EnvelopeEditor& e) {
+// Ends whatever the left button started, leaving the points where they are;
+// the capture is left to the caller.
+void DropDrag(EnvelopeEditor& e) {
     XorBand(e);
     e.bandX = -1;
     if (e.drag == Drag::Limit) {
@@ -561,8 +561,21 @@ void AbandonDrag(EnvelopeEditor& e) {
     e.drag = Drag::None;
     e.model.DiscardSaved();
     e.model.SetPressed(EnvelopeModel::None);
-    ReleaseCapture();
     EndTemporarySelection(e);
+}
+
+// Another window took the mouse mid-drag (a dialog or a menu opening): the
+// drag ends with nothing of it left drawn, and points it moved stay where
+// they are shown and are reported as at a release.
+LRESULT OnCaptureChanged(EnvelopeEditor& e, HWND taker) {
+    if (taker == e.window || e.drag == Drag::None) {
+        return 0;
+    }
+    if (e.drag == Drag::Point || e.drag == Drag::Block) {
+        Post(e.changeTarget, ENVN_CHANGED, DragWords(e.model));
+    }
+    DropDrag(e);
+    return 0;
 }
 
 LRESULT OnRightDown(EnvelopeEditor& e, int32_t x, int32_t y, bool doubleClick) {
@@ -571,7 +584,8 @@ LRESULT OnRightDown(EnvelopeEditor& e, int32_t x, int32_t y, bool doubleClick) {
         return 0;
     }
     if (Capturing(e)) {
-        AbandonDrag(e);
+        DropDrag(e);
+        ReleaseCapture();
         return 0;
     }
     const int32_t k = e.model.HitPoint(x, y);
@@ -1010,6 +1024,8 @@ LRESULT CALLBACK EnvelopeEditor_WindowProc(HWND window, UINT message, WPARAM wPa
         return OnRightDown(*e, x, y, message == WM_RBUTTONDBLCLK);
     case WM_RBUTTONUP:
         return 0;
+    case WM_CAPTURECHANGED:
+        return OnCaptureChanged(*e, reinterpret_cast<HWND>(lParam));
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -628,6 +628,57 @@ TEST_F(EnvelopeEditorTest, DragsLeaveNoTrails) {
     }
 }
 
+// Another window taking the mouse mid-drag, as a dialog or a menu opening
+// does, ends the drag: nothing of its overlay stays on the control, and
+// points it moved stay where they are shown and are reported.
+TEST_F(EnvelopeEditorTest, LosingTheCaptureEndsTheDrag) {
+    struct Case {
+        const char* name;
+        bool block;
+        bool limitMode;
+        int pressX, pressY, toX, toY;
+        const char* moved;  // the curve after the drag; nullptr: unchanged and nothing reported
+        LPARAM words;
+    } cases[] = {
+        {"point drag", false, false, 100, 40, 100, 70, "(0,80)(200,30)(400,50)(600,40)(800,30)(1000,20)",
+         MAKELONG(1, 1)},
+        {"block drag", true, false, 200, 50, 200, 45, "(0,80)(200,65)(400,55)(600,45)(800,35)(1000,20)",
+         MAKELONG(1, 4)},
+        {"rubber band", false, false, 250, 5, 150, 60, nullptr, 0},
+        // The limit line is at 700 * 499 / 1000 = 349.
+        {"limit drag", false, true, 350, 30, 300, 30, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        Send(ENVM_SETLIMITMODE, c.limitMode, 0);
+        Send(ENVM_SETLIMIT, 0, 700);
+        Send(ENVM_SETPOINTS, kSix.size(), reinterpret_cast<LPARAM>(kSix.data()));  // cut at the limit in limit mode
+        if (c.block) {
+            Drag(90, 10, 410, 90);  // rubber band over points 1..4
+        }
+        SetFocus(editor_);
+        const std::string unchanged = Text(Curve());
+        const ClientCapture before = Capture();
+        Notices(ENVN_CHANGED);
+        Mouse(WM_LBUTTONDOWN, c.pressX, c.pressY, MK_LBUTTON);
+        Mouse(WM_MOUSEMOVE, (c.pressX + c.toX) / 2, (c.pressY + c.toY) / 2, MK_LBUTTON);
+        Mouse(WM_MOUSEMOVE, c.toX, c.toY, MK_LBUTTON);
+        SetCapture(host_);
+        ReleaseCapture();
+        Mouse(WM_MOUSEMOVE, c.pressX, c.pressY, MK_LBUTTON);  // no longer the editor's
+        const ClientCapture shown = Capture(false);
+        const ClientCapture painted = Capture();
+        EXPECT_EQ(Differences(shown, painted), 0) << c.name;
+        EXPECT_EQ(Text(Curve()), c.moved != nullptr ? c.moved : unchanged) << c.name;
+        if (c.moved == nullptr) {
+            EXPECT_EQ(Differences(before, painted), 0) << c.name << ": nothing of the drag is drawn";
+        }
+        EXPECT_EQ(Notices(ENVN_CHANGED), c.moved != nullptr ? std::vector<LPARAM>{c.words} : std::vector<LPARAM>{})
+            << c.name;
+        EXPECT_TRUE(Notices(ENVN_LIMITCHANGED).empty()) << c.name;
+        Send(ENVM_SETLIMITMODE, 0, 0);
+    }
+}
+
 TEST_F(EnvelopeEditorTest, PaintsTheBackdropAndTheDiagonal) {
     SetPoints(kSix);
     HDC screen = GetDC(nullptr);

@@ -412,16 +412,15 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
     }
 
     // Input and output frames are both in the engine's format.
-    const long inAlign = m_engineFormat.nBlockAlign;
-    const long outAlign = m_engineFormat.nBlockAlign;
+    const long frameBytes = m_engineFormat.nBlockAlign;
     int32_t mode = discontinuity ? ProcessDiscontinuity : ProcessContinuous;
     hr = S_OK;
     for (;;) {
         // Whole frames only: a partial frame at the end of the sample cannot
         // be processed and is dropped.
-        const uint32_t available = static_cast<uint32_t>(remaining / inAlign);
+        const uint32_t available = static_cast<uint32_t>(remaining / frameBytes);
         uint32_t inFrames = available;
-        uint32_t outFrames = static_cast<uint32_t>(out->GetSize() / outAlign);
+        uint32_t outFrames = static_cast<uint32_t>(out->GetSize() / frameBytes);
         BYTE* target = nullptr;
         out->GetPointer(&target);
         const HRESULT processed = RunEngine(mode, source, &inFrames, target, &outFrames);
@@ -444,8 +443,8 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
             hr = E_FAIL;
             break;
         }
-        source += static_cast<long>(inFrames) * inAlign;
-        remaining -= static_cast<long>(inFrames) * inAlign;
+        source += static_cast<long>(inFrames) * frameBytes;
+        remaining -= static_cast<long>(inFrames) * frameBytes;
         mode = ProcessContinuous;
         if (outFrames > 0) {
             out->Release();
@@ -482,7 +481,7 @@ HRESULT ConvoFilter::EndOfStream() {
     if (!m_pOutput) {
         return S_OK;
     }
-    const long outAlign = m_engineFormat.nBlockAlign;
+    const long frameBytes = m_engineFormat.nBlockAlign;
     HRESULT deliveryError = S_OK;
     int emptyRounds = 0;
     for (;;) {
@@ -493,7 +492,7 @@ HRESULT ConvoFilter::EndOfStream() {
         }
         BYTE* target = nullptr;
         out->GetPointer(&target);
-        uint32_t outFrames = static_cast<uint32_t>(out->GetSize() / outAlign);
+        uint32_t outFrames = static_cast<uint32_t>(out->GetSize() / frameBytes);
         hr = RunEngine(ProcessDrain, nullptr, nullptr, target, &outFrames);
         if (hr == S_FALSE) {
             if (outFrames > 0) {

@@ -207,8 +207,10 @@ INT_PTR ConvoPage::OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LP
     switch (message) {
     case WM_INITDIALOG:
         OnInitDialog();
+        OnPageMessage(message, wParam, lParam);
         return TRUE;
     case WM_DESTROY:
+        OnPageMessage(message, wParam, lParam);
         OnDestroy();
         return FALSE;
     case WM_TIMER:
@@ -323,8 +325,9 @@ void ConvoPage::OnStatusTimer() {
         SetCursor(m_savedCursor);
         m_waitCursorUp = false;
     }
-    SetDlgItemTextA(m_hwnd, IDC_STATUS, text);
+    // The text colour follows the status: record it before the text repaints.
     m_lastStatus = status;
+    SetDlgItemTextA(m_hwnd, IDC_STATUS, text);
 }
 
 void ConvoPage::OnContextMenu(int x, int y) {

@@ -41,7 +41,8 @@ protected:
     // A WM_COMMAND for the page's own controls. False: no refresh follows.
     virtual bool OnPageCommand(int id, int code) = 0;
     // Messages only some pages handle (scrolling, their timers, the envelope
-    // editor's notifications). False when the page does not handle it.
+    // editor's notifications), and WM_INITDIALOG and WM_DESTROY after and
+    // before the shared handling. False when the page does not handle it.
     virtual bool OnPageMessage(UINT, WPARAM, LPARAM) { return false; }
     // After the impulse selector changed the impulse.
     virtual void OnImpulseChanged() {}
@@ -61,6 +62,7 @@ protected:
     void SetRangePosition(int id, int32_t position);
 
     IConvoControl* m_control = nullptr;
+    IUnknown* m_filter = nullptr;  // not held: only for QueryInterface
 
 private:
     HRESULT OnConnect(IUnknown* filter) override;
@@ -80,7 +82,6 @@ private:
     void OnFaderScroll(WPARAM wParam, HWND fader);
 
     const ConvoPageKind m_kind;
-    IUnknown* m_filter = nullptr;  // not held: only for QueryInterface
     int32_t m_lastStatus = 0;
     UINT_PTR m_statusTimer = 0;
     HCURSOR m_savedCursor = nullptr;

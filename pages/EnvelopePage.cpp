@@ -1,12 +1,79 @@
 #include "pages/EnvelopePage.h"
 
+#include "baseclasses/ModuleState.h"
+#include "choosers/ImpulseGraph.h"
+#include "controls/CtlLib.h"
+#include "controls/EnvelopeMessages.h"
+#include "filter/PackagedImpulseControl.h"
+#include "pages/ImpulseAxis.h"
+#include "pages/ImpulseSummary.h"
+#include "pages/PageText.h"
 #include "resources/PageResources.h"
+#include "soundfile/ImpulseFile.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 
 namespace {
 
 const ConvoPageKind kEnvelopeKind = {IDD_ENVELOPE_PAGE, IDS_TITLE_ENVELOPE, true, false};
+
+const PageRange kRanges[] = {
+    {IDC_DRY_FADER, -800, 200},
+    {IDC_WET_FADER, -800, 200},
+};
+
+constexpr UINT_PTR HoverTimerId = 1001;
+constexpr UINT HoverTimerMs = 750;
+// The axis of an impulse that cannot be read: 5 seconds at 44.1 kHz.
+constexpr uint32_t DefaultAxisRate = 44100;
+constexpr uint32_t DefaultAxisFrames = 220500;
+// Larger impulses get no graph: drawing it would hold up the page.
+constexpr uint32_t GraphDataLimit = 1999999;
+constexpr int BackdropBrush = 104;
+constexpr int GraphPen = 100;
+
+// The wait cursor for the length of a slow step.
+class WaitCursor {
+public:
+    WaitCursor() : previous_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(previous_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR previous_;
+};
+
+// The impulse drawn over the editor's background, the size of its client
+// area; null when no bitmap can be made.
+HBITMAP MakeBackdrop(HWND editor, const char* path) {
+    RECT client;
+    GetClientRect(editor, &client);
+    const HDC screen = GetDC(editor);
+    if (!screen) {
+        return nullptr;
+    }
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = dc ? CreateCompatibleBitmap(screen, client.right, client.bottom) : nullptr;
+    if (bitmap) {
+        const HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
+        FillRect(dc, &client, CtlLib_GetBrush(BackdropBrush));
+        const HGDIOBJ previousPen = SelectObject(dc, CtlLib_GetPen(GraphPen));
+        const ImpulseFileKind kind = GetImpulseFileKind(path);
+        if (kind != ImpulseFileKind::Neither) {
+            DrawImpulseGraph(dc, path, kind == ImpulseFileKind::ImpulseFile, client);
+        }
+        SelectObject(dc, previousPen);
+        SelectObject(dc, previousBitmap);
+    }
+    if (dc) {
+        DeleteDC(dc);
+    }
+    ReleaseDC(editor, screen);
+    return bitmap;
+}
 
 }  // namespace
 
@@ -20,17 +87,167 @@ CUnknown* EnvelopePage::CreateInstance(IUnknown* outer, HRESULT* hr) {
 
 EnvelopePage::EnvelopePage(IUnknown* outer) : ConvoPage(outer, kEnvelopeKind) {}
 
-void EnvelopePage::InitControls() {}
+void EnvelopePage::InitControls() { SetRanges(kRanges, sizeof kRanges / sizeof kRanges[0]); }
 
 void EnvelopePage::Refresh(int id) {
     if (id == 0 || id == IDC_IMPULSE_COMBO) {
         RefreshImpulseCombo();
+        if (id == 0) {
+            ShowImpulseSummary(m_hwnd, ImpulsePath());
+        }
+    }
+    if (id == 0 || id == IDC_ENVELOPE_EDITOR) {
+        RefreshEditor();
     }
     RefreshFaders(id);
 }
 
-bool EnvelopePage::OnPageCommand(int, int) { return false; }
+void EnvelopePage::RefreshEditor() {
+    const HWND editor = GetDlgItem(m_hwnd, IDC_ENVELOPE_EDITOR);
+    ImpulseInfo info;
+    const bool readable = GetImpulseInfo(ImpulsePath(), &info) != 0 && info.SampleRate != 0;
+    m_axisRate = readable ? info.SampleRate : DefaultAxisRate;
+    m_axisFrames = readable ? ImpulseFrames(info) : DefaultAxisFrames;
+    const int32_t length = LengthHundredths(m_axisFrames, m_axisRate);
+    char text[PageTextBytes];
+    FormatHundredths(length, text);
+    SetDlgItemTextA(m_hwnd, IDC_AXIS_END_TEXT, text);
 
-bool EnvelopePage::OnPageMessage(UINT, WPARAM, LPARAM) { return false; }
+    int32_t applyEnvelope = 0;
+    m_control->GetApplyEnvelope(&applyEnvelope);
+    CheckDlgButton(m_hwnd, IDC_APPLY_ENVELOPE, applyEnvelope ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(editor, applyEnvelope != 0);
 
-void EnvelopePage::OnImpulseChanged() {}
+    SendMessageA(editor, ENVM_SETLEVELMIN, 0, 0);
+    SendMessageA(editor, ENVM_SETLEVELMAX, 0, 100);
+    SendMessageA(editor, ENVM_SETTIMEMIN, 0, 0);
+    SendMessageA(editor, ENVM_SETTIMEMAX, 0, 1000);
+    SendMessageA(editor, ENVM_SETCAPACITY, 0, MaxEnvelopePoints);
+    SendMessageA(editor, ENVM_SETLIMITMODE, 1, 0);
+    SendMessageA(editor, ENVM_SETHOVERTARGET, 0, reinterpret_cast<LPARAM>(m_hwnd));
+    SendMessageA(editor, ENVM_SETLIMITTARGET, 0, reinterpret_cast<LPARAM>(m_hwnd));
+    SendMessageA(editor, ENVM_SETCHANGETARGET, 1, reinterpret_cast<LPARAM>(m_hwnd));
+
+    int32_t decayLimit = 0;
+    m_control->GetDecayLimit(&decayLimit);
+    SendMessageA(editor, ENVM_SETLIMIT, 0, LimitLineTime(decayLimit, length));
+
+    int32_t count = 0;
+    m_control->GetEnvelopePointCount(&count);
+    count = std::clamp(count, 2, MaxEnvelopePoints);
+    EnvelopePoint points[MaxEnvelopePoints] = {};
+    m_control->GetEnvelopePoints(points, count);
+    SendMessageA(editor, ENVM_SETPOINTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(points));
+
+    HBITMAP backdrop = nullptr;
+    if (!readable || info.DataBytes <= GraphDataLimit) {
+        WaitCursor wait;
+        backdrop = MakeBackdrop(editor, ImpulsePath());
+    }
+    SendMessageA(editor, ENVM_SETBACKDROP, 0, reinterpret_cast<LPARAM>(backdrop));
+}
+
+void EnvelopePage::TakeEditorPoints() {
+    EnvelopePoint points[MaxEnvelopePoints] = {};
+    const LRESULT count = SendDlgItemMessageA(m_hwnd, IDC_ENVELOPE_EDITOR, ENVM_GETPOINTS, MaxEnvelopePoints,
+                                              reinterpret_cast<LPARAM>(points));
+    m_control->SetEnvelopePoints(points, static_cast<int32_t>(count));
+}
+
+bool EnvelopePage::OnPageCommand(int id, int) {
+    if (!m_control) {
+        return false;
+    }
+    switch (id) {
+    case IDC_APPLY_ENVELOPE: {
+        const bool on = IsDlgButtonChecked(m_hwnd, id) == BST_CHECKED;
+        m_control->SetApplyEnvelope(on);
+        EnableWindow(GetDlgItem(m_hwnd, IDC_ENVELOPE_EDITOR), on);
+        return true;
+    }
+    case IDC_PACKAGE_IMPULSE:
+        PackageImpulse();
+        return true;
+    case IDC_RESET_ENVELOPE:
+        SendDlgItemMessageA(m_hwnd, IDC_ENVELOPE_EDITOR, ENVM_RESET, 1, 0);
+        TakeEditorPoints();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EnvelopePage::PackageImpulse() {
+    int32_t packaged = 0;
+    char file[MAX_PATH] = "";
+    m_control->GetImpulsePackaged(&packaged);
+    m_control->GetImpulseFile(file);
+    IConvoPackaging* packaging = nullptr;
+    if (packaged || file[0] == '\0' || !m_filter ||
+        FAILED(m_filter->QueryInterface(IID_IConvoPackaging, reinterpret_cast<void**>(&packaging))) || !packaging) {
+        return;
+    }
+    WaitCursor wait;
+    // A failed packaging leaves the record as it was.
+    if (packaging->PackageIntoPreset() == S_OK) {
+        RefreshImpulseCombo();
+    }
+    packaging->Release();
+}
+
+bool EnvelopePage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        m_hoverTimer = SetTimer(m_hwnd, HoverTimerId, HoverTimerMs, nullptr);
+        return false;
+    case WM_DESTROY:
+        if (m_hoverTimer) {
+            KillTimer(m_hwnd, HoverTimerId);
+            m_hoverTimer = 0;
+        }
+        return false;
+    case WM_TIMER:
+        if (wParam != HoverTimerId) {
+            return false;
+        }
+        ClearHoverOutsideEditor();
+        return true;
+    case ENVN_CHANGED:
+        if (m_control) {
+            TakeEditorPoints();
+        }
+        return true;
+    case ENVN_HOVER: {
+        const int32_t hundredths = EditorTimeHundredths(LOWORD(lParam), m_axisFrames, m_axisRate);
+        char format[64] = "";
+        char text[96];
+        LoadStringA(ModuleState::Instance(), IDS_HOVER_FORMAT, format, sizeof format);
+        std::snprintf(text, sizeof text, format, static_cast<int>(HIWORD(lParam)),
+                      static_cast<unsigned long>(hundredths / 100), static_cast<unsigned long>(hundredths % 100));
+        SetDlgItemTextA(m_hwnd, IDC_HOVER_TEXT, text);
+        return true;
+    }
+    case ENVN_LIMITCHANGED:
+        if (m_control) {
+            m_control->SetDecayLimit(DecayLimitFromLine(static_cast<int32_t>(lParam), m_axisFrames, m_axisRate));
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EnvelopePage::ClearHoverOutsideEditor() {
+    POINT cursor;
+    RECT editor;
+    if (GetCursorPos(&cursor) && GetWindowRect(GetDlgItem(m_hwnd, IDC_ENVELOPE_EDITOR), &editor) &&
+        !PtInRect(&editor, cursor)) {
+        SetDlgItemTextA(m_hwnd, IDC_HOVER_TEXT, "");
+    }
+}
+
+void EnvelopePage::OnImpulseChanged() {
+    RefreshImpulseCombo();
+    ShowImpulseSummary(m_hwnd, ImpulsePath());
+    RefreshControls(IDC_ENVELOPE_EDITOR);
+}

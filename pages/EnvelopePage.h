@@ -16,6 +16,12 @@ private:
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnImpulseChanged() override;
 
+    void RefreshEditor();
+    // The editor's points into the filter.
+    void TakeEditorPoints();
+    void PackageImpulse();
+    void ClearHoverOutsideEditor();
+
     // The impulse's rate and length: the editor's time axis in seconds.
     uint32_t m_axisRate = 44100;
     uint32_t m_axisFrames = 220500;

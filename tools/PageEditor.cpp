@@ -275,8 +275,8 @@ DWORD WINAPI TakeScreenshots(void* param) {
 }  // namespace
 
 std::string PageEditorUsage() {
-    return "usage: kvpages [--dll PATH] [--load-preset FILE] [--save-preset FILE] [--play FILE.wav]\n"
-           "               [--screenshots FOLDER]\n"
+    return "usage: kvpages [--dll PATH] [--load-preset FILE] [--impulse FILE] [--save-preset FILE]\n"
+           "               [--play FILE.wav] [--screenshots FOLDER]\n"
            "Opens Halvora's property pages. Every change takes effect at once; with --save-preset the\n"
            "settings are saved when the frame is closed with OK. --play streams a WAVE file through\n"
            "the filter while the pages are open. --screenshots captures every page and the About box\n"
@@ -292,6 +292,7 @@ bool ParsePageEditorOptions(int argc, const char* const* argv, PageEditorOptions
         }
         std::string* target = option == "--dll"           ? &options->Dll
                               : option == "--load-preset" ? &options->LoadPreset
+                              : option == "--impulse"     ? &options->Impulse
                               : option == "--save-preset" ? &options->SavePreset
                               : option == "--play"        ? &options->Play
                               : option == "--screenshots" ? &options->Screenshots
@@ -327,6 +328,15 @@ int RunPageEditor(const PageEditorOptions& options, std::string* message) {
     presets.LoadPreset = options.LoadPreset;
     presets.SavePreset = options.SavePreset;
     if (!LoadPresetOption(halvora.get(), presets, message)) return 1;
+    if (!options.Impulse.empty()) {
+        ComRef<IConvoControl> control;
+        if (FAILED(halvora->QueryInterface(IID_IConvoControl, control.outVoid()))) {
+            *message = "the filter has no control interface: not Halvora";
+            return 1;
+        }
+        control->SetImpulseFile(options.Impulse.c_str());
+        control->SetImpulsePackaged(0);
+    }
     Playback playback;
     if (!options.Play.empty() && !playback.Start(halvora.get(), options.Play, message)) return 1;
 

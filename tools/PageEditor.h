@@ -9,6 +9,7 @@
 struct PageEditorOptions {
     std::string Dll;          // empty: the registered server
     std::string LoadPreset;   // empty: the defaults
+    std::string Impulse;      // an impulse file chosen over the preset's
     std::string SavePreset;   // written when the frame closes with OK
     std::string Play;         // a WAVE file streamed through the filter meanwhile
     std::string Screenshots;  // a folder: capture every page and the About box, then close

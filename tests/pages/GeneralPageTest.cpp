@@ -4,7 +4,7 @@
 
 #include "controls/CtlLibConstants.h"
 #include "resources/PageResources.h"
-#include "tests/soundfile/WaveFixtures.h"
+#include "tests/pages/PageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,35 +13,15 @@
 namespace {
 
 using namespace wavefixtures;
+using pagefixtures::SilentImpulse;
 
 constexpr int GeneralPageIndex = 0;
 
-// A mono 16-bit impulse of `frames` silent frames at 44.1 kHz.
-Bytes SilentImpulse(uint32_t frames) { return Wave(Format(1, 1, 44100, 16), Bytes(frames * 2, 0)); }
-
-class GeneralPage : public testing::Test {
+class GeneralPage : public PageTest {
 protected:
     void Open(std::function<void(IConvoControl*)> prepare = nullptr) {
-        ASSERT_TRUE(frame.Open(std::move(prepare)));
-        page = frame.ShowPage(GeneralPageIndex);
-        ASSERT_NE(page, nullptr);
+        PageTest::Open(GeneralPageIndex, std::move(prepare));
     }
-    int32_t Value(HRESULT (STDMETHODCALLTYPE IConvoControl::*get)(int32_t*)) {
-        int32_t value = 0;
-        (frame.Control()->*get)(&value);
-        return value;
-    }
-    // What the filter tells its pages after a change of its own.
-    void Notify() { SendCommand(page, 32700, 0); }
-    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
-    void Scroll(UINT message, int id, int code) {
-        SendBounded(page, message, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
-    }
-
-    ScratchDir scratch;
-    MruSectionsRemoved mru;
-    PageFrame frame;
-    HWND page = nullptr;
 };
 
 TEST_F(GeneralPage, ShortImpulseLimitsTheDecay) {
@@ -50,8 +30,8 @@ TEST_F(GeneralPage, ShortImpulseLimitsTheDecay) {
         control->SetImpulseFile(impulse.c_str());
         control->SetDecayLimit(140);
     });
-    EXPECT_EQ(SendBounded(GetDlgItem(page, IDC_DECAY_TRACKBAR), RCM_GETMAX, 0, 0), 75);
-    EXPECT_EQ(SendBounded(GetDlgItem(page, IDC_DECAY_TRACKBAR), RCM_GETMIN, 0, 0), 1);
+    EXPECT_EQ(SendTo(IDC_DECAY_TRACKBAR, RCM_GETMAX, 0, 0), 75);
+    EXPECT_EQ(SendTo(IDC_DECAY_TRACKBAR, RCM_GETMIN, 0, 0), 1);
     EXPECT_EQ(Value(&IConvoControl::GetDecayLimit), 75);
     EXPECT_EQ(ControlText(page, IDC_DECAY_EDIT), "0.75");
     EXPECT_EQ(ControlText(page, IDC_IMPULSE_COMBO), impulse);
@@ -59,7 +39,7 @@ TEST_F(GeneralPage, ShortImpulseLimitsTheDecay) {
 
 TEST_F(GeneralPage, UnreadableImpulseAllowsTwelveSeconds) {
     Open([](IConvoControl* control) { control->SetImpulseFile("C:\\nowhere\\missing.wav"); });
-    EXPECT_EQ(SendBounded(GetDlgItem(page, IDC_DECAY_TRACKBAR), RCM_GETMAX, 0, 0), 1200);
+    EXPECT_EQ(SendTo(IDC_DECAY_TRACKBAR, RCM_GETMAX, 0, 0), 1200);
     TypeAndLeave(page, IDC_DECAY_EDIT, "1.4");
     EXPECT_EQ(Value(&IConvoControl::GetDecayLimit), 140);
     EXPECT_EQ(ControlText(page, IDC_DECAY_EDIT), "1.40") << "the box shows the value held";
@@ -78,11 +58,11 @@ TEST_F(GeneralPage, DelayTexts) {
         frame.Control()->SetResponseDelay(c.tenths);
         Notify();
         EXPECT_EQ(ControlText(page, IDC_DELAY_EDIT), c.text);
-        EXPECT_EQ(SendBounded(GetDlgItem(page, IDC_DELAY_TRACKBAR), RCM_GETPOS, 0, 0), c.tenths);
+        EXPECT_EQ(SendTo(IDC_DELAY_TRACKBAR, RCM_GETPOS, 0, 0), c.tenths);
     }
     TypeAndLeave(page, IDC_DELAY_EDIT, "25.5");
     EXPECT_EQ(Value(&IConvoControl::GetResponseDelay), 255);
-    EXPECT_EQ(SendBounded(GetDlgItem(page, IDC_DELAY_TRACKBAR), RCM_GETPOS, 0, 0), 255);
+    EXPECT_EQ(SendTo(IDC_DELAY_TRACKBAR, RCM_GETPOS, 0, 0), 255);
     TypeAndLeave(page, IDC_DELAY_EDIT, "-900");
     EXPECT_EQ(Value(&IConvoControl::GetResponseDelay), -5000) << "clamped by the filter";
     EXPECT_EQ(ControlText(page, IDC_DELAY_EDIT), "-500.0");
@@ -163,7 +143,7 @@ TEST_F(GeneralPage, PageStepsAndFaders) {
         frame.Control()->SetWetLevel(c.level);
         Notify();
         EXPECT_EQ(ControlText(page, IDC_WET_TEXT), c.text);
-        EXPECT_EQ(SendBounded(GetDlgItem(page, IDC_WET_FADER), RCM_GETPOS, 0, 0), c.level);
+        EXPECT_EQ(SendTo(IDC_WET_FADER, RCM_GETPOS, 0, 0), c.level);
     }
 }
 

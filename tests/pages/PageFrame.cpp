@@ -49,16 +49,7 @@ public:
 
 void RegisterLibraryForTests() { testing::AddGlobalTestEnvironment(new RegistrationEnvironment); }
 
-PageFrame::~PageFrame() {
-    if (Close()) {
-        if (control_) {
-            control_->Release();
-        }
-        if (filter_) {
-            filter_->Release();
-        }
-    }
-}
+PageFrame::~PageFrame() { Close(); }
 
 bool PageFrame::Open(std::function<void(IConvoControl*)> prepare) {
     prepare_ = std::move(prepare);
@@ -90,9 +81,18 @@ bool PageFrame::Close() {
         PostMessageW(sheet_, WM_COMMAND, IDCANCEL, 0);
     }
     const bool ended = WaitForSingleObject(thread_, FrameWaitMs) == WAIT_OBJECT_0;
+    // A frame thread that is still running may yet use the filter.
     if (ended) {
         CloseHandle(thread_);
         thread_ = nullptr;
+        if (control_) {
+            control_->Release();
+            control_ = nullptr;
+        }
+        if (filter_) {
+            filter_->Release();
+            filter_ = nullptr;
+        }
     }
     if (ready_) {
         CloseHandle(ready_);
@@ -124,7 +124,6 @@ DWORD PageFrame::RunFrame() {
     } else {
         SetEvent(ready_);
     }
-    // The filter outlives the frame, so the test can still read it.
     CoUninitialize();
     return 0;
 }
@@ -196,4 +195,16 @@ void ClickButton(HWND page, int id) { SendBounded(GetDlgItem(page, id), BM_CLICK
 MruSectionsRemoved::~MruSectionsRemoved() {
     WritePrivateProfileStringA(ImpulseMruSection, nullptr, nullptr, SettingsIniFile);
     WritePrivateProfileStringA(TestFileMruSection, nullptr, nullptr, SettingsIniFile);
+}
+
+void PageTest::Open(int index, std::function<void(IConvoControl*)> prepare) {
+    ASSERT_TRUE(frame.Open(std::move(prepare)));
+    page = frame.ShowPage(index);
+    ASSERT_NE(page, nullptr);
+}
+
+int32_t PageTest::Value(Getter get) const {
+    int32_t value = 0;
+    (frame.Control()->*get)(&value);
+    return value;
 }

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "filter/ConvoControl.h"
+#include "tests/soundfile/WaveFixtures.h"
+
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
@@ -21,7 +24,8 @@ public:
     // Creates the filter, lets `prepare` set it up before the pages see it,
     // and opens the frame; true once the frame window is up (bounded wait).
     bool Open(std::function<void(IConvoControl*)> prepare = nullptr);
-    // Closes the frame with its Cancel button and waits for the frame thread.
+    // Closes the frame with its Cancel button, waits for the frame thread and
+    // releases the filter.
     bool Close();
 
     HWND Sheet() const { return sheet_; }
@@ -72,3 +76,30 @@ std::string ControlText(HWND page, int id);
 std::string ComboItem(HWND page, int id, int index);
 // Clicks a button as the user would (it checks itself and tells the page).
 void ClickButton(HWND page, int id);
+
+// A test of one page in a frame of its own, with a scratch folder and the
+// MRU sections cleaned up afterwards.
+class PageTest : public testing::Test {
+protected:
+    using Getter = HRESULT (STDMETHODCALLTYPE IConvoControl::*)(int32_t*);
+
+    // Opens the frame and shows page `index` (General 0, Envelope 1,
+    // Summary 2, Recover 3).
+    void Open(int index, std::function<void(IConvoControl*)> prepare = nullptr);
+    int32_t Value(Getter get) const;
+    // What the filter tells its pages after a change of its own.
+    void Notify() const { SendCommand(page, 32700, 0); }
+    bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
+    // A range control's scroll notification with code `code`.
+    void Scroll(UINT message, int id, int code) const {
+        SendBounded(page, message, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+    }
+    LRESULT SendTo(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+        return SendBounded(GetDlgItem(page, id), message, wParam, lParam);
+    }
+
+    wavefixtures::ScratchDir scratch;
+    MruSectionsRemoved mru;
+    PageFrame frame;
+    HWND page = nullptr;
+};

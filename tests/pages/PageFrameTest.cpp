@@ -21,7 +21,7 @@ TEST(PropertyFrame, ShowsTheFourPagesInOrder) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(frame.TabTitle(i), titles[i]);
     }
-    for (int i : {0, 2, 3}) {
+    for (int i = 0; i < 4; ++i) {
         EXPECT_NE(frame.ShowPage(i), nullptr) << "page " << i;
     }
     EXPECT_TRUE(frame.Close());

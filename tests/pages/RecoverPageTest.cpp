@@ -14,24 +14,15 @@ namespace {
 constexpr int RecoverPageIndex = 3;
 constexpr int ResetPresetCommand = 40500;
 
-class RecoverPage : public testing::Test {
+class RecoverPage : public PageTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(frame.Open());
-        page = frame.ShowPage(RecoverPageIndex);
-        ASSERT_NE(page, nullptr);
-    }
+    void SetUp() override { Open(RecoverPageIndex); }
 
     std::string Recorded() {
         char text[MAX_PATH] = "";
         frame.Control()->GetRecordedFile(text);
         return text;
     }
-
-    wavefixtures::ScratchDir scratch;
-    MruSectionsRemoved mru;
-    PageFrame frame;
-    HWND page = nullptr;
 };
 
 TEST_F(RecoverPage, BoxesStoreTheirTextWhenLeft) {

@@ -1,0 +1,70 @@
+// The Summary page in the property frame: the impulse's summary texts, its
+// picture, and the quality setting shared with the General page.
+#include "tests/pages/PageFixtures.h"
+#include "tests/pages/PageFrame.h"
+
+#include "resources/PageResources.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using pagefixtures::SummaryImpulse;
+
+constexpr int GeneralPageIndex = 0;
+constexpr int SummaryPageIndex = 2;
+constexpr uint32_t PictureRgb = 0xFF00FF;
+
+class SummaryPage : public PageTest {
+protected:
+    void OpenWith(const wavefixtures::Bytes& file) {
+        const std::string impulse = scratch.Write("summary.wav", file);
+        Open(SummaryPageIndex, [&](IConvoControl* control) { control->SetImpulseFile(impulse.c_str()); });
+    }
+    // The colour at the middle of the picture control, as on the screen.
+    COLORREF PictureCentre() const {
+        const HWND picture = GetDlgItem(page, IDC_PICTURE);
+        RedrawWindow(picture, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        Sleep(200);
+        RECT rect;
+        GetClientRect(picture, &rect);
+        const HDC dc = GetDC(picture);
+        const COLORREF colour = GetPixel(dc, rect.right / 2, rect.bottom / 2);
+        ReleaseDC(picture, dc);
+        return colour;
+    }
+};
+
+TEST_F(SummaryPage, SummaryTextsAndThePicture) {
+    OpenWith(SummaryImpulse(88200, "", "Nordlys Sound", "Two omni microphones", PictureRgb));
+    EXPECT_EQ(ControlText(page, IDC_ATTRIBUTES_TEXT), "44,100 Hz, 1 Channels, 2.00 Seconds");
+    EXPECT_EQ(ControlText(page, IDC_AUTHOR_TEXT), "") << "no IENG field";
+    EXPECT_EQ(ControlText(page, IDC_COPYRIGHT_TEXT), "Nordlys Sound");
+    EXPECT_EQ(ControlText(page, IDC_COMMENTS_TEXT), "Two omni microphones");
+    EXPECT_EQ(PictureCentre(), RGB(0xFF, 0x00, 0xFF)) << "the display chunk's picture";
+    ASSERT_TRUE(frame.Close());
+
+    OpenWith(SummaryImpulse(88200, "Ada", "", "", 0));
+    EXPECT_EQ(ControlText(page, IDC_AUTHOR_TEXT), "Ada");
+    EXPECT_NE(PictureCentre(), RGB(0xFF, 0x00, 0xFF)) << "the product's own picture";
+}
+
+TEST_F(SummaryPage, UnreadableImpulseEmptiesTheTexts) {
+    Open(SummaryPageIndex, [](IConvoControl* control) { control->SetImpulseFile("C:\\nowhere\\gone.wav"); });
+    for (int id : {IDC_ATTRIBUTES_TEXT, IDC_AUTHOR_TEXT, IDC_COPYRIGHT_TEXT, IDC_COMMENTS_TEXT}) {
+        EXPECT_EQ(ControlText(page, id), "") << id;
+    }
+}
+
+TEST_F(SummaryPage, QualityIsSharedWithTheGeneralPage) {
+    Open(SummaryPageIndex, [](IConvoControl* control) { control->SetQuality(3); });
+    Scroll(WM_HSCROLL, IDC_QUALITY_TRACKBAR, SB_BOTTOM);
+    EXPECT_EQ(Value(&IConvoControl::GetQuality), 5);
+    EXPECT_EQ(ControlText(page, IDC_QUALITY_TEXT), "5");
+    const HWND general = frame.ShowPage(GeneralPageIndex);
+    ASSERT_NE(general, nullptr);
+    SendCommand(general, 32700, 0);
+    EXPECT_EQ(ControlText(general, IDC_QUALITY_TEXT), "5");
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "pages/ConvoPage.h"
 
 #include "baseclasses/ModuleState.h"
+#include "choosers/FileDialogs.h"
 #include "choosers/SettingsStore.h"
 #include "controls/CtlLib.h"
 #include "controls/CtlLibConstants.h"
@@ -453,6 +454,12 @@ bool ConvoPage::OnImpulseCommand(int id, int code) {
         return false;
     }
     if (id == IDC_BROWSE_IMPULSE) {
+        char path[MAX_PATH] = "";
+        if (PromptForFile(false, IDS_OPEN_IMPULSE_TITLE, IDS_IMPULSE_FILTER, "*.wvi;*.wav", "ImpulseLastDir", path)) {
+            m_control->SetImpulseFile(path);
+            m_control->SetImpulsePackaged(0);
+            AddToMruList(GetDlgItem(m_hwnd, IDC_IMPULSE_COMBO), ImpulseMruSection, path, MruKind::File);
+        }
         RefreshControls(0);
         return false;
     }
@@ -512,6 +519,25 @@ void ConvoPage::SetRanges(const PageRange* ranges, size_t count) {
 
 void ConvoPage::SetRangePosition(int id, int32_t position) {
     SendDlgItemMessageA(m_hwnd, id, RCM_SETPOS, 1, position);
+}
+
+bool ConvoPage::PromptForFile(bool save, int titleId, int descriptionId, const char* pattern, const char* lastDirKey,
+                              char* path) {
+    char title[64];
+    char description[64];
+    LoadText(titleId, title, sizeof title);
+    LoadText(descriptionId, description, sizeof description);
+    // The dialog's filter: description and pattern, each ending with a zero,
+    // and one more zero at the end.
+    char filter[160];
+    const int descriptionLength = std::snprintf(filter, sizeof filter, "%s", description) + 1;
+    const int patternLength =
+        std::snprintf(filter + descriptionLength, sizeof filter - descriptionLength - 1, "%s", pattern) + 1;
+    filter[descriptionLength + patternLength] = '\0';
+    path[0] = '\0';
+    const int result = save ? PromptSaveFile(m_hwnd, path, title, filter, lastDirKey, nullptr)
+                            : PromptOpenFile(m_hwnd, path, title, filter, lastDirKey, nullptr);
+    return result == 0;
 }
 
 void ConvoPage::RefreshFaders(int id) {

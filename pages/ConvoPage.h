@@ -58,6 +58,11 @@ protected:
     void RefreshFaders(int id);
     void SetDecibelText(int textId, int32_t tenths, int32_t floor);
     void SetRanges(const PageRange* ranges, size_t count);
+    // The Open (or Save As) dialog with a title and a filter of one
+    // description (both string ids) and pattern; true with the chosen path in
+    // `path` (260 characters).
+    bool PromptForFile(bool save, int titleId, int descriptionId, const char* pattern, const char* lastDirKey,
+                       char* path);
     // RCM_SETPOS with redraw.
     void SetRangePosition(int id, int32_t position);
 

@@ -1,6 +1,7 @@
 #include "pages/RecoverPage.h"
 
 #include "choosers/SettingsStore.h"
+#include "controls/CtlLib.h"
 #include "pages/RecoverImpulse.h"
 #include "pages/RecoveryPageReport.h"
 #include "resources/PageResources.h"
@@ -97,8 +98,27 @@ bool RecoverPage::OnPageCommand(int id, int code) {
     case IDC_MODE_NO_SPIKES:
     case IDC_MODE_AUTO_SPIKES:
     case IDC_MODE_END_SPIKES:
-        m_control->SetRecoveryMode(id);
+        m_control->SetRecoveryMode(CtlLib_GetCheckedRadio(m_hwnd, IDC_MODE_NO_SPIKES, IDC_MODE_END_SPIKES,
+                                                          IDC_MODE_NO_SPIKES));
         return true;
+    case IDC_BROWSE_RECORDED:
+        if (PromptForFile(false, IDS_OPEN_RECORDED_TITLE, IDS_WAVE_FILTER, "*.wav", "RecordedLastDir", text)) {
+            m_control->SetRecordedFile(text);
+        }
+        RefreshControls(0);
+        return false;
+    case IDC_BROWSE_TEST_FILE:
+        if (PromptForFile(false, IDS_OPEN_SWEEP_TITLE, IDS_WAVE_FILTER, "*.wav", "SweepLastDir", text)) {
+            m_control->SetTestFile(text);
+            AddToMruList(GetDlgItem(m_hwnd, IDC_TEST_FILE_COMBO), TestFileMruSection, text, MruKind::File);
+        }
+        return false;
+    case IDC_BROWSE_OUTPUT:
+        if (PromptForFile(true, IDS_DEST_FILE_TITLE, IDS_WAVE_FILTER, "*.wav", "DestLastDir", text)) {
+            m_control->SetImpulseOutputFile(text);
+        }
+        RefreshControls(0);
+        return false;
     case IDC_RECOVER_IMPULSE:
         Recover();
         return false;

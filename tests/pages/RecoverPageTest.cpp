@@ -53,6 +53,32 @@ TEST_F(RecoverPage, TestFileGoesToTheTopOfItsList) {
     EXPECT_EQ(ComboItem(page, IDC_TEST_FILE_COMBO, 0), sweep) << "a missing file is never listed";
 }
 
+int VisibleTopWindows() {
+    int count = 0;
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            *reinterpret_cast<int*>(param) += IsWindowVisible(window) ? 1 : 0;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+TEST_F(RecoverPage, HelpWithoutTheHelpFileOpensNothing) {
+    const int before = VisibleTopWindows();
+    HELPINFO help = {};
+    help.cbSize = sizeof help;
+    help.iContextType = HELPINFO_WINDOW;
+    help.iCtrlId = IDC_RECORDED_EDIT;
+    help.hItemHandle = GetDlgItem(page, IDC_RECORDED_EDIT);
+    SendBounded(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+    help.iCtrlId = IDC_RECOVER_HEADER;
+    SendBounded(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+    SendCommand(page, 41000, 0);
+    Sleep(2000);
+    EXPECT_EQ(VisibleTopWindows(), before) << "no help viewer and no message box";
+}
+
 TEST_F(RecoverPage, ModesAndTheResetPreset) {
     int32_t value = 0;
     ClickButton(page, IDC_MODE_AUTO_SPIKES);

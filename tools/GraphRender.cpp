@@ -3,6 +3,7 @@
 #include "filter/ConvoControl.h"
 #include "module/ClassIds.h"
 #include "tools/ComRef.h"
+#include "tools/GraphPins.h"
 #include "tools/HalvoraServer.h"
 #include "tools/ProgressLine.h"
 #include "tools/RenderControl.h"
@@ -25,23 +26,6 @@ public:
 private:
     HRESULT hr_;
 };
-
-// The filter's first pin of the given direction, with a reference.
-HRESULT FindPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
-    ComRef<IEnumPins> pins;
-    HRESULT hr = filter->EnumPins(pins.out());
-    if (FAILED(hr)) return hr;
-    IPin* candidate = nullptr;
-    while (pins->Next(1, &candidate, nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        if (SUCCEEDED(candidate->QueryDirection(&d)) && d == direction) {
-            *pin = candidate;
-            return S_OK;
-        }
-        candidate->Release();
-    }
-    return VFW_E_NOT_FOUND;
-}
 
 HRESULT Connect(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
     ComRef<IPin> out, in;

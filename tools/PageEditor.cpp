@@ -3,6 +3,7 @@
 #include "filter/ConvoControl.h"
 #include "module/ClassIds.h"
 #include "tools/ComRef.h"
+#include "tools/GraphPins.h"
 #include "tools/HalvoraServer.h"
 #include "tools/PngFile.h"
 #include "tools/RenderMain.h"
@@ -102,21 +103,6 @@ public:
     }
 
 private:
-    static HRESULT FindPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
-        ComRef<IEnumPins> pins;
-        HRESULT hr = filter->EnumPins(pins.out());
-        if (FAILED(hr)) return hr;
-        IPin* candidate = nullptr;
-        while (pins->Next(1, &candidate, nullptr) == S_OK) {
-            PIN_DIRECTION d;
-            if (SUCCEEDED(candidate->QueryDirection(&d)) && d == direction) {
-                *pin = candidate;
-                return S_OK;
-            }
-            candidate->Release();
-        }
-        return VFW_E_NOT_FOUND;
-    }
     HRESULT RenderToNull(IPin* out) {
         // {C1F400A4-3F08-11D3-9F0B-006008039E37}
         static const CLSID kNullRenderer = {

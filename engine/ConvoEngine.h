@@ -18,9 +18,9 @@
 #include "engine/ChannelWorker.h"
 #include "engine/Fft.h"
 #include "engine/ShelvingFilters.h"
-#include "filter/ConvoControl.h"
-#include "filter/PackagedImpulse.h"
-#include "module/PlatformTypes.h"
+#include "params/ConvoControl.h"
+#include "platform/PlatformTypes.h"
+#include "soundfile/PackagedImpulseFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // and fade of a shortened impulse and the impulse norm.
 #pragma once
 
-#include "filter/ConvoParams.h"
+#include "params/ConvoParams.h"
 
 #include <cstdint>
 

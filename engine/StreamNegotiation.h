@@ -2,7 +2,7 @@
 // buffers: the channel checks and the allocator request.
 #pragma once
 
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 
 #include <cstdint>
 

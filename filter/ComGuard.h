@@ -3,7 +3,7 @@
 // result, since none may reach the host.
 #pragma once
 
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 
 #include <new>
 

@@ -6,7 +6,7 @@
 #include "engine/StreamNegotiation.h"
 #include "filter/ComGuard.h"
 #include "filter/ConvoInputPin.h"
-#include "filter/ConvoNotify.h"
+#include "params/ConvoNotify.h"
 #include "filter/PackagedImpulse.h"
 #include "module/ClassIds.h"
 

@@ -5,10 +5,10 @@
 
 #include "baseclasses/TransformFilter.h"
 #include "engine/ConvoEngine.h"
-#include "filter/ConvoPresets.h"
 #include "filter/OutputTimeline.h"
 #include "filter/PackagedImpulseControl.h"
 #include "filter/PresetStreamCom.h"
+#include "params/ConvoPresets.h"
 #include "soundfile/InfoFieldTable.h"
 
 #include <ocidl.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/ConvoEngine.h"
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 
 // Fixed for ever, like the control interface's.
 // {C1582332-035A-4FF5-89D6-511B5A6512B4}

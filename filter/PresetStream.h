@@ -4,9 +4,9 @@
 // thin adapter over these functions.
 #pragma once
 
-#include "filter/ConvoControl.h"
 #include "filter/PackagedImpulse.h"
-#include "module/PlatformTypes.h"
+#include "params/ConvoControl.h"
+#include "platform/PlatformTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // registries and saved graphs and never change.
 #pragma once
 
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 
 // {9713F2B7-5DB0-42EB-B041-8F0F5B369B60}
 inline constexpr CLSID CLSID_ConvoFilter = {

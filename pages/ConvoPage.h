@@ -5,7 +5,7 @@
 #pragma once
 
 #include "baseclasses/BasePropertyPage.h"
-#include "filter/ConvoControl.h"
+#include "params/ConvoControl.h"
 
 // How a page differs from the others in what they share.
 struct ConvoPageKind {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 
 struct AcmStream;  // the platform's conversion stream
 void AcmCloseStream(AcmStream* stream);

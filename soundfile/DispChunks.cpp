@@ -2,13 +2,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 
+#include "soundfile/BufferAllocation.h"
 #include "soundfile/RiffChunks.h"
 
 namespace {
-
-constexpr FourCC DispId = MakeFourCC("DISP");
 
 // Next: go on with the walk; Stop: end it, keeping the table; Failed: end it
 // with the table emptied.
@@ -32,7 +30,7 @@ DispRead ReadDispBody(ByteFile& file, uint32_t size, DispTable& table)
     const int32_t end = file.Size();
     if (at < 0 || end < at || bytes > static_cast<uint32_t>(end - at))
         return DispRead::Failed;
-    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
+    auto data = AllocateBuffer<uint8_t>(bytes);
     // The data have the parity of the whole body, so their pad byte is the body's.
     if (!data || RiffReadBody(file, data.get(), bytes) != RiffOk)
         return DispRead::Failed;

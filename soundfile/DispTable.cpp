@@ -1,7 +1,8 @@
 #include "soundfile/DispTable.h"
 
+#include "soundfile/BufferAllocation.h"
+
 #include <cstring>
-#include <new>
 
 DispTable::DispTable() : entries_{{DispFormatText, 0, nullptr}, {DispFormatDib, 0, nullptr}} {}
 
@@ -32,7 +33,7 @@ int DispTable::Set(uint32_t format, uint32_t length, const void* bytes)
         e.Data.reset();
         return 0;
     }
-    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[length]);
+    auto copy = AllocateBuffer<uint8_t>(length);
     if (!copy)
         return -2;
     std::memcpy(copy.get(), bytes, length);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 
+#include "soundfile/BufferAllocation.h"
 #include "soundfile/ByteFile.h"
 #include "soundfile/LittleEndian.h"
 #include "soundfile/RiffChunks.h"
@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr FourCC WaveForm = MakeFourCC("WAVE");
-constexpr FourCC ImpulseForm = MakeFourCC("WVIP");
-constexpr FourCC FmtId = MakeFourCC("fmt ");
 constexpr uint32_t RecordBytes = sizeof(ImpulseInfo);
 // Bytes before the payload of a file written here: the RIFF header, the
 // "fmt " header, the record and SourcePathLength.
@@ -197,7 +194,7 @@ int32_t LoadImpulse(const char* path, float* left, float* right, uint32_t count,
     const uint32_t channels = head.Info.Channels;
     if (channels == 0 || channelIndex >= channels)
         return -1;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[ImpulseBlockBytes]);
+    auto block = AllocateBuffer<uint8_t>(ImpulseBlockBytes);
     if (!block)
         return -18;
     const uint32_t dataBytes = EmbeddedDataBytes(head);
@@ -264,7 +261,7 @@ uint32_t ReadImpulseData16(const char* path, void* buffer, uint32_t length)
     ImpulseHead head;
     if (!OpenImpulseHead(file, path, &form, &head) || head.SourcePathLength != 0)
         return 0;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[ImpulseBlockBytes]);
+    auto block = AllocateBuffer<uint8_t>(ImpulseBlockBytes);
     if (!block)
         return 0;
     // Whole blocks are read and unscrambled as they were written, so a
@@ -299,8 +296,8 @@ int WriteEmbedded(ByteFile& destination, WaveReader& source)
 
     // Frames are read whole into the staging area and the file's 8192-byte
     // blocks cut from it, so a frame may straddle two blocks.
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[ImpulseBlockBytes]);
-    std::unique_ptr<int16_t[]> stage(new (std::nothrow) int16_t[(ImpulseBlockBytes + frameBytes) / 2]);
+    auto block = AllocateBuffer<uint8_t>(ImpulseBlockBytes);
+    auto stage = AllocateBuffer<int16_t>((ImpulseBlockBytes + frameBytes) / 2);
     if (!block || !stage)
         return -18;
 

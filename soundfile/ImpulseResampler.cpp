@@ -1,9 +1,10 @@
 #include "soundfile/ImpulseResampler.h"
 
+#include "soundfile/BufferAllocation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr double Pi = 3.14159265356;  // the kernel's own constant, kept as desi
 // sinc(a) times a four-term Blackman-Harris window that is 1 at a = 0 and
 // reaches its end value at a = 5. The last two allocated entries stay 0.
 std::unique_ptr<float[]> BuildKernel() {
-    std::unique_ptr<float[]> table(new (std::nothrow) float[KernelAllocated]());
+    std::unique_ptr<float[]> table = AllocateBuffer<float>(KernelAllocated);
     if (!table) return table;
     table[0] = 1.0f;
     for (int k = 1; k < KernelLast; ++k) {

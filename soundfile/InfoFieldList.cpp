@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr FourCC InfoListType = MakeFourCC("INFO");
-
 FourCC EntryId(const InfoFieldEntry& entry)
 {
     if (std::strlen(entry.Id) != InfoFieldIdChars)

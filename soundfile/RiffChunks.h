@@ -6,20 +6,7 @@
 #include <cstdint>
 
 #include "soundfile/ByteFile.h"
-
-// A chunk id: the four characters in file order read as a little-endian number.
-using FourCC = uint32_t;
-
-constexpr FourCC MakeFourCC(const char (&id)[5])
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(id[0])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
-}
-
-constexpr FourCC RiffId = MakeFourCC("RIFF");
-constexpr FourCC ListId = MakeFourCC("LIST");
+#include "soundfile/FourCC.h"
 
 // Result codes of the chunk layer (0 is success).
 constexpr int32_t RiffOk = 0;

@@ -1,7 +1,8 @@
 #include "soundfile/SummaryStrings.h"
 
+#include "soundfile/BufferAllocation.h"
+
 #include <cstring>
-#include <new>
 
 const char* SummaryStrings::Get(uint32_t slot) const
 {
@@ -17,7 +18,7 @@ int SummaryStrings::Set(uint32_t slot, const char* text)
         return 0;
     }
     const size_t n = std::strlen(text) + 1;
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[n]);
+    auto copy = AllocateBuffer<char>(n);
     if (!copy)
         return -1;
     std::memcpy(copy.get(), text, n);

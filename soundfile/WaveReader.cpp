@@ -4,17 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <new>
 
+#include "soundfile/BufferAllocation.h"
 #include "soundfile/LittleEndian.h"
 #include "soundfile/RiffChunks.h"
 
 namespace {
-
-constexpr FourCC kFmtId = MakeFourCC("fmt ");
-constexpr FourCC kDataId = MakeFourCC("data");
-constexpr FourCC kFactId = MakeFourCC("fact");
-constexpr FourCC kWaveForm = MakeFourCC("WAVE");
 
 // A "fmt " body is a WAVEFORMATEX and its cbSize extra bytes; what lies
 // beyond that is never looked at.
@@ -32,14 +27,6 @@ constexpr uint8_t kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80
 constexpr uint32_t kWriteBlockFrames = 1024;
 
 uint64_t RoundUp(uint64_t value, uint32_t unit) { return (value + unit - 1) / unit * unit; }
-
-template <typename T>
-std::unique_ptr<T[]> Allocate(uint64_t count)
-{
-    if (count > SIZE_MAX / sizeof(T))
-        return nullptr;
-    return std::unique_ptr<T[]>(new (std::nothrow) T[std::max<uint64_t>(count, 1)]);
-}
 
 const WAVEFORMATEX* SourceFormat(const WaveReader& reader)
 {
@@ -65,7 +52,7 @@ uint16_t EffectiveTag(const uint8_t* format)
 int32_t ReadFormat(WaveReader& reader, int32_t fileSize)
 {
     uint32_t size = 0;
-    if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, kFmtId, &size) != RiffOk)
+    if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, FmtId, &size) != RiffOk)
         return -1;
     int32_t body = reader.File.Tell();
     if (size < 16 || body < 0 || size > static_cast<uint32_t>(fileSize - body))
@@ -85,7 +72,7 @@ int32_t ReadFormat(WaveReader& reader, int32_t fileSize)
 int32_t FindData(WaveReader& reader, int32_t fileSize)
 {
     uint32_t size = 0;
-    if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, kDataId, &size) != RiffOk)
+    if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, DataId, &size) != RiffOk)
         return -1;
     int32_t body = reader.File.Tell();
     if (body < 0 || body > fileSize)
@@ -122,7 +109,7 @@ int32_t SetUpDirect(WaveReader& reader, uint16_t tag)
 bool ReadFactFrames(WaveReader& reader, uint32_t* frames)
 {
     uint32_t size = 0;
-    return reader.File.Seek(12, SeekOrigin::Begin) == 12 && RiffSeekChunk(reader.File, kFactId, &size) == RiffOk &&
+    return reader.File.Seek(12, SeekOrigin::Begin) == 12 && RiffSeekChunk(reader.File, FactId, &size) == RiffOk &&
            size >= 4 && RiffRead32(reader.File, frames);
 }
 
@@ -267,8 +254,8 @@ uint32_t ReadConverted(WaveReader& reader, uint8_t* destination, uint32_t frames
     uint32_t destinationSize = 0;
     if (!AcmStreamSize(stream, sourceSize, AcmGiven::Source, &destinationSize))
         return 0;
-    auto source = Allocate<uint8_t>(sourceSize);
-    auto pcm = Allocate<uint8_t>(destinationSize);
+    auto source = AllocateBuffer<uint8_t>(sourceSize);
+    auto pcm = AllocateBuffer<uint8_t>(destinationSize);
     if (!source || !pcm)
         return 0;
     AcmHeader init;
@@ -402,7 +389,7 @@ uint32_t WaveReadBlock16(WaveReader& reader, int16_t* block, uint32_t firstFrame
     if (channels == 0 || channels != reader.Channels || WaveSeekFrame(reader, firstFrame) != 0)
         return firstFrame;
     uint32_t frames = blockBytes / 2 / channels;
-    auto raw = Allocate<uint8_t>(uint64_t{frames} * FrameBytes(reader));
+    auto raw = AllocateBuffer<uint8_t>(uint64_t{frames} * FrameBytes(reader));
     if (!raw)
         return firstFrame;
     uint32_t stored = WaveReadFrames(reader, raw.get(), frames) / FrameBytes(reader);
@@ -418,7 +405,7 @@ int32_t LoadWaveImpulse(const char* path, float* left, float* right, uint32_t co
         return -1;
     if (channelIndex >= reader.Channels || (right && reader.Channels < 2))
         return -1;
-    auto samples = Allocate<uint8_t>(reader.PcmBytes);
+    auto samples = AllocateBuffer<uint8_t>(reader.PcmBytes);
     if (!samples)
         return -18;
     uint32_t delivered = WaveReadFrames(reader, samples.get(), reader.FrameCount);
@@ -452,9 +439,9 @@ int32_t WaveWrite16(const char* path, const float* left, const float* right, uin
     Store32(format + 8, sampleRate * blockAlign);
     Store16(format + 12, static_cast<uint16_t>(blockAlign));
     Store16(format + 14, 16);
-    bool ok = RiffWriteFormHeader(file, kWaveForm, static_cast<uint32_t>(36 + dataBytes)) == RiffOk &&
-              RiffWriteChunkHeader(file, kFmtId, sizeof format) == RiffOk && file.Write(format, sizeof format) &&
-              RiffWriteChunkHeader(file, kDataId, static_cast<uint32_t>(dataBytes)) == RiffOk;
+    bool ok = RiffWriteFormHeader(file, WaveForm, static_cast<uint32_t>(36 + dataBytes)) == RiffOk &&
+              RiffWriteChunkHeader(file, FmtId, sizeof format) == RiffOk && file.Write(format, sizeof format) &&
+              RiffWriteChunkHeader(file, DataId, static_cast<uint32_t>(dataBytes)) == RiffOk;
     uint8_t block[kWriteBlockFrames * 4];
     for (uint32_t first = 0; ok && first < frames; first += kWriteBlockFrames) {
         uint32_t count = std::min(kWriteBlockFrames, frames - first);

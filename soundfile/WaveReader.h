@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 #include "soundfile/Acm.h"
 #include "soundfile/ByteFile.h"
 

@@ -1,6 +1,6 @@
 #include "tools/GraphRender.h"
 
-#include "filter/ConvoControl.h"
+#include "params/ConvoControl.h"
 #include "module/ClassIds.h"
 #include "tools/ComRef.h"
 #include "tools/GraphPins.h"

@@ -1,7 +1,7 @@
 // Hands the render options to the filter's control interface.
 #pragma once
 
-#include "filter/ConvoControl.h"
+#include "params/ConvoControl.h"
 #include "tools/RenderOptions.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "tools/RenderMain.h"
 
-#include "filter/ConvoParams.h"
+#include "params/ConvoParams.h"
 #include "tools/RenderWave.h"
 
 #include <cstdio>

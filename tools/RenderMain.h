@@ -2,7 +2,7 @@
 // the messages and the exit status.
 #pragma once
 
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 #include "tools/RenderOptions.h"
 #include "tools/RenderSampleFormat.h"
 

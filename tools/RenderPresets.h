@@ -3,7 +3,7 @@
 // exactly what was rendered.
 #pragma once
 
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 #include "tools/RenderOptions.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 // samples are.
 #pragma once
 
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // little-endian machines only).
 #pragma once
 
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 #include "tools/RenderSampleFormat.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "filter/ConvoControl.h"
-#include "filter/ConvoPresets.h"
+#include "params/ConvoControl.h"
+#include "params/ConvoPresets.h"
 
 #include <gtest/gtest.h>
 

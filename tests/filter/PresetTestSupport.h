@@ -2,7 +2,7 @@
 // of bytes, a control object without a filter around it, a scratch folder.
 #pragma once
 
-#include "filter/ConvoControl.h"
+#include "params/ConvoControl.h"
 #include "filter/PresetStream.h"
 
 #include <algorithm>

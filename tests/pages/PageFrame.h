@@ -4,7 +4,7 @@
 // filter's parameters through its control interface.
 #pragma once
 
-#include "filter/ConvoControl.h"
+#include "params/ConvoControl.h"
 #include "tests/soundfile/WaveFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 
 #include <gtest/gtest.h>
 

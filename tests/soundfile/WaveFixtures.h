@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 
 namespace wavefixtures {
 

@@ -1,4 +1,4 @@
-#include "filter/ConvoControl.h"
+#include "params/ConvoControl.h"
 
 #include <algorithm>
 #include <cstring>

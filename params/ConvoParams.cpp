@@ -1,4 +1,4 @@
-#include "filter/ConvoParams.h"
+#include "params/ConvoParams.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "filter/ConvoPresets.h"
+#include "params/ConvoPresets.h"
 
 int AnsiToWide(const char* text, wchar_t* out, int capacity) {
     int n = 0;

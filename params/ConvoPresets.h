@@ -1,7 +1,7 @@
 // IConvoPresets over a control object: the two built-in presets.
 #pragma once
 
-#include "filter/ConvoControl.h"
+#include "params/ConvoControl.h"
 
 // IUnknown forwards to the owner's outer unknown.
 class ConvoPresets : public IConvoPresets {

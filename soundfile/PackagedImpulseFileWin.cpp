@@ -1,8 +1,9 @@
-#include "filter/PackagedImpulse.h"
+#include "soundfile/PackagedImpulseFile.h"
 
 #include <windows.h>
 
-std::string CreateUniqueFileIn(const std::string& folder) {
+std::string CreateUniqueFileIn(const std::string& folder)
+{
     char path[MAX_PATH];
     if (folder.empty() || GetTempFileNameA(folder.c_str(), "~WV", 0, path) == 0) {
         return std::string();
@@ -16,7 +17,8 @@ std::string CreateUniqueFileIn(const std::string& folder) {
     return path;
 }
 
-std::string UserTempFolder() {
+std::string UserTempFolder()
+{
     char folder[MAX_PATH + 1];
     const DWORD length = GetTempPathA(sizeof folder, folder);
     if (length == 0 || length > MAX_PATH) {
@@ -25,7 +27,8 @@ std::string UserTempFolder() {
     return std::string(folder, length);
 }
 
-std::string OwnModuleFolder() {
+std::string OwnModuleFolder()
+{
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCSTR>(&OwnModuleFolder), &module)) {

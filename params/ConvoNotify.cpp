@@ -1,4 +1,4 @@
-#include "filter/ConvoNotify.h"
+#include "params/ConvoNotify.h"
 
 HRESULT NotifyTable::Register(HWND window, uint32_t id) {
     if (window == nullptr) {

@@ -1,4 +1,4 @@
-#include "filter/ConvoPresets.h"
+#include "params/ConvoPresets.h"
 
 HRESULT STDMETHODCALLTYPE ConvoPresets::QueryInterface(REFIID iid, void** object) {
     return outer_->QueryInterface(iid, object);

@@ -1,4 +1,4 @@
-#include "filter/ConvoPresets.h"
+#include "params/ConvoPresets.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "filter/ConvoNotify.h"
+#include "params/ConvoNotify.h"
 
 bool WindowCommandPoster::Post(HWND window, uint32_t id, uint32_t code) const {
     if (!IsWindow(window)) {

@@ -4,10 +4,10 @@
 // all behind one re-entrant lock per filter.
 #pragma once
 
-#include "filter/ConvoNotify.h"
-#include "filter/ConvoParams.h"
-#include "filter/ParamsLock.h"
-#include "module/PlatformTypes.h"
+#include "params/ConvoNotify.h"
+#include "params/ConvoParams.h"
+#include "params/ParamsLock.h"
+#include "platform/PlatformTypes.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,10 +1,11 @@
-#include "filter/PackagedImpulse.h"
+#include "soundfile/PackagedImpulseFile.h"
 
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
 
-std::string CreateUniqueFileIn(const std::string& folder) {
+std::string CreateUniqueFileIn(const std::string& folder)
+{
     if (folder.empty()) {
         return std::string();
     }
@@ -21,12 +22,14 @@ std::string CreateUniqueFileIn(const std::string& folder) {
     return path;
 }
 
-std::string UserTempFolder() {
+std::string UserTempFolder()
+{
     const char* folder = std::getenv("TMPDIR");
     return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
 }
 
-std::string OwnModuleFolder() {
+std::string OwnModuleFolder()
+{
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
     if (length <= 0 || length >= static_cast<ssize_t>(sizeof path)) {

@@ -3,7 +3,7 @@
 // control object guards it with the parameter lock.
 #pragma once
 
-#include "module/PlatformTypes.h"
+#include "platform/PlatformTypes.h"
 
 #include <cstdint>
 

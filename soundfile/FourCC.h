@@ -1,0 +1,27 @@
+// Chunk ids and RIFF form and list types: the four characters in file order
+// read as one little-endian number, compared by value (so case-sensitive,
+// and the blank in "fmt " matters). Every id the sound file code uses.
+#pragma once
+
+#include <cstdint>
+
+using FourCC = uint32_t;
+
+constexpr FourCC MakeFourCC(const char (&id)[5])
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(id[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
+}
+
+constexpr FourCC RiffId = MakeFourCC("RIFF");
+constexpr FourCC ListId = MakeFourCC("LIST");
+constexpr FourCC FmtId = MakeFourCC("fmt ");
+constexpr FourCC DataId = MakeFourCC("data");
+constexpr FourCC FactId = MakeFourCC("fact");
+constexpr FourCC DispId = MakeFourCC("DISP");
+
+constexpr FourCC WaveForm = MakeFourCC("WAVE");     // WAVE files
+constexpr FourCC ImpulseForm = MakeFourCC("WVIP");  // impulse files
+constexpr FourCC InfoListType = MakeFourCC("INFO");  // the summary's LIST

@@ -1,0 +1,180 @@
+// The pages open on a filter that streams in a graph: the status follows the
+// stream, a fader move reaches the very next blocks, and the frame closes
+// cleanly while audio still flows.
+#include "tests/pages/PageFrame.h"
+
+#include "controls/CtlLibConstants.h"
+#include "resources/PageResources.h"
+#include "tests/baseclasses/GraphHarness.h"
+#include "tests/baseclasses/GraphTestFilters.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace wavefixtures;
+
+constexpr uint32_t Rate = 44100;
+constexpr long BlockFrames = 1024;
+constexpr long BlockBytes = BlockFrames * 4;  // 16-bit stereo
+constexpr DWORD StatusWaitMs = 5000;
+
+// A one-sample impulse: the wet signal is the input itself, scaled.
+Bytes UnitImpulse() {
+    Bytes data(2 * 64, 0);
+    data[0] = 0x00;
+    data[1] = 0x40;
+    return Wave(Format(1, 1, Rate, 16), data);
+}
+
+// A steady 1 kHz tone, the same in both channels, from frame `first` on.
+std::vector<BYTE> ToneBlock(long first) {
+    std::vector<BYTE> bytes(BlockBytes);
+    int16_t* samples = reinterpret_cast<int16_t*>(bytes.data());
+    for (long i = 0; i < BlockFrames; ++i) {
+        const double phase = 2.0 * 3.14159265358979323846 * 1000.0 * static_cast<double>(first + i) / Rate;
+        samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(std::lround(8000.0 * std::sin(phase)));
+    }
+    return bytes;
+}
+
+double Rms(const std::vector<ReceivedSample>& samples, size_t from, size_t to) {
+    double sum = 0;
+    size_t count = 0;
+    for (size_t s = from; s < to && s < samples.size(); ++s) {
+        const int16_t* values = reinterpret_cast<const int16_t*>(samples[s].bytes.data());
+        for (size_t i = 0; i < samples[s].bytes.size() / 2; ++i) {
+            sum += static_cast<double>(values[i]) * values[i];
+            ++count;
+        }
+    }
+    return count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+ALLOCATOR_PROPERTIES SourceBuffers() {
+    ALLOCATOR_PROPERTIES props = {};
+    props.cBuffers = 4;
+    props.cbBuffer = BlockBytes;
+    props.cbAlign = 1;
+    return props;
+}
+
+class StreamingPages : public PageTest {
+protected:
+    // Source -> the frame's filter -> sink, in a graph of the test's own.
+    void BuildGraph() {
+        ASSERT_EQ(frame.Filter()->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+        graph = std::make_unique<GraphHarness>();
+        source = TestSource::Create(AudioMediaType(WAVE_FORMAT_PCM, 2, Rate, 16), SourceBuffers());
+        sink = TestSink::Create([](const AM_MEDIA_TYPE& type) { return IsEqualGUID(type.majortype, MEDIATYPE_Audio); });
+        ASSERT_TRUE(graph->Ready());
+        ASSERT_EQ(graph->Add(source, L"Source"), S_OK);
+        ASSERT_EQ(graph->Add(filter, L"Halvora"), S_OK);
+        ASSERT_EQ(graph->Add(sink, L"Sink"), S_OK);
+        IPin* in = FirstPin(filter, PINDIR_INPUT);
+        IPin* out = FirstPin(filter, PINDIR_OUTPUT);
+        ASSERT_NE(in, nullptr);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(graph->ConnectDirect(source->Output(), in), S_OK);
+        EXPECT_EQ(graph->ConnectDirect(out, sink->Input()), S_OK);
+        in->Release();
+        out->Release();
+        ASSERT_EQ(graph->Run(), S_OK);
+    }
+    HRESULT SendBlock() {
+        const std::vector<BYTE> block = ToneBlock(sent * BlockFrames);
+        ++sent;
+        return source->Send(block.data(), BlockBytes);
+    }
+    // Stops and tears the graph down; returns the references left on the
+    // filter once the frame and the graph have let it go.
+    ULONG ReleaseGraph() {
+        if (graph) {
+            graph->Stop();
+        }
+        graph.reset();
+        if (sink) {
+            sink->Release();
+            sink = nullptr;
+        }
+        if (source) {
+            source->Release();
+            source = nullptr;
+        }
+        const ULONG left = filter ? filter->Release() : 0;
+        filter = nullptr;
+        return left;
+    }
+    void TearDown() override {
+        frame.Close();
+        ReleaseGraph();
+    }
+
+    IBaseFilter* filter = nullptr;
+    std::unique_ptr<GraphHarness> graph;
+    TestSource* source = nullptr;
+    TestSink* sink = nullptr;
+    long sent = 0;
+};
+
+TEST_F(StreamingPages, StatusFaderAndClosingWhileStreaming) {
+    const std::string impulse = scratch.Write("unit.wav", UnitImpulse());
+    Open(0, [&](IConvoControl* control) {
+        control->SetImpulseFile(impulse.c_str());
+        control->SetDryLevel(-800);
+        control->SetWetLevel(0);
+    });
+    BuildGraph();
+    ASSERT_EQ(SendBlock(), S_OK);
+    for (DWORD waited = 0; waited < StatusWaitMs && ControlText(page, IDC_STATUS) != "[Processing]"; waited += 50) {
+        Sleep(50);
+    }
+    ASSERT_EQ(ControlText(page, IDC_STATUS), "[Processing]");
+    const HDC dc = CreateCompatibleDC(nullptr);
+    SendBounded(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_STATUS)));
+    EXPECT_EQ(GetTextColor(dc), RGB(0x00, 0x80, 0x00)) << "library colour 134";
+    DeleteDC(dc);
+
+    constexpr int Steady = 16;
+    while (sent < 2 * Steady) {
+        ASSERT_EQ(SendBlock(), S_OK);
+    }
+    const size_t moved = sink->WaitForSamples(static_cast<size_t>(sent), StatusWaitMs);
+    // -6.0 dB on the wet fader, as the fader reports a finished move.
+    SendTo(IDC_WET_FADER, RCM_SETPOS, 1, -60);
+    Scroll(WM_VSCROLL, IDC_WET_FADER, SB_ENDSCROLL);
+    EXPECT_EQ(Value(&IConvoControl::GetWetLevel), -60);
+    EXPECT_EQ(ControlText(page, IDC_WET_TEXT), "-6.0 dB");
+    for (int i = 0; i < Steady; ++i) {
+        ASSERT_EQ(SendBlock(), S_OK);
+    }
+    const std::vector<ReceivedSample> out = sink->Samples();
+    ASSERT_GE(out.size(), moved + Steady);
+    const double before = Rms(out, Steady, moved);
+    const double after = Rms(out, moved + 2, moved + Steady);
+    ASSERT_GT(before, 100.0);
+    EXPECT_NEAR(after / before, std::pow(10.0, -6.0 / 20.0), 0.01);
+
+    // The frame closes while another thread keeps the stream going.
+    std::atomic<bool> streaming{true};
+    std::thread feeder([&] {
+        while (streaming && SendBlock() == S_OK) {
+        }
+    });
+    Sleep(100);
+    EXPECT_TRUE(frame.Close());
+    const size_t afterClose = sink->WaitForSamples(out.size() + 8, StatusWaitMs);
+    EXPECT_GE(afterClose, out.size() + 8) << "the stream went on after the frame closed";
+    streaming = false;
+    graph->Stop();
+    feeder.join();
+    EXPECT_EQ(ReleaseGraph(), 0u) << "the filter is released";
+}
+
+}  // namespace

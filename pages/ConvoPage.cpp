@@ -465,18 +465,7 @@ bool ConvoPage::OnImpulseCommand(int id, int code) {
     }
     const HWND combo = GetDlgItem(m_hwnd, IDC_IMPULSE_COMBO);
     char text[MAX_PATH] = "";
-    if (code == CBN_SELCHANGE) {
-        const LRESULT item = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-        if (item == CB_ERR || SendMessageA(combo, CB_GETLBTEXTLEN, item, 0) >= MAX_PATH) {
-            return false;
-        }
-        SendMessageA(combo, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text));
-    } else if (code == CBN_KILLFOCUS) {
-        GetWindowTextA(combo, text, sizeof text);
-    } else {
-        return false;
-    }
-    if (text[0] == '\0') {
+    if (!ComboChoiceText(combo, code, text) || text[0] == '\0') {
         return false;
     }
     int32_t packaged = 0;
@@ -562,4 +551,21 @@ void ConvoPage::SetDecibelText(int textId, int32_t tenths, int32_t floor) {
     LoadText(IDS_DB_OFF, off, sizeof off);
     FormatDecibels(tenths, floor, off, text);
     SetDlgItemTextA(m_hwnd, textId, text);
+}
+
+bool ComboChoiceText(HWND combo, int code, char* out) {
+    out[0] = '\0';
+    if (code == CBN_SELCHANGE) {
+        const LRESULT item = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+        if (item == CB_ERR || SendMessageA(combo, CB_GETLBTEXTLEN, item, 0) >= MAX_PATH) {
+            return false;
+        }
+        SendMessageA(combo, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(out));
+        return true;
+    }
+    if (code == CBN_KILLFOCUS) {
+        GetWindowTextA(combo, out, MAX_PATH);
+        return true;
+    }
+    return false;
 }

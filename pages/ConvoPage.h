@@ -100,3 +100,8 @@ constexpr int ConvoNotifyCommand = 32700;
 // The full path of `name` in the plug-in library's folder; false when it
 // does not fit.
 bool ModuleSiblingPath(const char* name, char* out, size_t capacity);
+
+// The path a file combo box offers on `code`: the picked item's text on
+// CBN_SELCHANGE, the typed text on CBN_KILLFOCUS (at most 259 characters);
+// false for other codes and for items too long to hold.
+bool ComboChoiceText(HWND combo, int code, char* out);

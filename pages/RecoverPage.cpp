@@ -75,15 +75,7 @@ bool RecoverPage::OnPageCommand(int id, int code) {
         return true;
     case IDC_TEST_FILE_COMBO: {
         const HWND combo = GetDlgItem(m_hwnd, id);
-        if (code == CBN_SELCHANGE) {
-            const LRESULT item = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-            if (item == CB_ERR || SendMessageA(combo, CB_GETLBTEXTLEN, item, 0) >= MAX_PATH) {
-                return false;
-            }
-            SendMessageA(combo, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text));
-        } else if (code == CBN_KILLFOCUS) {
-            ControlText(m_hwnd, id, text);
-        } else {
+        if (!ComboChoiceText(combo, code, text)) {
             return false;
         }
         m_control->SetTestFile(text);

@@ -111,7 +111,8 @@ bool RenderWaveReader::Open(const char* path, std::string* message) {
 }
 
 uint32_t RenderWaveReader::Read(void* destination, uint32_t maxFrames) {
-    if (!file_ || failed_) return 0;
+    // An empty data chunk leaves the buffer unallocated: nothing to convert.
+    if (!file_ || failed_ || FramesLeft() == 0) return 0;
     const uint64_t frames = maxFrames < FramesLeft() ? maxFrames : FramesLeft();
     const WORD blockAlign = fileFormat_.BlockAlign();
     fileSamples_.resize(static_cast<size_t>(frames) * blockAlign);

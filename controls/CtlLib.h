@@ -31,6 +31,10 @@ inline HCURSOR CtlLib_GetCursor(int id) { return CtlLib_GetCursor(MAKEINTRESOURC
 // replaced; null when the resource is not such a bitmap.
 HBITMAP CtlLib_LoadRecoloredBitmap(HINSTANCE instance, int id, COLORREF text, COLORREF face, COLORREF shadow,
                                    COLORREF highlight, COLORREF window, COLORREF frame);
+// The same with the system's button-text, button-face, button-shadow,
+// button-highlight, window and window-frame colours: the bitmap's light grey
+// ground takes the colour of the dialog it is shown on.
+HBITMAP CtlLib_LoadSystemColoredBitmap(HINSTANCE instance, int id);
 // The spinner class's glyph bitmap and the picture control's 8x8
 // checkerboard brush, alive while the library is started.
 HBITMAP CtlLib_SpinnerBitmap();

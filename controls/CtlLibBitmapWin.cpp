@@ -63,3 +63,9 @@ HBITMAP CtlLib_LoadRecoloredBitmap(HINSTANCE instance, int id, COLORREF text, CO
     GlobalFree(copy);
     return bitmap;
 }
+
+HBITMAP CtlLib_LoadSystemColoredBitmap(HINSTANCE instance, int id) {
+    return CtlLib_LoadRecoloredBitmap(instance, id, GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNFACE),
+                                      GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT),
+                                      GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWFRAME));
+}

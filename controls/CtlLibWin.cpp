@@ -70,10 +70,7 @@ void RegisterClasses() {
         wc.lpszClassName = entry.name;
         RegisterClassA(&wc);
     }
-    g_spinnerBitmap = CtlLib_LoadRecoloredBitmap(g_instance, CTL_IDB_PRODUCT, GetSysColor(COLOR_BTNTEXT),
-                                                 GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNSHADOW),
-                                                 GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_WINDOW),
-                                                 GetSysColor(COLOR_WINDOWFRAME));
+    g_spinnerBitmap = CtlLib_LoadSystemColoredBitmap(g_instance, CTL_IDB_PRODUCT);
     const WORD rows[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
     HBITMAP pattern = CreateBitmap(8, 8, 1, 1, rows);
     if (pattern != nullptr) {

@@ -1,6 +1,7 @@
 #include "pages/ImpulseSummary.h"
 
 #include "baseclasses/ModuleState.h"
+#include "controls/CtlLib.h"
 #include "controls/CtlLibConstants.h"
 #include "controls/CtlText.h"
 #include "pages/ImpulseAxis.h"
@@ -28,7 +29,8 @@ const SummaryField kFields[] = {
 };
 
 void ShowProductPicture(HWND page) {
-    const HBITMAP bitmap = LoadBitmapA(ModuleState::Instance(), MAKEINTRESOURCEA(IDB_HALVORA));
+    // Recoloured, so that the picture's grey ground is the page's own colour.
+    const HBITMAP bitmap = CtlLib_LoadSystemColoredBitmap(ModuleState::Instance(), IDB_HALVORA);
     // The control owns the bitmap once it takes it.
     if (!SendDlgItemMessageA(page, IDC_PICTURE, PCM_SETBITMAP, 0, reinterpret_cast<LPARAM>(bitmap)) && bitmap) {
         DeleteObject(bitmap);

@@ -21,15 +21,16 @@ protected:
         const std::string impulse = scratch.Write("summary.wav", file);
         Open(SummaryPageIndex, [&](IConvoControl* control) { control->SetImpulseFile(impulse.c_str()); });
     }
-    // The colour at the middle of the picture control, as on the screen.
-    COLORREF PictureCentre() const {
+    // The colour dx, dy pixels from the middle of the picture control, as on
+    // the screen.
+    COLORREF PicturePixel(int dx = 0, int dy = 0) const {
         const HWND picture = GetDlgItem(page, IDC_PICTURE);
         RedrawWindow(picture, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         Sleep(200);
         RECT rect;
         GetClientRect(picture, &rect);
         const HDC dc = GetDC(picture);
-        const COLORREF colour = GetPixel(dc, rect.right / 2, rect.bottom / 2);
+        const COLORREF colour = GetPixel(dc, rect.right / 2 + dx, rect.bottom / 2 + dy);
         ReleaseDC(picture, dc);
         return colour;
     }
@@ -41,12 +42,19 @@ TEST_F(SummaryPage, SummaryTextsAndThePicture) {
     EXPECT_EQ(ControlText(page, IDC_AUTHOR_TEXT), "") << "no IENG field";
     EXPECT_EQ(ControlText(page, IDC_COPYRIGHT_TEXT), "Nordlys Sound");
     EXPECT_EQ(ControlText(page, IDC_COMMENTS_TEXT), "Two omni microphones");
-    EXPECT_EQ(PictureCentre(), RGB(0xFF, 0x00, 0xFF)) << "the display chunk's picture";
+    EXPECT_EQ(PicturePixel(), RGB(0xFF, 0x00, 0xFF)) << "the display chunk's picture";
     ASSERT_TRUE(frame.Close());
 
     OpenWith(SummaryImpulse(88200, "Ada", "", "", 0));
     EXPECT_EQ(ControlText(page, IDC_AUTHOR_TEXT), "Ada");
-    EXPECT_NE(PictureCentre(), RGB(0xFF, 0x00, 0xFF)) << "the product's own picture";
+    // The product's own picture, 120 x 80 pixels drawn centred: a navy panel
+    // on a light grey ground 4 pixels wide, which takes the page's colour.
+    EXPECT_EQ(PicturePixel(), RGB(0x00, 0x00, 0x80)) << "the product's own picture";
+    const COLORREF face = GetSysColor(COLOR_3DFACE);
+    ASSERT_NE(face, RGB(0xC0, 0xC0, 0xC0)) << "the ground's own grey would hide a plain load";
+    for (const POINT corner : {POINT{-58, -38}, POINT{57, 37}}) {
+        EXPECT_EQ(PicturePixel(corner.x, corner.y), face) << "ground at " << corner.x << ", " << corner.y;
+    }
 }
 
 TEST_F(SummaryPage, UnreadableImpulseEmptiesTheTexts) {

@@ -22,6 +22,11 @@ protected:
     void Open(std::function<void(IConvoControl*)> prepare = nullptr) {
         PageTest::Open(GeneralPageIndex, std::move(prepare));
     }
+    // A key pressed and released on a control, once.
+    void PressKey(int id, WPARAM key) const {
+        SendTo(id, WM_KEYDOWN, key, 1);
+        SendTo(id, WM_KEYUP, key, 0xC0000001);
+    }
 };
 
 TEST_F(GeneralPage, ShortImpulseLimitsTheDecay) {
@@ -100,11 +105,31 @@ TEST_F(GeneralPage, SwitchesDisableTheirControlsAndKeepTheValues) {
     EXPECT_EQ(ControlText(page, IDC_DECAY_EDIT), "2.50");
 }
 
-TEST_F(GeneralPage, FrequencyBoxes) {
+TEST_F(GeneralPage, FrequencyBoxesAndSpinners) {
     Open([](IConvoControl* control) {
         control->SetLowShelfOn(1);
         control->SetHighShelfOn(1);
     });
+    // The defaults: 50 Hz and 5000 Hz, in ranges 20..15000 and 20..20000.
+    EXPECT_EQ(SendTo(IDC_LOW_FREQ_SPINNER, RCM_GETMIN), 20);
+    EXPECT_EQ(SendTo(IDC_LOW_FREQ_SPINNER, RCM_GETMAX), 15000);
+    EXPECT_EQ(SendTo(IDC_HIGH_FREQ_SPINNER, RCM_GETMIN), 20);
+    EXPECT_EQ(SendTo(IDC_HIGH_FREQ_SPINNER, RCM_GETMAX), 20000);
+    EXPECT_EQ(SendTo(IDC_LOW_FREQ_SPINNER, RCM_GETPOS), 50);
+    EXPECT_EQ(SendTo(IDC_HIGH_FREQ_SPINNER, RCM_GETPOS), 5000);
+
+    // The arrow keys step the frequency (line 1; page 100 on the high shelf)
+    // from what the box shows, typed but not yet taken.
+    PressKey(IDC_LOW_FREQ_SPINNER, VK_UP);
+    EXPECT_EQ(Value(&IConvoControl::GetLowShelfFreq), 51);
+    EXPECT_EQ(SendTo(IDC_LOW_FREQ_SPINNER, RCM_GETPOS), 51);
+    EXPECT_EQ(ControlText(page, IDC_LOW_FREQ_EDIT), "51");
+    SetDlgItemTextA(page, IDC_HIGH_FREQ_EDIT, "7,000");
+    PressKey(IDC_HIGH_FREQ_SPINNER, VK_NEXT);
+    EXPECT_EQ(Value(&IConvoControl::GetHighShelfFreq), 6900);
+    EXPECT_EQ(SendTo(IDC_HIGH_FREQ_SPINNER, RCM_GETPOS), 6900);
+    EXPECT_EQ(ControlText(page, IDC_HIGH_FREQ_EDIT), "6,900");
+
     TypeAndLeave(page, IDC_LOW_FREQ_EDIT, "1,500");
     EXPECT_EQ(Value(&IConvoControl::GetLowShelfFreq), 1500);
     EXPECT_EQ(ControlText(page, IDC_LOW_FREQ_EDIT), "1,500");
@@ -113,6 +138,9 @@ TEST_F(GeneralPage, FrequencyBoxes) {
     EXPECT_EQ(ControlText(page, IDC_HIGH_FREQ_EDIT), "20,000");
     TypeAndLeave(page, IDC_HIGH_FREQ_EDIT, "loud");
     EXPECT_EQ(Value(&IConvoControl::GetHighShelfFreq), 20000) << "text that does not parse changes nothing";
+    Notify();
+    EXPECT_EQ(SendTo(IDC_LOW_FREQ_SPINNER, RCM_GETPOS), 1500);
+    EXPECT_EQ(SendTo(IDC_HIGH_FREQ_SPINNER, RCM_GETPOS), 20000);
 }
 
 TEST_F(GeneralPage, PageStepsAndFaders) {

@@ -80,6 +80,25 @@ void KorventaConvolve(benchmark::State& state) {
     Report(state, n);
 }
 
+// As the engine convolves: the spectrum in bit-reversed order, a new block
+// copied into the buffer's lower half each time (repeated convolutions of
+// one block would grow or die away).
+void KorventaConvolveBitReversed(benchmark::State& state) {
+    const uint32_t n = 1u << state.range(0);
+    FftContext* context = FftCreateContext(0, n, nullptr);
+    std::vector<float> spectrum = AllPassSpectrum(n);
+    BitReversePackedSpectrum(spectrum.data(), n);
+    const std::vector<float> block = Noise(n / 2, 3);
+    std::vector<float> buffer(n);
+    for (auto _ : state) {
+        std::copy(block.begin(), block.end(), buffer.begin());
+        FftConvolveBitReversed(context, buffer.data(), n, 1.0f, 1.0f, spectrum.data());
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    FftFreeContext(context);
+    Report(state, n);
+}
+
 struct FftwPlans {
     explicit FftwPlans(uint32_t n)
         : Real(fftwf_alloc_real(n)), Spectrum(fftwf_alloc_complex(n / 2 + 1)),
@@ -152,4 +171,5 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(KorventaRoundTrip)->Apply(Sizes);
 BENCHMARK(FftwRoundTrip)->Apply(Sizes);
 BENCHMARK(KorventaConvolve)->Apply(Sizes);
+BENCHMARK(KorventaConvolveBitReversed)->Apply(Sizes);
 BENCHMARK(FftwConvolve)->Apply(Sizes);

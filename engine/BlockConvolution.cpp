@@ -9,11 +9,6 @@ namespace {
 // second channel's transforms.
 constexpr uint32_t ParallelFftSize = 4096;
 
-int MultiplySpectrum(FftContext*, float* buffer, uint32_t n, void* spectrum) {
-    MultiplyPackedSpectra(buffer, static_cast<const float*>(spectrum), n);
-    return 1;
-}
-
 // One channel of a block: the fast convolution, then the overlap-add.
 struct ChannelBlock {
     FftContext* Fft;
@@ -30,9 +25,9 @@ void ConvolveChannel(void* data) {
     const uint32_t B = N / 2;
     float* w = c.Work;
     float* o = c.Overlap;
-    std::fill(w + B, w + N, 0.0f);
-    // The context has no progress callback: two threads may share it.
-    FftConvolve(c.Fft, w, N, 1.0f, c.WetGain, MultiplySpectrum, const_cast<float*>(c.Spectrum));
+    // The context has no progress callback: two threads may share it. The
+    // upper half of w, last block's tail, is not read.
+    FftConvolveBitReversed(c.Fft, w, N, 1.0f, c.WetGain, c.Spectrum);
     // B - 1 values carry over: a block of B positions convolved with at
     // most B impulse positions has 2B - 1 values.
     for (uint32_t i = 0; i + 1 < B; ++i) {

@@ -3,6 +3,7 @@
 #include "engine/FftClock.h"
 #include "engine/FftKernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -74,14 +75,25 @@ const FftKernels& BestKernels() {
     return best;
 }
 
+uint32_t Reversed(uint32_t m, int bits) {
+    uint32_t r = 0;
+    for (int b = 0; b < bits; ++b) {
+        r |= ((m >> b) & 1u) << (bits - 1 - b);
+    }
+    return r;
+}
+
 // Rows for every span up to size / 2 points. The longest row is rotated in
-// double precision by the table's step evaluated in double; the shorter rows
-// and the radix-4 rows are exact subsamples of it (w^m j beyond the half turn
-// is the negated point a half turn back).
+// double precision by the table's step evaluated in double; every other row
+// is an exact subsample of it (w^m j beyond the half turn is the negated
+// point a half turn back). The longest row itself keeps only the half the
+// split reads.
 bool BuildRows(FftTwiddleRows& rows, uint32_t size) {
     const int top = Log2(size) - 1;
-    size_t total = 0;
-    for (int k = 0; k <= top; ++k) {
+    const uint32_t span = 1u << top;
+    const uint32_t splitPoints = span >= 2 ? span / 2 - 1 : 0;
+    size_t total = span + 2 * size_t{splitPoints};
+    for (int k = 0; k < top; ++k) {
         total += size_t{2} << k;
     }
     for (int k = 2; (uint64_t{1} << k) < size / 4; k += 2) {
@@ -96,15 +108,15 @@ bool BuildRows(FftTwiddleRows& rows, uint32_t size) {
     float* next = rows.Storage;
     for (int k = 0; k <= top; ++k) {
         rows.Radix2[k] = radix2[k] = next;
-        next += size_t{2} << k;
+        next += k < top ? size_t{2} << k : size_t{span};
     }
     for (int k = 2; (uint64_t{1} << k) < size / 4; k += 2) {
         rows.Radix4[k] = radix4[k] = next;
         next += size_t{6} << k;
     }
+    float* split = next;
+    rows.SplitBitReversed = split;
 
-    float* longest = radix2[top];
-    const uint32_t span = 1u << top;
     const double theta = 3.14159265358979323846 / span;
     const double half = std::sin(theta / 2);
     const double stepCos = -2 * half * half;
@@ -112,30 +124,40 @@ bool BuildRows(FftTwiddleRows& rows, uint32_t size) {
     double wr = 1;
     double wi = 0;
     for (uint32_t j = 0; j < span; ++j) {
-        longest[2 * j] = static_cast<float>(wr);
-        longest[2 * j + 1] = static_cast<float>(wi);
-        const double r = wr + (wr * stepCos - wi * stepSin);
-        wi = wi + (wr * stepSin + wi * stepCos);
-        wr = r;
-    }
-    for (int k = 0; k < top; ++k) {
-        float* row = radix2[k];
-        for (uint32_t j = 0; j < (1u << k); ++j) {
-            row[2 * j] = longest[2 * (j << (top - k))];
-            row[2 * j + 1] = longest[2 * (j << (top - k)) + 1];
+        const float r = static_cast<float>(wr);
+        const float i = static_cast<float>(wi);
+        if (j < span / 2) {
+            radix2[top][2 * j] = r;
+            radix2[top][2 * j + 1] = i;
         }
+        for (int k = top - 1; k >= 0 && (j & ((1u << (top - k)) - 1)) == 0; --k) {
+            radix2[k][2 * (j >> (top - k))] = r;
+            radix2[k][2 * (j >> (top - k)) + 1] = i;
+        }
+        const uint32_t place = Reversed(j, top);
+        uint32_t octave = 1;
+        while (2 * octave <= place) {
+            octave *= 2;
+        }
+        if (octave >= 2 && place - octave < octave / 2) {
+            split[2 * (octave / 2 - 1 + place - octave)] = r;
+            split[2 * (octave / 2 - 1 + place - octave) + 1] = i;
+        }
+        const double rotated = wr + (wr * stepCos - wi * stepSin);
+        wi = wi + (wr * stepSin + wi * stepCos);
+        wr = rotated;
     }
     for (int k = 2; (uint64_t{1} << k) < size / 4; k += 2) {
         float* row = radix4[k];
         const uint32_t s = 1u << k;
-        const uint32_t stride = span / (2 * s);
+        const float* full = radix2[k + 1];
         for (uint32_t j = 0; j < s; ++j) {
             for (uint32_t m = 1; m <= 3; ++m) {
-                const uint32_t index = m * j * stride;
-                const float sign = index < span ? 1.0f : -1.0f;
-                const uint32_t at = index < span ? index : index - span;
-                row[FftRadix4Offset(j, m)] = sign * longest[2 * at];
-                row[FftRadix4Offset(j, m) + 1] = sign * longest[2 * at + 1];
+                const uint32_t index = m * j;
+                const float sign = index < 2 * s ? 1.0f : -1.0f;
+                const uint32_t at = index < 2 * s ? index : index - 2 * s;
+                row[FftRadix4Offset(j, m)] = sign * full[2 * at];
+                row[FftRadix4Offset(j, m) + 1] = sign * full[2 * at + 1];
             }
         }
     }
@@ -145,10 +167,7 @@ bool BuildRows(FftTwiddleRows& rows, uint32_t size) {
 void BitReverse(float* z, uint32_t points) {
     const int bits = Log2(points);
     for (uint32_t m = 0; m < points; ++m) {
-        uint32_t r = 0;
-        for (int b = 0; b < bits; ++b) {
-            r |= ((m >> b) & 1u) << (bits - 1 - b);
-        }
+        const uint32_t r = Reversed(m, bits);
         if (m < r) {
             std::swap(z[2 * m], z[2 * r]);
             std::swap(z[2 * m + 1], z[2 * r + 1]);
@@ -200,71 +219,190 @@ int Radix2Form(FftContext* context, float* z, uint32_t n, FftDirection direction
     return 1;
 }
 
+enum PassKind { FirstStages, Radix4Stages, Radix2Stage };
+
 struct Pass {
-    bool Radix4;
+    PassKind Kind;
     uint32_t Span;
     float Scale;
     uint32_t Units;
 };
 
-uint32_t BlockOf(const Pass& pass) { return pass.Radix4 ? 4 * pass.Span : 2 * pass.Span; }
-
-void RunPass(const FftTwiddleRows& rows, float* z, uint32_t count, const Pass& pass, FftDirection direction) {
-    const int k = Log2(pass.Span);
-    if (pass.Radix4) {
-        rows.Kernels->Radix4Pass[direction](z, count, pass.Span, rows.Radix4[k]);
-    } else {
-        rows.Kernels->Radix2Pass[direction](z, count, pass.Span, rows.Radix2[k], pass.Scale);
-    }
-}
-
-// Stages of span 1 and 2 fused with the bit reversal, then fused pairs of
-// stages, one radix-2 stage where a pair would overshoot, and the last stage
-// with the output scaling. The leading passes whose blocks fit in
-// kCachePoints run together, block by block; their progress steps follow in
-// order once all of them are done.
-int Radix4Form(FftContext* context, float* z, uint32_t n, FftDirection direction, float scale) {
-    const FftTwiddleRows& rows = *context->Rows;
-    const uint32_t points = n / 2;
-    if (direction == FftInverse && !FftProgress(context, 1)) {
-        return 0;
-    }
-    rows.Kernels->BitReverseFirstPass[direction](z, points);
-    if (!FftProgress(context, 1) || !FftProgress(context, 2)) {
-        return 0;
-    }
-
-    Pass passes[32];
+// The passes of the radix-4 form in the order of decimation in time: stages
+// of span 1 and 2, fused pairs of stages, one radix-2 stage where a pair
+// would overshoot, and the last stage with the output scaling. Returns their
+// number.
+int PlanPasses(uint32_t points, float lastScale, uint32_t lastUnits, Pass* passes) {
     int count = 0;
+    passes[count++] = {FirstStages, 1, 1.0f, 2};
     for (uint32_t s = 4; s < points / 2; s *= 4) {
         if (2 * s == points / 2) {
-            passes[count++] = {false, s, 1.0f, 1};
+            passes[count++] = {Radix2Stage, s, 1.0f, 1};
             break;
         }
-        passes[count++] = {true, s, 1.0f, 2};
+        passes[count++] = {Radix4Stages, s, 1.0f, 2};
     }
-    const float factor = direction == FftForward ? scale / static_cast<float>(n) : 2.0f * scale;
-    passes[count++] = {false, points / 2, factor, direction == FftForward ? 1u : 0u};
+    passes[count++] = {Radix2Stage, points / 2, lastScale, lastUnits};
+    return count;
+}
 
-    const uint32_t block = points < kCachePoints ? points : kCachePoints;
+uint32_t BlockOf(const Pass& pass) {
+    switch (pass.Kind) {
+    case FirstStages:
+        return 4;
+    case Radix4Stages:
+        return 4 * pass.Span;
+    case Radix2Stage:
+        break;
+    }
+    return 2 * pass.Span;
+}
+
+// The number of leading passes whose blocks fit in one cache block of the
+// transform.
+int CachedPasses(const Pass* passes, int count, uint32_t block) {
     int cached = 0;
     while (cached < count && BlockOf(passes[cached]) <= block) {
         ++cached;
     }
-    for (uint32_t start = 0; cached > 0 && start < points; start += block) {
-        for (int i = 0; i < cached; ++i) {
-            RunPass(rows, z + 2 * start, block, passes[i], direction);
+    return cached;
+}
+
+// A pass of decimation in time on count points; FirstStages is run only by
+// the inverse, on points already in bit-reversed order.
+void RunDitPass(const FftTwiddleRows& rows, float* z, uint32_t count, const Pass& pass, FftDirection direction) {
+    const int k = Log2(pass.Span);
+    switch (pass.Kind) {
+    case FirstStages:
+        rows.Kernels->FirstPassInverse(z, count);
+        break;
+    case Radix4Stages:
+        rows.Kernels->Radix4Pass[direction](z, count, pass.Span, rows.Radix4[k]);
+        break;
+    case Radix2Stage:
+        rows.Kernels->Radix2Pass[direction](z, count, pass.Span, rows.Radix2[k], pass.Scale);
+        break;
+    }
+}
+
+// The forward pass of decimation in frequency that is the transpose of the
+// given one; halfZero for the first, on points whose upper half is zero.
+void RunDifPass(const FftTwiddleRows& rows, float* z, uint32_t count, const Pass& pass, bool halfZero) {
+    const int k = Log2(pass.Span);
+    switch (pass.Kind) {
+    case FirstStages:
+        rows.Kernels->LastDifPass(z, count);
+        break;
+    case Radix4Stages:
+        rows.Kernels->Radix4DifPass(z, count, pass.Span, rows.Radix4[k]);
+        break;
+    case Radix2Stage:
+        if (halfZero) {
+            rows.Kernels->Radix2DifHalfPass(z, count, rows.Radix2[k], pass.Scale);
+        } else {
+            rows.Kernels->Radix2DifPass(z, count, pass.Span, rows.Radix2[k], pass.Scale);
+        }
+        break;
+    }
+}
+
+// Runs passes[first, end) of decimation in time: the leading ones that fit
+// in kCachePoints block by block, all of them on one block while it is in
+// the first-level cache, then the others; the progress steps follow in
+// order.
+int RunDitPasses(FftContext* context, float* z, uint32_t points, const Pass* passes, int first, int end,
+                 FftDirection direction) {
+    const FftTwiddleRows& rows = *context->Rows;
+    const uint32_t block = points < kCachePoints ? points : kCachePoints;
+    const int cached = first + CachedPasses(passes + first, end - first, block);
+    for (uint32_t start = 0; cached > first && start < points; start += block) {
+        for (int i = first; i < cached; ++i) {
+            RunDitPass(rows, z + 2 * start, block, passes[i], direction);
         }
     }
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < end; ++i) {
         if (i >= cached) {
-            RunPass(rows, z, points, passes[i], direction);
+            RunDitPass(rows, z, points, passes[i], direction);
         }
         if (passes[i].Units && !FftProgress(context, passes[i].Units)) {
             return 0;
         }
     }
     return 1;
+}
+
+// Stages of span 1 and 2 fused with the bit reversal, then the other passes.
+int Radix4Form(FftContext* context, float* z, uint32_t n, FftDirection direction, float scale) {
+    const uint32_t points = n / 2;
+    if (direction == FftInverse && !FftProgress(context, 1)) {
+        return 0;
+    }
+    context->Rows->Kernels->BitReverseFirstPass[direction](z, points);
+    if (!FftProgress(context, 1) || !FftProgress(context, 2)) {
+        return 0;
+    }
+    const float factor = direction == FftForward ? scale / static_cast<float>(n) : 2.0f * scale;
+    Pass passes[32];
+    const int count = PlanPasses(points, factor, direction == FftForward ? 1u : 0u, passes);
+    return RunDitPasses(context, z, points, passes, 1, count, direction);
+}
+
+// The forward complex transform of n / 2 points whose upper half is zero,
+// by decimation in frequency: the passes of the radix-4 form transposed and
+// in reverse order, the trailing ones that fit in kCachePoints block by
+// block. Leaves the points in bit-reversed order.
+int ForwardToBitReversed(FftContext* context, float* z, uint32_t n, float scale) {
+    const FftTwiddleRows& rows = *context->Rows;
+    const uint32_t points = n / 2;
+    Pass passes[32];
+    const int count = PlanPasses(points, scale / static_cast<float>(n), 1, passes);
+    const uint32_t block = points < kCachePoints ? points : kCachePoints;
+    const int cached = CachedPasses(passes, count, block);
+    for (int i = count - 1; i >= cached; --i) {
+        RunDifPass(rows, z, points, passes[i], i == count - 1);
+        if (!FftProgress(context, passes[i].Units)) {
+            return 0;
+        }
+    }
+    for (uint32_t start = 0; start < points; start += block) {
+        for (int i = cached - 1; i >= 0; --i) {
+            RunDifPass(rows, z + 2 * start, block, passes[i], i == count - 1);
+        }
+    }
+    for (int i = cached - 1; i >= 0; --i) {
+        if (!FftProgress(context, passes[i].Units)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// The inverse complex transform of n / 2 points given in bit-reversed order,
+// by decimation in time without the permutation; natural order out.
+int InverseFromBitReversed(FftContext* context, float* z, uint32_t n, float scale) {
+    const uint32_t points = n / 2;
+    if (!FftProgress(context, 1)) {
+        return 0;
+    }
+    Pass passes[32];
+    const int count = PlanPasses(points, 2.0f * scale, 0, passes);
+    return RunDitPasses(context, z, points, passes, 0, count, FftInverse);
+}
+
+// The packed spectrum's DC and Nyquist terms from the transform's first
+// point, and back.
+void PackEnds(float* buffer) {
+    const float r0 = buffer[0];
+    const float i0 = buffer[1];
+    buffer[0] = r0 + i0;
+    buffer[1] = r0 - i0;
+}
+
+void UnpackEnds(float* buffer) {
+    const float dc = buffer[0];
+    const float nyquist = buffer[1];
+    buffer[0] = 0.5f * (dc + nyquist);
+    buffer[1] = 0.5f * (dc - nyquist);
 }
 
 } // namespace
@@ -327,10 +465,7 @@ int RealFftForward(FftContext* context, float* buffer, uint32_t n, float scale) 
         return 0;
     }
     context->Rows->Kernels->RealSplit[FftForward](buffer, n, context->Rows->Radix2[Log2(n / 2)]);
-    const float r0 = buffer[0];
-    const float i0 = buffer[1];
-    buffer[0] = r0 + i0;
-    buffer[1] = r0 - i0;
+    PackEnds(buffer);
     return 1;
 }
 
@@ -338,10 +473,7 @@ int RealFftInverse(FftContext* context, float* buffer, uint32_t n, float scale) 
     if (!Serves(context, buffer, n)) {
         return 0;
     }
-    const float dc = buffer[0];
-    const float nyquist = buffer[1];
-    buffer[0] = 0.5f * (dc + nyquist);
-    buffer[1] = 0.5f * (dc - nyquist);
+    UnpackEnds(buffer);
     context->Rows->Kernels->RealSplit[FftInverse](buffer, n, context->Rows->Radix2[Log2(n / 2)]);
     return ComplexFft(context, buffer, n, FftInverse, scale);
 }
@@ -360,4 +492,33 @@ int FftConvolve(FftContext* context, float* buffer, uint32_t n, float forwardSca
 
 void MultiplyPackedSpectra(float* buffer, const float* spectrum, uint32_t n) {
     BestKernels().Multiply(buffer, spectrum, n);
+}
+
+void BitReversePackedSpectrum(float* spectrum, uint32_t n) { BitReverse(spectrum, n / 2); }
+
+int FftConvolveBitReversed(FftContext* context, float* buffer, uint32_t n, float forwardScale,
+                           float inverseScale, const float* spectrum) {
+    if (!spectrum || !Serves(context, buffer, n)) {
+        return 0;
+    }
+    const FftKernels& kernels = *context->Rows->Kernels;
+    if (n < 32) {
+        // The radix-2 form's sizes: through natural order.
+        std::fill(buffer + n / 2, buffer + n, 0.0f);
+        if (!RealFftForward(context, buffer, n, forwardScale) || !FftProgress(context, 1)) {
+            return 0;
+        }
+        BitReverse(buffer, n / 2);
+        kernels.Multiply(buffer, spectrum, n);
+        BitReverse(buffer, n / 2);
+        return FftProgress(context, 1) && RealFftInverse(context, buffer, n, inverseScale);
+    }
+    if (!ForwardToBitReversed(context, buffer, n, forwardScale)) {
+        return 0;
+    }
+    kernels.ProductBitReversed(buffer, spectrum, n, context->Rows->SplitBitReversed);
+    if (!FftProgress(context, 1) || !FftProgress(context, 1)) {
+        return 0;
+    }
+    return InverseFromBitReversed(context, buffer, n, inverseScale);
 }

@@ -71,3 +71,18 @@ int FftConvolve(FftContext* context, float* buffer, uint32_t n, float forwardSca
 
 // buffer = buffer x spectrum, both packed spectra of n values.
 void MultiplyPackedSpectra(float* buffer, const float* spectrum, uint32_t n);
+
+// The fast convolution as the engine runs it, free of the two bit-reversal
+// permutations: the forward transform leaves the packed spectrum's points in
+// bit-reversed order (point m at the place of point rev(m) over log2(n/2)
+// bits; DC and Nyquist stay at 0 and 1), the spectrum is multiplied in that
+// order, and the inverse transform takes it so. The signal is the first n/2
+// floats of buffer; the upper half is not read. spectrum is a packed spectrum
+// reordered by BitReversePackedSpectrum. The result equals FftConvolve with
+// MultiplyPackedSpectra up to rounding; returns as FftConvolve does.
+int FftConvolveBitReversed(FftContext* context, float* buffer, uint32_t n, float forwardScale,
+                           float inverseScale, const float* spectrum);
+
+// Puts the points of a packed spectrum of n values into bit-reversed order,
+// in place; applied twice, it restores the order.
+void BitReversePackedSpectrum(float* spectrum, uint32_t n);

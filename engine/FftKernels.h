@@ -21,6 +21,26 @@ struct FftKernels {
     // e^(i pi k / (n/2)).
     void (*RealSplit[2])(float* z, uint32_t n, const float* tw);
     void (*Multiply)(float* buffer, const float* spectrum, uint32_t n);
+
+    // The fast convolution's own order: a forward transform by decimation in
+    // frequency takes the points in natural order and leaves them
+    // bit-reversed, the inverse by decimation in time takes them so, and
+    // neither permutes. The forward passes are the transposes of the inverse
+    // ones: combine first, weight after.
+    // The first forward stage (span points / 2) on points whose upper half is
+    // zero, outputs multiplied by scale; the upper half is not read.
+    void (*Radix2DifHalfPass)(float* z, uint32_t points, const float* tw, float scale);
+    void (*Radix2DifPass)(float* z, uint32_t count, uint32_t s, const float* tw, float scale);
+    void (*Radix4DifPass)(float* z, uint32_t count, uint32_t s, const float* tw);
+    // Forward stages of span 2 and 1 on each group of four consecutive points.
+    void (*LastDifPass)(float* z, uint32_t count);
+    // Inverse stages of span 1 and 2 on each group of four consecutive points.
+    void (*FirstPassInverse)(float* z, uint32_t count);
+    // On the complex transform of n real values in bit-reversed order: the
+    // split to the packed spectrum, the product with spectrum (packed, its
+    // points in the same order) and the split back, DC and Nyquist included;
+    // tw is FftTwiddleRows::SplitBitReversed.
+    void (*ProductBitReversed)(float* z, const float* spectrum, uint32_t n, const float* tw);
 };
 
 const FftKernels& FftSse2Kernels();
@@ -34,11 +54,18 @@ const FftKernels* FftAvx2Kernels();
 // half an ulp and the transforms read them without any per-index work.
 struct FftTwiddleRows {
     const FftKernels* Kernels = nullptr;
-    // Radix2[k]: 2^k points e^(i pi j / 2^k), j = 0..2^k-1, for 2^k <= Size/2.
+    // Radix2[k]: 2^k points e^(i pi j / 2^k), j = 0..2^k-1, for 2^k < Size/2;
+    // the row of 2^k = Size/2 holds only its first half, all the split reads.
     const float* Radix2[32] = {};
     // Radix4[k], s = 2^k = 4, 16, 64, ... below Size/4: with w = e^(i pi / 2s),
     // the twiddles w^j, w^2j, w^3j for j = 0..s-1, laid out by FftRadix4Offset.
     const float* Radix4[32] = {};
+    // e^(i pi k / (Size/2)) for the split of bit-reversed points: place p of
+    // the octave [B, 2B) pairs with place 3B - 1 - p, so only the lower half
+    // of each octave needs its twiddle, k the frequency held at p. Octaves
+    // follow one another from B = 2, each B / 2 points long; a smaller size's
+    // row is this row's beginning.
+    const float* SplitBitReversed = nullptr;
     float* Storage = nullptr;
 
     FftTwiddleRows() = default;

@@ -178,6 +178,117 @@ void Radix2Pass(float* z, uint32_t count, uint32_t s, const float* tw, float sca
     }
 }
 
+// The stages of span points / 2 of a forward transform by decimation in
+// frequency, on points whose upper half is zero: a + b is a, (a - b) w is a w.
+template <class V>
+void Radix2DifHalfPass(float* z, uint32_t points, const float* tw, float scale) {
+    using T = typename V::T;
+    const size_t span = static_cast<size_t>(points);
+    const float* w = tw;
+    for (float* p = z; p != z + span; p += 2 * V::W, w += 2 * V::W) {
+        const T a = V::Scale(V::Load(p), scale);
+        V::Store(p, a);
+        V::Store(p + span, V::Mul(a, V::Load(w)));
+    }
+}
+
+template <class V>
+void Radix2DifPass(float* z, uint32_t count, uint32_t s, const float* tw, float scale) {
+    using T = typename V::T;
+    const size_t span = 2 * static_cast<size_t>(s);
+    float* const end = z + 2 * static_cast<size_t>(count);
+    for (float* p0 = z; p0 != end; p0 += 2 * span) {
+        float* const groupEnd = p0 + span;
+        const float* w = tw;
+        for (float* p = p0; p != groupEnd; p += 2 * V::W, w += 2 * V::W) {
+            const T a = V::Load(p);
+            const T b = V::Load(p + span);
+            V::Store(p, V::Scale(V::Add(a, b), scale));
+            V::Store(p + span, V::Scale(V::Mul(V::Sub(a, b), V::Load(w)), scale));
+        }
+    }
+}
+
+// The transpose of Radix4Pass in the forward direction: the four inputs
+// combined with +-1 and +-i, then weighted by 1, w^2j, w^j, w^3j.
+template <class V>
+void Radix4DifPass(float* z, uint32_t count, uint32_t s, const float* tw) {
+    using T = typename V::T;
+    const size_t span = 2 * static_cast<size_t>(s);
+    float* const end = z + 2 * static_cast<size_t>(count);
+    for (float* p0 = z; p0 != end; p0 += 4 * span) {
+        float* const groupEnd = p0 + span;
+        uint32_t j = 0;
+        for (float* p = p0; p != groupEnd; p += 2 * V::W, j += V::W) {
+            const float* w = tw + FftRadix4Offset(j, 1);
+            const T x0 = V::Load(p);
+            const T x1 = V::Load(p + span);
+            const T x2 = V::Load(p + 2 * span);
+            const T x3 = V::Load(p + 3 * span);
+            const T a = V::Add(x0, x2);
+            const T b = V::Sub(x0, x2);
+            const T c = V::Add(x1, x3);
+            const T d = V::MulI(V::Sub(x1, x3));
+            V::Store(p, V::Add(a, c));
+            V::Store(p + span, V::Mul(V::Sub(a, c), V::Load(w + 8)));
+            V::Store(p + 2 * span, V::Mul(V::Add(b, d), V::Load(w)));
+            V::Store(p + 3 * span, V::Mul(V::Sub(b, d), V::Load(w + 16)));
+        }
+    }
+}
+
+// Runs pass(p0, p1, p2, p3) on every group of four consecutive points, W
+// groups at a time: their 4 W points, transposed in registers, give each
+// pass input as one vector across the groups.
+template <class V, class GroupPass>
+inline void AcrossGroups(float* z, uint32_t count, GroupPass pass) {
+    using T = typename V::T;
+    constexpr uint32_t perGroup = 4 / V::W;
+    for (float* tile = z; tile != z + 2 * static_cast<size_t>(count); tile += 8 * V::W) {
+        T x[4];
+        T columns[V::W];
+        for (uint32_t q = 0; q < perGroup; ++q) {
+            for (uint32_t g = 0; g < V::W; ++g) {
+                columns[g] = V::Load(tile + 8 * g + 2 * V::W * q);
+            }
+            V::Transpose(columns);
+            for (uint32_t i = 0; i < V::W; ++i) {
+                x[q * V::W + i] = columns[i];
+            }
+        }
+        pass(x[0], x[1], x[2], x[3]);
+        for (uint32_t q = 0; q < perGroup; ++q) {
+            for (uint32_t i = 0; i < V::W; ++i) {
+                columns[i] = x[q * V::W + i];
+            }
+            V::Transpose(columns);
+            for (uint32_t g = 0; g < V::W; ++g) {
+                V::Store(tile + 8 * g + 2 * V::W * q, columns[g]);
+            }
+        }
+    }
+}
+
+template <class V>
+void LastDifPass(float* z, uint32_t count) {
+    using T = typename V::T;
+    AcrossGroups<V>(z, count, [](T& x0, T& x1, T& x2, T& x3) {
+        const T a = V::Add(x0, x2);
+        const T b = V::Sub(x0, x2);
+        const T c = V::Add(x1, x3);
+        const T d = V::MulI(V::Sub(x1, x3));
+        x0 = V::Add(a, c);
+        x1 = V::Sub(a, c);
+        x2 = V::Add(b, d);
+        x3 = V::Sub(b, d);
+    });
+}
+
+template <class V>
+void FirstPassInverse(float* z, uint32_t count) {
+    AcrossGroups<V>(z, count, FirstPass<V, true>);
+}
+
 // Point k and point n/2 - k are rebuilt together from their even part
 // h1 = (a + conj b) / 2 and their odd part d = (a - conj b) / 2 turned by
 // the twiddle: forward t = -i w d, inverse t = +i conj(w) d; then
@@ -220,6 +331,59 @@ void RealSplit(float* z, uint32_t n, const float* tw) {
     }
 }
 
+// Forward split, spectrum product and inverse split of the fast
+// convolution in one sweep, on bit-reversed points: place p holds the point
+// of frequency rev(p), and the frequencies k and n/2 - k sit at places p and
+// 3B - 1 - p of the same octave [B, 2B), so each such pair is split,
+// multiplied and joined again while in registers. The octave of B = 1 holds
+// the middle point, which pairs with itself and needs no split.
+inline void MultiplyPoint(float* x, const float* s) {
+    const float xr = x[0], xi = x[1];
+    x[0] = s[0] * xr - s[1] * xi;
+    x[1] = s[0] * xi + s[1] * xr;
+}
+
+template <class V>
+void ProductBitReversed(float* z, const float* spectrum, uint32_t n, const float* tw) {
+    using T = typename V::T;
+    const float r0 = z[0], i0 = z[1];
+    const float dc = (r0 + i0) * spectrum[0];
+    const float nyquist = (r0 - i0) * spectrum[1];
+    z[0] = 0.5f * (dc + nyquist);
+    z[1] = 0.5f * (dc - nyquist);
+    MultiplyPoint(z + 2, spectrum + 2);
+    for (uint32_t B = 2; B < n / 2; tw += B, B *= 2) {
+        const uint32_t half = B / 2;
+        uint32_t i = 0;
+        for (; i + V::W <= half; i += V::W) {
+            const size_t at = 2 * (B + i);
+            const size_t bt = 2 * (2 * B - i - V::W);
+            const T w = V::Load(tw + 2 * i);
+            // Forward split.
+            T a = V::Load(z + at);
+            T b = V::Conj(V::Reverse(V::Load(z + bt)));
+            T h1 = V::Scale(V::Add(a, b), 0.5f);
+            T t = V::MulNegI(V::Mul(V::Scale(V::Sub(a, b), 0.5f), w));
+            // Product, with the spectrum's points in the same places.
+            a = V::Mul(V::Add(h1, t), V::Load(spectrum + at));
+            b = V::Conj(V::Reverse(V::Mul(V::Reverse(V::Conj(V::Sub(h1, t))), V::Load(spectrum + bt))));
+            // Inverse split.
+            h1 = V::Scale(V::Add(a, b), 0.5f);
+            t = V::MulI(V::MulConj(V::Scale(V::Sub(a, b), 0.5f), w));
+            V::Store(z + at, V::Add(h1, t));
+            V::Store(z + bt, V::Reverse(V::Conj(V::Sub(h1, t))));
+        }
+        for (; i < half; ++i) {
+            float* a = z + 2 * (B + i);
+            float* b = z + 2 * (2 * B - 1 - i);
+            RealSplitPair<false>(a, b, tw + 2 * i);
+            MultiplyPoint(a, spectrum + 2 * (B + i));
+            MultiplyPoint(b, spectrum + 2 * (2 * B - 1 - i));
+            RealSplitPair<true>(a, b, tw + 2 * i);
+        }
+    }
+}
+
 template <class V>
 void Multiply(float* buffer, const float* spectrum, uint32_t n) {
     const float dc = buffer[0] * spectrum[0];
@@ -245,6 +409,12 @@ constexpr FftKernels MakeKernels() {
         {Radix2Pass<V, false>, Radix2Pass<V, true>},
         {RealSplit<V, false>, RealSplit<V, true>},
         Multiply<V>,
+        Radix2DifHalfPass<V>,
+        Radix2DifPass<V>,
+        Radix4DifPass<V>,
+        LastDifPass<V>,
+        FirstPassInverse<V>,
+        ProductBitReversed<V>,
     };
 }
 

@@ -232,9 +232,12 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
             CutAndFade(right, N);
         }
     }
+    // In the order the block convolution multiplies in.
     RealFftForward(fft_.get(), left, N, 1.0f);
+    BitReversePackedSpectrum(left, N);
     if (right != nullptr) {
         RealFftForward(fft_.get(), right, N, 1.0f);
+        BitReversePackedSpectrum(right, N);
     }
     spectrumUsed_[Left] = left;
     spectrumUsed_[Right] = right != nullptr ? right : left;

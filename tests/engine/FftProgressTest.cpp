@@ -110,7 +110,7 @@ TEST(FftProgress, CallbackIsConsultedOncePerInterval) {
     EXPECT_EQ(recorder.Totals.size(), 1u);
 }
 
-enum class Operation { ComplexForward, ComplexInverse, RealForward, RealInverse, Convolve };
+enum class Operation { ComplexForward, ComplexInverse, RealForward, RealInverse, Convolve, ConvolveBitReversed };
 
 int Identity(FftContext*, float*, uint32_t, void* data) {
     ++*static_cast<int*>(data);
@@ -130,6 +130,10 @@ int RunOperation(Operation operation, FftContext* context, std::vector<float>& b
         return RealFftInverse(context, buffer.data(), n, 1.0f);
     case Operation::Convolve:
         return FftConvolve(context, buffer.data(), n, 1.0f, 1.0f, Identity, products);
+    case Operation::ConvolveBitReversed: {
+        const std::vector<float> spectrum(n, 1.0f);
+        return FftConvolveBitReversed(context, buffer.data(), n, 1.0f, 1.0f, spectrum.data());
+    }
     }
     return 0;
 }
@@ -169,7 +173,7 @@ TEST(FftProgress, StepsFollowTheStagesOfEachForm) {
 TEST(FftProgress, CallbackRefusingAtItsFirstCallAbortsEveryOperation) {
     for (uint32_t n : {16u, 64u}) {
         for (Operation op : {Operation::ComplexForward, Operation::ComplexInverse, Operation::RealForward,
-                             Operation::RealInverse, Operation::Convolve}) {
+                             Operation::RealInverse, Operation::Convolve, Operation::ConvolveBitReversed}) {
             SCOPED_TRACE("n = " + std::to_string(n) + ", operation " + std::to_string(static_cast<int>(op)));
             Recorder recorder;
             recorder.Answer = 0;

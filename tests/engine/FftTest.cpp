@@ -130,34 +130,43 @@ int MultiplyBySpectrum(FftContext*, float* buffer, uint32_t n, void* data) {
 
 // As the engine uses it: the impulse's spectrum made once, then one fast
 // convolution of a block: (b / n) times the linear convolution, n - 1 values,
-// the last position empty.
+// the last position empty. Both forms: through the product callback in
+// natural order, and in bit-reversed order, where the block's upper half
+// holds garbage that must not be read and the context serves a larger size.
 TEST_P(FftKernelSetTest, ConvolveMatchesDirectConvolution) {
-    for (uint32_t n : {16u, 32u, 64u, 128u, 1024u, 16384u}) {
-        SCOPED_TRACE("n = " + std::to_string(n));
-        ContextPtr context = MakeContext(n, GetParam().Kernels);
-        ASSERT_NE(context, nullptr);
-        std::vector<float> x = RandomSignal(n / 2, 2 * n);
-        std::vector<float> h = RandomSignal(n / 2, 2 * n + 1);
-        std::vector<double> direct(n, 0.0);
-        for (uint32_t i = 0; i < n / 2; ++i) {
-            for (uint32_t j = 0; j < n / 2; ++j) {
-                direct[i + j] += static_cast<double>(x[i]) * h[j];
+    for (bool bitReversed : {false, true}) {
+        for (uint32_t n : {16u, 32u, 64u, 128u, 1024u, 8192u, 16384u}) {
+            SCOPED_TRACE("n = " + std::to_string(n) + (bitReversed ? ", bit-reversed" : ", natural"));
+            ContextPtr context = MakeContext(bitReversed ? 2 * n : n, GetParam().Kernels);
+            ASSERT_NE(context, nullptr);
+            std::vector<float> x = RandomSignal(n / 2, 2 * n);
+            std::vector<float> h = RandomSignal(n / 2, 2 * n + 1);
+            std::vector<double> direct(n, 0.0);
+            for (uint32_t i = 0; i < n / 2; ++i) {
+                for (uint32_t j = 0; j < n / 2; ++j) {
+                    direct[i + j] += static_cast<double>(x[i]) * h[j];
+                }
             }
+            const float b = 0.75f;
+            for (double& v : direct) {
+                v *= b / n;
+            }
+            x.resize(n, bitReversed ? 1e30f : 0.0f);
+            h.resize(n, 0.0f);
+            ASSERT_NE(RealFftForward(context.get(), h.data(), n, 1.0f), 0);
+            if (bitReversed) {
+                BitReversePackedSpectrum(h.data(), n);
+                ASSERT_NE(FftConvolveBitReversed(context.get(), x.data(), n, 1.0f, b, h.data()), 0);
+            } else {
+                ASSERT_NE(FftConvolve(context.get(), x.data(), n, 1.0f, b, MultiplyBySpectrum, h.data()), 0);
+            }
+            EXPECT_LT(SignalError(x, direct), 1e-6 * std::log2(n));
+            double peak = 0;
+            for (double v : direct) {
+                peak = std::max(peak, std::fabs(v));
+            }
+            EXPECT_LT(std::fabs(x[n - 1]), 1e-5 * peak);
         }
-        const float b = 0.75f;
-        for (double& v : direct) {
-            v *= b / n;
-        }
-        x.resize(n, 0.0f);
-        h.resize(n, 0.0f);
-        ASSERT_NE(RealFftForward(context.get(), h.data(), n, 1.0f), 0);
-        ASSERT_NE(FftConvolve(context.get(), x.data(), n, 1.0f, b, MultiplyBySpectrum, h.data()), 0);
-        EXPECT_LT(SignalError(x, direct), 1e-6 * std::log2(n));
-        double peak = 0;
-        for (double v : direct) {
-            peak = std::max(peak, std::fabs(v));
-        }
-        EXPECT_LT(std::fabs(x[n - 1]), 1e-5 * peak);
     }
 }
 

@@ -132,6 +132,20 @@ void BitReverseFirstPass(float* z, uint32_t points) {
     }
 }
 
+// Calls body(p, j) for every W twiddle indices j.. of every group of radix
+// rows s points apart, p at the group's first row.
+template <class V, uint32_t Radix, class Body>
+inline void ForEachButterfly(float* z, uint32_t count, uint32_t s, Body body) {
+    const size_t span = 2 * static_cast<size_t>(s);
+    float* const end = z + 2 * static_cast<size_t>(count);
+    for (float* p0 = z; p0 != end; p0 += Radix * span) {
+        uint32_t j = 0;
+        for (float* p = p0; p != p0 + span; p += 2 * V::W, j += V::W) {
+            body(p, j);
+        }
+    }
+}
+
 // Stages of span s and 2s on groups g, g + s, g + 2s, g + 3s, written as one
 // radix-4 butterfly: with w = e^(i pi / 2s), the four inputs are weighted by
 // 1, w^2j, w^j, w^3j and combined with +-1 and +-i.
@@ -139,43 +153,33 @@ template <class V, bool Inverse>
 void Radix4Pass(float* z, uint32_t count, uint32_t s, const float* tw) {
     using T = typename V::T;
     const size_t span = 2 * static_cast<size_t>(s);
-    float* const end = z + 2 * static_cast<size_t>(count);
-    for (float* p0 = z; p0 != end; p0 += 4 * span) {
-        float* const groupEnd = p0 + span;
-        uint32_t j = 0;
-        for (float* p = p0; p != groupEnd; p += 2 * V::W, j += V::W) {
-            const float* w = tw + FftRadix4Offset(j, 1);
-            const T a0 = V::Load(p);
-            const T t1 = Twiddled<V, Inverse>(V::Load(p + span), V::Load(w + 8));
-            const T t2 = Twiddled<V, Inverse>(V::Load(p + 2 * span), V::Load(w));
-            const T t3 = Twiddled<V, Inverse>(V::Load(p + 3 * span), V::Load(w + 16));
-            const T u0 = V::Add(a0, t1);
-            const T u1 = V::Sub(a0, t1);
-            const T u2 = V::Add(t2, t3);
-            const T u3 = QuarterTurn<V, Inverse>(V::Sub(t2, t3));
-            V::Store(p, V::Add(u0, u2));
-            V::Store(p + span, V::Add(u1, u3));
-            V::Store(p + 2 * span, V::Sub(u0, u2));
-            V::Store(p + 3 * span, V::Sub(u1, u3));
-        }
-    }
+    ForEachButterfly<V, 4>(z, count, s, [=](float* p, uint32_t j) {
+        const float* w = tw + FftRadix4Offset(j, 1);
+        const T a0 = V::Load(p);
+        const T t1 = Twiddled<V, Inverse>(V::Load(p + span), V::Load(w + 8));
+        const T t2 = Twiddled<V, Inverse>(V::Load(p + 2 * span), V::Load(w));
+        const T t3 = Twiddled<V, Inverse>(V::Load(p + 3 * span), V::Load(w + 16));
+        const T u0 = V::Add(a0, t1);
+        const T u1 = V::Sub(a0, t1);
+        const T u2 = V::Add(t2, t3);
+        const T u3 = QuarterTurn<V, Inverse>(V::Sub(t2, t3));
+        V::Store(p, V::Add(u0, u2));
+        V::Store(p + span, V::Add(u1, u3));
+        V::Store(p + 2 * span, V::Sub(u0, u2));
+        V::Store(p + 3 * span, V::Sub(u1, u3));
+    });
 }
 
 template <class V, bool Inverse>
 void Radix2Pass(float* z, uint32_t count, uint32_t s, const float* tw, float scale) {
     using T = typename V::T;
     const size_t span = 2 * static_cast<size_t>(s);
-    float* const end = z + 2 * static_cast<size_t>(count);
-    for (float* p0 = z; p0 != end; p0 += 2 * span) {
-        float* const groupEnd = p0 + span;
-        const float* w = tw;
-        for (float* p = p0; p != groupEnd; p += 2 * V::W, w += 2 * V::W) {
-            const T a = V::Load(p);
-            const T t = Twiddled<V, Inverse>(V::Load(p + span), V::Load(w));
-            V::Store(p, V::Scale(V::Add(a, t), scale));
-            V::Store(p + span, V::Scale(V::Sub(a, t), scale));
-        }
-    }
+    ForEachButterfly<V, 2>(z, count, s, [=](float* p, uint32_t j) {
+        const T a = V::Load(p);
+        const T t = Twiddled<V, Inverse>(V::Load(p + span), V::Load(tw + 2 * j));
+        V::Store(p, V::Scale(V::Add(a, t), scale));
+        V::Store(p + span, V::Scale(V::Sub(a, t), scale));
+    });
 }
 
 // The stages of span points / 2 of a forward transform by decimation in
@@ -196,17 +200,12 @@ template <class V>
 void Radix2DifPass(float* z, uint32_t count, uint32_t s, const float* tw, float scale) {
     using T = typename V::T;
     const size_t span = 2 * static_cast<size_t>(s);
-    float* const end = z + 2 * static_cast<size_t>(count);
-    for (float* p0 = z; p0 != end; p0 += 2 * span) {
-        float* const groupEnd = p0 + span;
-        const float* w = tw;
-        for (float* p = p0; p != groupEnd; p += 2 * V::W, w += 2 * V::W) {
-            const T a = V::Load(p);
-            const T b = V::Load(p + span);
-            V::Store(p, V::Scale(V::Add(a, b), scale));
-            V::Store(p + span, V::Scale(V::Mul(V::Sub(a, b), V::Load(w)), scale));
-        }
-    }
+    ForEachButterfly<V, 2>(z, count, s, [=](float* p, uint32_t j) {
+        const T a = V::Load(p);
+        const T b = V::Load(p + span);
+        V::Store(p, V::Scale(V::Add(a, b), scale));
+        V::Store(p + span, V::Scale(V::Mul(V::Sub(a, b), V::Load(tw + 2 * j)), scale));
+    });
 }
 
 // The transpose of Radix4Pass in the forward direction: the four inputs
@@ -215,26 +214,21 @@ template <class V>
 void Radix4DifPass(float* z, uint32_t count, uint32_t s, const float* tw) {
     using T = typename V::T;
     const size_t span = 2 * static_cast<size_t>(s);
-    float* const end = z + 2 * static_cast<size_t>(count);
-    for (float* p0 = z; p0 != end; p0 += 4 * span) {
-        float* const groupEnd = p0 + span;
-        uint32_t j = 0;
-        for (float* p = p0; p != groupEnd; p += 2 * V::W, j += V::W) {
-            const float* w = tw + FftRadix4Offset(j, 1);
-            const T x0 = V::Load(p);
-            const T x1 = V::Load(p + span);
-            const T x2 = V::Load(p + 2 * span);
-            const T x3 = V::Load(p + 3 * span);
-            const T a = V::Add(x0, x2);
-            const T b = V::Sub(x0, x2);
-            const T c = V::Add(x1, x3);
-            const T d = V::MulI(V::Sub(x1, x3));
-            V::Store(p, V::Add(a, c));
-            V::Store(p + span, V::Mul(V::Sub(a, c), V::Load(w + 8)));
-            V::Store(p + 2 * span, V::Mul(V::Add(b, d), V::Load(w)));
-            V::Store(p + 3 * span, V::Mul(V::Sub(b, d), V::Load(w + 16)));
-        }
-    }
+    ForEachButterfly<V, 4>(z, count, s, [=](float* p, uint32_t j) {
+        const float* w = tw + FftRadix4Offset(j, 1);
+        const T x0 = V::Load(p);
+        const T x1 = V::Load(p + span);
+        const T x2 = V::Load(p + 2 * span);
+        const T x3 = V::Load(p + 3 * span);
+        const T a = V::Add(x0, x2);
+        const T b = V::Sub(x0, x2);
+        const T c = V::Add(x1, x3);
+        const T d = V::MulI(V::Sub(x1, x3));
+        V::Store(p, V::Add(a, c));
+        V::Store(p + span, V::Mul(V::Sub(a, c), V::Load(w + 8)));
+        V::Store(p + 2 * span, V::Mul(V::Add(b, d), V::Load(w)));
+        V::Store(p + 3 * span, V::Mul(V::Sub(b, d), V::Load(w + 16)));
+    });
 }
 
 // Runs pass(p0, p1, p2, p3) on every group of four consecutive points, W

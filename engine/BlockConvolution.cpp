@@ -36,6 +36,112 @@ void ConvolveChannel(void* data) {
     }
 }
 
+// The stream loops: whole runs of positions, counted before they start, with
+// the decimation and the frame stride as template arguments, so that the
+// compiler vectorises them across samples. Each sample sees the same float
+// operations in the same order as when the positions went one at a time.
+
+// Stereo frames Stride samples apart (2, or 4 when every other frame is
+// passed over) into two channels.
+template <size_t Stride>
+void SplitFrames(const float* __restrict in, size_t frames, float* __restrict left, float* __restrict right) {
+    for (size_t k = 0; k < frames; ++k) {
+        left[k] = in[Stride * k];
+        right[k] = in[Stride * k + 1];
+    }
+}
+
+// Stereo frames Stride samples apart, mixed to one channel.
+template <size_t Stride>
+void MixFramesToMono(const float* __restrict in, size_t frames, float* __restrict mono) {
+    for (size_t k = 0; k < frames; ++k) {
+        mono[k] = (in[Stride * k] + in[Stride * k + 1]) * 0.5f;
+    }
+}
+
+// Every Stride-th sample of a mono stream.
+template <size_t Stride>
+void PickSamples(const float* __restrict in, size_t count, float* __restrict out) {
+    for (size_t k = 0; k < count; ++k) {
+        out[k] = in[Stride * k];
+    }
+}
+
+// Each position of two channels as Repeat identical stereo frames.
+template <size_t Repeat>
+void InterleaveStereo(const float* __restrict left, const float* __restrict right, size_t positions,
+                      float* __restrict out) {
+    for (size_t k = 0; k < positions; ++k) {
+        for (size_t j = 0; j < Repeat; ++j) {
+            out[2 * (Repeat * k + j)] = left[k];
+            out[2 * (Repeat * k + j) + 1] = right[k];
+        }
+    }
+}
+
+// The signals of a run of output positions: wet per channel (the same one
+// twice when a single wet channel serves a stereo stream), dry per channel
+// at the stream rate, or none when the dry signal is off.
+struct MixSources {
+    const float* Wet[2];
+    const float* Dry[2];
+    float Width;    // the share of the other wet channel
+    float DryGain;
+};
+
+// Wet with width plus dry: Repeat stereo frames per position, each frame
+// with its own dry sample. Without a dry signal its term is the gain times
+// a silent sample, as it always was: adding it turns a -0 into +0.
+template <size_t Repeat, bool Dry>
+void MixStereo(const MixSources& m, size_t positions, float* __restrict out) {
+    const float* wl = m.Wet[0];
+    const float* wr = m.Wet[1];
+    const float* dl = m.Dry[0];
+    const float* dr = m.Dry[1];
+    const float c = m.Width;
+    const float g = m.DryGain;
+    for (size_t k = 0; k < positions; ++k) {
+        for (size_t j = 0; j < Repeat; ++j) {
+            const size_t f = Repeat * k + j;
+            if constexpr (Dry) {
+                out[2 * f] = (wl[k] + c * wr[k]) + g * dl[f];
+                out[2 * f + 1] = (wr[k] + c * wl[k]) + g * dr[f];
+            } else {
+                out[2 * f] = (wl[k] + c * wr[k]) + g * 0.0f;
+                out[2 * f + 1] = (wr[k] + c * wl[k]) + g * 0.0f;
+            }
+        }
+    }
+}
+
+// The same for a mono stream.
+template <size_t Repeat, bool Dry>
+void MixMono(const MixSources& m, size_t positions, float* __restrict out) {
+    const float* w = m.Wet[0];
+    const float* dry = m.Dry[0];
+    const float g = m.DryGain;
+    for (size_t k = 0; k < positions; ++k) {
+        for (size_t j = 0; j < Repeat; ++j) {
+            const size_t f = Repeat * k + j;
+            if constexpr (Dry) {
+                out[f] = w[k] + g * dry[f];
+            } else {
+                out[f] = w[k] + g * 0.0f;
+            }
+        }
+    }
+}
+
+template <size_t Repeat>
+void MixPositions(const MixSources& m, size_t channels, size_t positions, float* out) {
+    const bool dry = m.Dry[0] != nullptr;
+    if (channels == 1) {
+        dry ? MixMono<Repeat, true>(m, positions, out) : MixMono<Repeat, false>(m, positions, out);
+    } else {
+        dry ? MixStereo<Repeat, true>(m, positions, out) : MixStereo<Repeat, false>(m, positions, out);
+    }
+}
+
 }  // namespace
 
 bool ConvoEngine::ChannelsInParallel() const {
@@ -103,11 +209,12 @@ HRESULT ConvoEngine::ProcessBlock(int32_t mode, const float* in, uint32_t* inFra
     return result;
 }
 
-bool ConvoEngine::ReadableInputLeft(size_t inSamples) const {
+size_t ConvoEngine::InputPerPosition() const {
     const size_t frame = layout_.Channels;
-    const size_t unit = layout_.Decimation == 2 && layout_.DryGain != 0.0f ? 2 * frame : frame;
-    return inIndex_ + unit <= inSamples;
+    return layout_.Decimation == 2 && layout_.DryGain != 0.0f ? 2 * frame : frame;
 }
+
+bool ConvoEngine::ReadableInputLeft(size_t inSamples) const { return inIndex_ + InputPerPosition() <= inSamples; }
 
 void ConvoEngine::RunBlockLoop(const float* in, size_t inSamples, float* out, size_t outSamples) {
     StreamState& s = stream_;
@@ -143,68 +250,51 @@ void ConvoEngine::RunBlockLoop(const float* in, size_t inSamples, float* out, si
     }
 }
 
+size_t ConvoEngine::ReadablePositions(size_t inSamples) const {
+    if (!ReadableInputLeft(inSamples)) {
+        return 0;
+    }
+    const size_t step = layout_.Channels + layout_.Skip;
+    const size_t room = layout_.BlockSize - stream_.InCount;
+    return std::min(room, (inSamples - inIndex_ - InputPerPosition()) / step + 1);
+}
+
 void ConvoEngine::ReadInput(const float* in, size_t inSamples) {
     const EngineLayout& l = layout_;
-    const uint32_t B = l.BlockSize;
-    const size_t ch = l.Channels;
-    uint32_t i = stream_.InCount;
-    size_t at = inIndex_;
-    float* wl = work_[Left].Data();
-    float* wr = work_[Right].Data();
-    float* dl = l.DryGain != 0.0f ? dryBlock_[Left].Data() : nullptr;
-    float* dr = l.DryGain != 0.0f ? dryBlock_[Right].Data() : nullptr;
-
-    if (l.Decimation == 2 && dl != nullptr) {
-        // Pairs: the wet path takes the first frame, the dry path both.
-        for (; i < B && at + 2 * ch <= inSamples; ++i, at += 2 * ch) {
-            const float* f = in + at;
-            const float* g = f + ch;
-            dl[2 * i] = f[0];
-            dl[2 * i + 1] = g[0];
-            if (ch == 1) {
-                wl[i] = f[0];
-                continue;
-            }
-            dr[2 * i] = f[1];
-            dr[2 * i + 1] = g[1];
-            if (l.MonoMix) {
-                wl[i] = (f[0] + f[1]) * 0.5f;
-            } else {
-                wl[i] = f[0];
-                wr[i] = f[1];
-            }
-        }
-    } else {
-        const size_t step = ch + l.Skip;
-        if (ch == 1) {
-            for (; i < B && at + 1 <= inSamples; ++i, at += step) {
-                wl[i] = in[at];
-                if (dl != nullptr) {
-                    dl[i] = in[at];
-                }
-            }
-        } else if (l.MonoMix) {
-            for (; i < B && at + 2 <= inSamples; ++i, at += step) {
-                wl[i] = (in[at] + in[at + 1]) * 0.5f;
-                if (dl != nullptr) {
-                    dl[i] = in[at];
-                    dr[i] = in[at + 1];
-                }
-            }
-        } else if (dl != nullptr) {
-            for (; i < B && at + 2 <= inSamples; ++i, at += step) {
-                wl[i] = dl[i] = in[at];
-                wr[i] = dr[i] = in[at + 1];
-            }
+    const size_t n = ReadablePositions(inSamples);
+    const size_t i = stream_.InCount;
+    const size_t d = l.Decimation;
+    const float* f = in + inIndex_;
+    if (l.DryGain != 0.0f) {
+        // The dry path keeps every frame: at the halved rate each position
+        // takes a pair.
+        const size_t at = i * d;
+        if (l.Channels == 1) {
+            std::copy(f, f + n * d, dryBlock_[Left].Data() + at);
         } else {
-            for (; i < B && at + 2 <= inSamples; ++i, at += step) {
-                wl[i] = in[at];
-                wr[i] = in[at + 1];
-            }
+            SplitFrames<2>(f, n * d, dryBlock_[Left].Data() + at, dryBlock_[Right].Data() + at);
         }
     }
-    stream_.InCount = i;
-    inIndex_ = at;
+    float* wl = work_[Left].Data() + i;
+    if (l.Channels == 1) {
+        if (d == 2) {
+            PickSamples<2>(f, n, wl);
+        } else {
+            std::copy(f, f + n, wl);
+        }
+    } else if (l.MonoMix) {
+        if (d == 2) {
+            MixFramesToMono<4>(f, n, wl);
+        } else {
+            MixFramesToMono<2>(f, n, wl);
+        }
+    } else if (d == 2) {
+        SplitFrames<4>(f, n, wl, work_[Right].Data() + i);
+    } else {
+        SplitFrames<2>(f, n, wl, work_[Right].Data() + i);
+    }
+    stream_.InCount = static_cast<uint32_t>(i + n);
+    inIndex_ += n * (l.Channels + l.Skip);
 }
 
 void ConvoEngine::FinishFinalBlock() {
@@ -253,74 +343,91 @@ bool ConvoEngine::CopyOnlyWriter() const {
     return l.StereoProcessing && l.DryGain == 0.0f && l.DelayFrames == 0 && l.ResponseWidth == 50;
 }
 
+size_t ConvoEngine::WritablePositions(size_t outSamples) const {
+    const StreamState& s = stream_;
+    const size_t need = size_t(layout_.Decimation) * layout_.Channels;
+    const size_t room = outIndex_ < outSamples ? (outSamples - outIndex_) / need : 0;
+    return s.OutPos < s.BlockOut ? std::min<size_t>(s.BlockOut - s.OutPos, room) : 0;
+}
+
 void ConvoEngine::WriteOutput(float* out, size_t outSamples) {
     const EngineLayout& l = layout_;
     StreamState& s = stream_;
-    const uint32_t d = l.Decimation;
-    const size_t ch = l.Channels;
-    const size_t need = d * ch;
-    const float c = l.StereoProcessing ? l.WidthFactor : 0.0f;
-    const float* wl = work_[Left].Data();
-    const float* wr = l.StereoProcessing ? work_[Right].Data() : wl;
-    const bool dryOn = l.DryGain != 0.0f;
-    float* delay[2] = {delayLine_[Left].Data(), delayLine_[Right].Data()};
-
-    uint32_t p = s.OutPos;
-    size_t at = outIndex_;
-    for (; p < s.BlockOut && at + need <= outSamples; ++p) {
-        float wetL = wl[p];
-        float wetR = wr[p];
-        float dry[2][2] = {};  // [frame j][channel], before the gain
-        if (dryOn) {
-            for (uint32_t j = 0; j < d; ++j) {
-                for (size_t k = 0; k < ch; ++k) {
-                    dry[j][k] = dryBlock_[k].Data()[size_t(p) * d + j];
-                }
-            }
-        }
+    const size_t frame = size_t(l.Decimation) * l.Channels;
+    for (size_t n = WritablePositions(outSamples); n > 0;) {
+        // A run ends where the delay line wraps round.
+        const size_t run = l.DelayFrames > 0 ? std::min<size_t>(n, l.DelayFrames - s.DelayPos) : n;
+        MixRun(out + outIndex_, run);
+        s.OutPos += static_cast<uint32_t>(run);
+        outIndex_ += run * frame;
+        n -= run;
         if (l.DelayFrames > 0) {
-            if (l.WetDelayed) {
-                std::swap(wetL, delay[Left][s.DelayPos]);
-                if (ch == 2) {
-                    std::swap(wetR, delay[Right][s.DelayPos]);
-                }
-            } else {
-                for (uint32_t j = 0; j < d; ++j) {
-                    for (size_t k = 0; k < ch; ++k) {
-                        std::swap(dry[j][k], delay[k][size_t(s.DelayPos) * d + j]);
-                    }
-                }
-            }
-            if (++s.DelayPos == l.DelayFrames) {
+            s.DelayPos += static_cast<uint32_t>(run);
+            if (s.DelayPos == l.DelayFrames) {
                 s.DelayPos = 0;
             }
         }
-        for (uint32_t j = 0; j < d; ++j, at += ch) {
-            if (ch == 2) {
-                out[at] = (wetL + c * wetR) + l.DryGain * dry[j][0];
-                out[at + 1] = (wetR + c * wetL) + l.DryGain * dry[j][1];
+    }
+}
+
+void ConvoEngine::MixRun(float* out, size_t n) {
+    const EngineLayout& l = layout_;
+    const size_t p = stream_.OutPos;
+    const size_t d = l.Decimation;
+    const size_t ch = l.Channels;
+    const float* wl = work_[Left].Data() + p;
+    const float* wr = l.StereoProcessing ? work_[Right].Data() + p : wl;
+    MixSources m{{wl, wr}, {nullptr, nullptr}, l.StereoProcessing ? l.WidthFactor : 0.0f, l.DryGain};
+    if (l.DryGain != 0.0f) {
+        for (size_t k = 0; k < ch; ++k) {
+            m.Dry[k] = dryBlock_[k].Data() + p * d;
+        }
+    }
+    float* line[2] = {delayLine_[Left].Data(), delayLine_[Right].Data()};
+    const size_t pos = stream_.DelayPos;
+    const bool delayed = l.DelayFrames > 0;
+    // The delay line gives the run its older signal, and takes this run's
+    // values in its place once they are mixed.
+    if (delayed) {
+        for (size_t k = 0; k < ch; ++k) {
+            if (l.WetDelayed) {
+                m.Wet[k] = line[k] + pos;
             } else {
-                out[at] = wetL + l.DryGain * dry[j][0];
+                m.Dry[k] = line[k] + pos * d;
             }
         }
     }
-    s.OutPos = p;
-    outIndex_ = at;
+    if (d == 2) {
+        MixPositions<2>(m, ch, n, out);
+    } else {
+        MixPositions<1>(m, ch, n, out);
+    }
+    if (delayed) {
+        for (size_t k = 0; k < ch; ++k) {
+            if (l.WetDelayed) {
+                const float* wet = k == Left ? wl : wr;
+                std::copy(wet, wet + n, line[k] + pos);
+            } else if (l.DryGain != 0.0f) {
+                const float* dry = dryBlock_[k].Data() + p * d;
+                std::copy(dry, dry + n * d, line[k] + pos * d);
+            } else {
+                std::fill(line[k] + pos * d, line[k] + (pos + n) * d, 0.0f);
+            }
+        }
+    }
 }
 
 void ConvoEngine::WriteOutputCopy(float* out, size_t outSamples) {
     StreamState& s = stream_;
-    const uint32_t d = layout_.Decimation;
-    const float* wl = work_[Left].Data();
-    const float* wr = work_[Right].Data();
-    uint32_t p = s.OutPos;
-    size_t at = outIndex_;
-    for (; p < s.BlockOut && at + 2 * d <= outSamples; ++p) {
-        for (uint32_t j = 0; j < d; ++j, at += 2) {
-            out[at] = wl[p];
-            out[at + 1] = wr[p];
-        }
+    const size_t d = layout_.Decimation;
+    const size_t n = WritablePositions(outSamples);
+    const float* wl = work_[Left].Data() + s.OutPos;
+    const float* wr = work_[Right].Data() + s.OutPos;
+    if (d == 2) {
+        InterleaveStereo<2>(wl, wr, n, out + outIndex_);
+    } else {
+        InterleaveStereo<1>(wl, wr, n, out + outIndex_);
     }
-    s.OutPos = p;
-    outIndex_ = at;
+    s.OutPos += static_cast<uint32_t>(n);
+    outIndex_ += n * 2 * d;
 }

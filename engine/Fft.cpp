@@ -75,14 +75,6 @@ const FftKernels& BestKernels() {
     return best;
 }
 
-uint32_t Reversed(uint32_t m, int bits) {
-    uint32_t r = 0;
-    for (int b = 0; b < bits; ++b) {
-        r |= ((m >> b) & 1u) << (bits - 1 - b);
-    }
-    return r;
-}
-
 // Rows for every span up to size / 2 points. The longest row is rotated in
 // double precision by the table's step evaluated in double; every other row
 // is an exact subsample of it (w^m j beyond the half turn is the negated
@@ -134,14 +126,14 @@ bool BuildRows(FftTwiddleRows& rows, uint32_t size) {
             radix2[k][2 * (j >> (top - k))] = r;
             radix2[k][2 * (j >> (top - k)) + 1] = i;
         }
-        const uint32_t place = Reversed(j, top);
-        uint32_t octave = 1;
-        while (2 * octave <= place) {
-            octave *= 2;
-        }
-        if (octave >= 2 && place - octave < octave / 2) {
-            split[2 * (octave / 2 - 1 + place - octave)] = r;
-            split[2 * (octave / 2 - 1 + place - octave) + 1] = i;
+        // j = odd x 2^low sits at rev(j), in the octave 2^(top - 1 - low),
+        // in its lower half when bit low + 1 of j is clear.
+        const int low = j == 0 ? top : __builtin_ctz(j);
+        if (low + 2 <= top && ((j >> (low + 1)) & 1u) == 0) {
+            const uint32_t octave = 1u << (top - 1 - low);
+            const uint32_t at = octave / 2 - 1 + FftReverseBits(j, top) - octave;
+            split[2 * at] = r;
+            split[2 * at + 1] = i;
         }
         const double rotated = wr + (wr * stepCos - wi * stepSin);
         wi = wi + (wr * stepSin + wi * stepCos);
@@ -167,7 +159,7 @@ bool BuildRows(FftTwiddleRows& rows, uint32_t size) {
 void BitReverse(float* z, uint32_t points) {
     const int bits = Log2(points);
     for (uint32_t m = 0; m < points; ++m) {
-        const uint32_t r = Reversed(m, bits);
+        const uint32_t r = FftReverseBits(m, bits);
         if (m < r) {
             std::swap(z[2 * m], z[2 * r]);
             std::swap(z[2 * m + 1], z[2 * r + 1]);
@@ -494,7 +486,16 @@ void MultiplyPackedSpectra(float* buffer, const float* spectrum, uint32_t n) {
     BestKernels().Multiply(buffer, spectrum, n);
 }
 
-void BitReversePackedSpectrum(float* spectrum, uint32_t n) { BitReverse(spectrum, n / 2); }
+void BitReversePackedSpectrum(FftContext* context, float* spectrum, uint32_t n) {
+    if (!Serves(context, spectrum, n)) {
+        return;
+    }
+    if (n >= 32) {
+        context->Rows->Kernels->BitReverse(spectrum, n / 2);
+    } else {
+        BitReverse(spectrum, n / 2);
+    }
+}
 
 int FftConvolveBitReversed(FftContext* context, float* buffer, uint32_t n, float forwardScale,
                            float inverseScale, const float* spectrum) {

@@ -84,5 +84,6 @@ int FftConvolveBitReversed(FftContext* context, float* buffer, uint32_t n, float
                            float inverseScale, const float* spectrum);
 
 // Puts the points of a packed spectrum of n values into bit-reversed order,
-// in place; applied twice, it restores the order.
-void BitReversePackedSpectrum(float* spectrum, uint32_t n);
+// in place; applied twice, it restores the order. Does nothing to a size the
+// context does not serve.
+void BitReversePackedSpectrum(FftContext* context, float* spectrum, uint32_t n);

@@ -41,6 +41,8 @@ struct FftKernels {
     // points in the same order) and the split back, DC and Nyquist included;
     // tw is FftTwiddleRows::SplitBitReversed.
     void (*ProductBitReversed)(float* z, const float* spectrum, uint32_t n, const float* tw);
+    // The bit-reversal permutation alone, of at least 16 points.
+    void (*BitReverse)(float* z, uint32_t points);
 };
 
 const FftKernels& FftSse2Kernels();
@@ -73,6 +75,16 @@ struct FftTwiddleRows {
     FftTwiddleRows& operator=(const FftTwiddleRows&) = delete;
     ~FftTwiddleRows();
 };
+
+// x with its low `bits` bits in reverse order (the others cleared).
+inline uint32_t FftReverseBits(uint32_t x, int bits) {
+    x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
+    x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
+    x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+    x = ((x >> 8) & 0x00FF00FFu) | ((x & 0x00FF00FFu) << 8);
+    x = (x >> 16) | (x << 16);
+    return bits == 0 ? 0 : x >> (32 - bits);
+}
 
 // Offset in floats of twiddle w^(m j) (m = 1, 2, 3) in a radix-4 row: groups
 // of four indices, each group holding its four w^j, then its four w^2j, then

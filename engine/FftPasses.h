@@ -28,14 +28,6 @@ inline typename V::T QuarterTurn(typename V::T a) {
     return Inverse ? V::MulNegI(a) : V::MulI(a);
 }
 
-inline uint32_t ReverseBits(uint32_t x, int bits) {
-    x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
-    x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
-    x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
-    x = ((x >> 8) & 0x00FF00FFu) | ((x & 0x00FF00FFu) << 8);
-    x = (x >> 16) | (x << 16);
-    return bits == 0 ? 0 : x >> (32 - bits);
-}
 
 // Stages of span 1 and 2 on four points p0..p3: the twiddles are 1 and
 // +-i, so the pass needs no general multiplication.
@@ -52,14 +44,28 @@ inline void FirstPass(typename V::T& p0, typename V::T& p1, typename V::T& p2, t
     p3 = V::Sub(b1, b3);
 }
 
+// What a bit-reversal tile does to each group of four points on their way:
+// the first pass, or nothing.
+template <class V, bool Inverse>
+struct WithFirstPass {
+    static void Run(typename V::T& p0, typename V::T& p1, typename V::T& p2, typename V::T& p3) {
+        FirstPass<V, Inverse>(p0, p1, p2, p3);
+    }
+};
+
+template <class V>
+struct PermutationOnly {
+    static void Run(typename V::T&, typename V::T&, typename V::T&, typename V::T&) {}
+};
+
 // One tile of the bit reversal: 2^Bits rows of 2^Bits adjacent points, rows
 // strideIn floats apart. Destination row h takes, at column l, the source
 // point at row rev(l), column rev(h): the rows are read in reversed order,
 // the tile is transposed in registers and each column is written to the
 // reversed row. Destination columns 4g..4g+3 are source rows, so the first
-// pass runs across registers before the transposition. All loads precede
-// all stores, so source and destination may be the same tile.
-template <class V, bool Inverse, int Bits>
+// pass, if any, runs across registers before the transposition. All loads
+// precede all stores, so source and destination may be the same tile.
+template <class V, class Stages, int Bits>
 inline void ExchangeTile(const float* in, size_t strideIn, float* out, size_t strideOut) {
     using T = typename V::T;
     constexpr uint32_t side = 1u << Bits;
@@ -67,12 +73,12 @@ inline void ExchangeTile(const float* in, size_t strideIn, float* out, size_t st
     T x[side][perRow];
     for (uint32_t l = 0; l < side; ++l) {
         for (uint32_t v = 0; v < perRow; ++v) {
-            x[l][v] = V::Load(in + ReverseBits(l, Bits) * strideIn + 2 * V::W * v);
+            x[l][v] = V::Load(in + FftReverseBits(l, Bits) * strideIn + 2 * V::W * v);
         }
     }
     for (uint32_t g = 0; g < side; g += 4) {
         for (uint32_t v = 0; v < perRow; ++v) {
-            FirstPass<V, Inverse>(x[g][v], x[g + 1][v], x[g + 2][v], x[g + 3][v]);
+            Stages::Run(x[g][v], x[g + 1][v], x[g + 2][v], x[g + 3][v]);
         }
     }
     for (uint32_t block = 0; block < side / V::W; ++block) {
@@ -83,7 +89,7 @@ inline void ExchangeTile(const float* in, size_t strideIn, float* out, size_t st
             }
             V::Transpose(columns);
             for (uint32_t i = 0; i < V::W; ++i) {
-                V::Store(out + ReverseBits(v * V::W + i, Bits) * strideOut + 2 * V::W * block, columns[i]);
+                V::Store(out + FftReverseBits(v * V::W + i, Bits) * strideOut + 2 * V::W * block, columns[i]);
             }
         }
     }
@@ -93,43 +99,53 @@ inline void ExchangeTile(const float* in, size_t strideIn, float* out, size_t st
 // into high, middle and low fields of Bits, q and Bits bits, the tile of
 // middle value a and the tile of middle value rev(a) trade places, each
 // transposed with both outer fields reversed. Every cache line read is used
-// whole, and the first pass runs on the points on their way.
-template <class V, bool Inverse, int Bits>
+// whole, and the stages run on the points on their way.
+template <class V, class Stages, int Bits>
 void ExchangeTiles(float* z, uint32_t points, int q) {
     constexpr uint32_t side = 1u << Bits;
     const size_t stride = 2 * static_cast<size_t>(points >> Bits);
     float held[side * side * 2];
     for (uint32_t a = 0; a < (1u << q); ++a) {
-        const uint32_t ra = ReverseBits(a, q);
+        const uint32_t ra = FftReverseBits(a, q);
         if (ra < a) {
             continue;
         }
         float* tileA = z + 2 * (static_cast<size_t>(a) << Bits);
         float* tileB = z + 2 * (static_cast<size_t>(ra) << Bits);
         if (ra == a) {
-            ExchangeTile<V, Inverse, Bits>(tileA, stride, tileA, stride);
+            ExchangeTile<V, Stages, Bits>(tileA, stride, tileA, stride);
             continue;
         }
-        ExchangeTile<V, Inverse, Bits>(tileA, stride, held, 2 * side);
-        ExchangeTile<V, Inverse, Bits>(tileB, stride, tileA, stride);
+        ExchangeTile<V, Stages, Bits>(tileA, stride, held, 2 * side);
+        ExchangeTile<V, Stages, Bits>(tileB, stride, tileA, stride);
         for (uint32_t row = 0; row < side; ++row) {
             std::memcpy(tileB + row * stride, held + 2 * side * row, 2 * side * sizeof(float));
         }
     }
 }
 
-// Bit reversal of all points (at least 16) fused with the first pass.
-template <class V, bool Inverse>
-void BitReverseFirstPass(float* z, uint32_t points) {
+// Bit reversal of all points (at least 16), with the stages on the way.
+template <class V, class Stages>
+void ReversePoints(float* z, uint32_t points) {
     int m = 0;
     while ((1u << m) < points) {
         ++m;
     }
     if (m >= 6) {
-        ExchangeTiles<V, Inverse, 3>(z, points, m - 6);
+        ExchangeTiles<V, Stages, 3>(z, points, m - 6);
     } else {
-        ExchangeTiles<V, Inverse, 2>(z, points, m - 4);
+        ExchangeTiles<V, Stages, 2>(z, points, m - 4);
     }
+}
+
+template <class V, bool Inverse>
+void BitReverseFirstPass(float* z, uint32_t points) {
+    ReversePoints<V, WithFirstPass<V, Inverse>>(z, points);
+}
+
+template <class V>
+void BitReverse(float* z, uint32_t points) {
+    ReversePoints<V, PermutationOnly<V>>(z, points);
 }
 
 // Calls body(p, j) for every W twiddle indices j.. of every group of radix
@@ -409,6 +425,7 @@ constexpr FftKernels MakeKernels() {
         LastDifPass<V>,
         FirstPassInverse<V>,
         ProductBitReversed<V>,
+        BitReverse<V>,
     };
 }
 

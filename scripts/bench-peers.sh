@@ -10,6 +10,7 @@
 # brutefir's filter processes are not its children to wait for: its CPU time
 # is not counted and shows as "-".
 set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
 native=$1
 data=$2
 runs=$3
@@ -51,7 +52,7 @@ filter "fl" { from_inputs: "il"; to_outputs: "ol"; coeff: "l"; };
 filter "fr" { from_inputs: "ir"; to_outputs: "or"; coeff: "r"; };
 END
 
-# One script per tool, so that /usr/bin/time runs it.
+# One script per tool, so that timed-run.py runs it.
 cat >"$work/run-kvrender" <<END
 "$native/tools/kvrender" --impulse "$ir" --quality 5 "$in" "$work/kvrender.wav"
 END
@@ -75,8 +76,8 @@ sh "$work/run-brutefir" >/dev/null 2>&1 || true
 i=0
 while [ $i -lt "$runs" ]; do
     for t in $tools; do
-        if /usr/bin/time -f "$t %e %U %S" -o "$work/time" sh "$work/run-$t" </dev/null >/dev/null 2>&1; then
-            awk '{ print $1, $2, $3 + $4 }' "$work/time" >>"$work/times"
+        if "$root/scripts/timed-run.py" "$work/time" sh "$work/run-$t" </dev/null >/dev/null 2>&1; then
+            echo "$t $(cat "$work/time")" >>"$work/times"
         fi
     done
     i=$((i + 1))
@@ -92,9 +93,9 @@ awk -v tools="$tools" '
         for (i = 1; i <= n; ++i) {
             t = list[i]
             if (!(t in wall)) { printf "%-11s failed\n", t; continue }
-            c = t == "brutefir" ? "-" : sprintf("%.2f", cpu[t])
+            c = t == "brutefir" ? "-" : sprintf("%.3f", cpu[t])
             rc = t == "brutefir" || cpu[t] == 0 ? "-" : sprintf("%.2f", cpu["kvrender"] / cpu[t])
-            printf "%-11s %8.2f %8s %13.2f %13s\n", t, wall[t], c, wall["kvrender"] / wall[t], rc
+            printf "%-11s %8.3f %8s %13.2f %13s\n", t, wall[t], c, wall["kvrender"] / wall[t], rc
         }
     }' "$work/times"
 

@@ -28,8 +28,8 @@ data="$native/data"
 peersOnly=false
 [ "$1" = --peers ] && peersOnly=true
 
-# The peers: ffmpeg (afir), brutefir, jconvolver (fconvolver); GNU time.
-"$root/scripts/setup.sh" ffmpeg brutefir jconvolver time
+# The peers: ffmpeg (afir), brutefir, jconvolver (fconvolver).
+"$root/scripts/setup.sh" ffmpeg brutefir jconvolver
 log="$native/build.log"
 mkdir -p "$native" "$windows"
 if ! { cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BENCH=ON &&

@@ -38,8 +38,8 @@ public:
     ChunkStages(RenderWaveReader& reader, RenderWaveWriter& writer, uint32_t channels)
         : reader_(reader), writer_(writer) {
         for (int i = 0; i < 2; ++i) {
-            in_[i].resize(size_t(RenderChunkFrames) * channels);
-            out_[i].resize(size_t(RenderChunkFrames) * channels);
+            in_[i].resize(size_t(EngineChunkFrames) * channels);
+            out_[i].resize(size_t(EngineChunkFrames) * channels);
         }
         StartRead();
     }
@@ -78,7 +78,7 @@ public:
 private:
     void StartRead() {
         Sample* buffer = in_[readInto_].data();
-        reading_ = Overlapped([this, buffer] { return reader_.Read(buffer, RenderChunkFrames); });
+        reading_ = Overlapped([this, buffer] { return reader_.Read(buffer, EngineChunkFrames); });
     }
 
     RenderWaveReader& reader_;
@@ -107,7 +107,7 @@ bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& wri
         framesRead += frames;
         uint32_t remaining = frames;
         for (;;) {
-            uint32_t consumed = remaining, written = RenderChunkFrames;
+            uint32_t consumed = remaining, written = EngineChunkFrames;
             const HRESULT hr = Process(engine, mode, source, &consumed, stages.Output(), &written);
             mode = ProcessContinuous;
             if (FAILED(hr)) {
@@ -131,7 +131,7 @@ bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& wri
     }
     reader.Close();
     for (;;) {
-        uint32_t none = 0, written = RenderChunkFrames;
+        uint32_t none = 0, written = EngineChunkFrames;
         const HRESULT hr = Process(engine, ProcessDrain, nullptr, &none, stages.Output(), &written);
         if (FAILED(hr)) {
             *message = EngineError(hr);

@@ -1,5 +1,5 @@
 // Streams a WAVE file through a convolution engine the way the filter does:
-// the input in media-sample-sized chunks, each offered until it is used up,
+// the input in chunks, each offered until it is used up,
 // every filled output buffer written out, then the tail drained.
 #pragma once
 
@@ -9,6 +9,11 @@
 
 #include <functional>
 #include <string>
+
+// Frames per chunk of the engine-only tool: no graph to feed, so chunks far
+// smaller than the media samples keep its four buffers (two read, two
+// written, in flight) near the engine's own size.
+constexpr uint32_t EngineChunkFrames = 65536;
 
 // Called after each input chunk with the input frames read so far.
 using RenderProgress = std::function<void(uint64_t framesRead)>;

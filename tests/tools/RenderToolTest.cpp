@@ -1,5 +1,6 @@
 // kvrender run as a user runs it, as a process, on files that fail under it:
 // an output that cannot be written to the end, an input cut short.
+#include "tools/EngineRender.h"
 #include "tools/RenderMain.h"
 
 #include "tests/tools/RenderFixtures.h"
@@ -83,7 +84,7 @@ constexpr uint32_t WaveHeaderBytes = 44;  // a plain 16-bit PCM file as the tool
 // name from before is kept whole, with no temporary beside it.
 TEST(RenderTool, AWriteFailureKeepsTheEarlierOutput) {
     const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav");
-    const uint64_t inputFrames = 2 * RenderChunkFrames + 1001, impulseFrames = 1000;
+    const uint64_t inputFrames = 2 * EngineChunkFrames + 1001, impulseFrames = 1000;
     WriteWave(in, WAVE_FORMAT_PCM, 2, 44100, TestNoise(inputFrames * 2, 3000.0f, 3));
     WriteWave(hall, WAVE_FORMAT_PCM, 1, 44100, TestImpulse(impulseFrames, 1, 5));
     // At quality 5 the output is the input plus the impulse's length.
@@ -97,7 +98,7 @@ TEST(RenderTool, AWriteFailureKeepsTheEarlierOutput) {
         rlim_t Limit;
     } cuts[] = {
         {"in the first chunk", WaveHeaderBytes + 1000 * 4},
-        {"in the second chunk", WaveHeaderBytes + RenderChunkFrames * 6},
+        {"in the second chunk", WaveHeaderBytes + EngineChunkFrames * 6},
         {"at the last byte", fullSize - 1},
     };
     for (const auto& cut : cuts) {
@@ -125,7 +126,7 @@ TEST(RenderTool, AWriteFailureKeepsTheEarlierOutput) {
 TEST(RenderTool, AnInputCutShortRendersWhatItHolds) {
     const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav"),
                       whole = FixturePath("whole.wav"), wholeOut = FixturePath("whole-out.wav");
-    const uint32_t inputFrames = RenderChunkFrames + 5000, impulseFrames = 300;
+    const uint32_t inputFrames = EngineChunkFrames + 5000, impulseFrames = 300;
     const std::vector<float> dry = TestNoise(size_t{inputFrames} * 2, 3000.0f, 12);
     WriteWave(in, WAVE_FORMAT_PCM, 2, 22050, dry);
     WriteWave(hall, WAVE_FORMAT_PCM, 2, 22050, TestImpulse(impulseFrames, 2, 2));
@@ -134,7 +135,7 @@ TEST(RenderTool, AnInputCutShortRendersWhatItHolds) {
 
     // Frames kept: past the first chunk and in the middle of a frame; right
     // after the data chunk's header (the reverb of nothing: silence).
-    for (const uint32_t kept : {RenderChunkFrames + 17, 0u}) {
+    for (const uint32_t kept : {EngineChunkFrames + 17, 0u}) {
         SCOPED_TRACE(kept);
         WriteBytes(in, Bytes(file.begin(), file.begin() + WaveHeaderBytes + kept * 4 + (kept ? 3 : 0)));
         const ToolRun run = RunKvrender({"--quality", "5", "--impulse", hall, in, out});

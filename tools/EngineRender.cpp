@@ -3,6 +3,7 @@
 #include "tools/ProgressLine.h"
 #include "tools/RenderControl.h"
 #include "tools/RenderPresets.h"
+#include "tools/StepThread.h"
 
 #include <future>
 #include <utility>
@@ -22,16 +23,10 @@ HRESULT Process(ConvoEngine& engine, int32_t mode, const int16_t* in, uint32_t* 
 
 std::string EngineError(HRESULT hr) { return "the engine failed (" + HResultText(hr) + ")"; }
 
-// Starts step on another thread, so that reading and writing the files hide
-// behind the convolution; when no thread can be had, get() runs it.
-template <typename Step>
-auto Overlapped(Step step) {
-    return std::async(std::launch::async | std::launch::deferred, std::move(step));
-}
-
 // The file stages around the engine, double-buffered: the next chunk is read
 // while the current one is convolved, and each output buffer is written
-// while the engine fills the other. Writes go out one at a time, in order.
+// while the engine fills the other, both on the file thread, so that the
+// files hide behind the convolution. Writes go out one at a time, in order.
 template <typename Sample>
 class ChunkStages {
 public:
@@ -62,7 +57,7 @@ public:
     bool Write(uint32_t frames, std::string* message) {
         if (!Finish(message)) return false;
         const Sample* buffer = out_[fill_].data();
-        writing_ = Overlapped([this, buffer, frames] { return writer_.Write(buffer, frames, &writeMessage_); });
+        writing_ = files_.Post([this, buffer, frames] { return writer_.Write(buffer, frames, &writeMessage_); });
         fill_ ^= 1;
         return true;
     }
@@ -78,7 +73,7 @@ public:
 private:
     void StartRead() {
         Sample* buffer = in_[readInto_].data();
-        reading_ = Overlapped([this, buffer] { return reader_.Read(buffer, EngineChunkFrames); });
+        reading_ = files_.Post([this, buffer] { return reader_.Read(buffer, EngineChunkFrames); });
     }
 
     RenderWaveReader& reader_;
@@ -87,8 +82,9 @@ private:
     int readInto_ = 0;
     int fill_ = 0;
     std::string writeMessage_;
-    // Last, so that they are destroyed first: their destructors wait for the
-    // steps in flight, which use the buffers above.
+    // After the buffers, so that it is destroyed before them: its destructor
+    // runs the steps in flight, which use them, to their end.
+    StepThread files_;
     std::future<uint32_t> reading_;
     std::future<bool> writing_;
 };

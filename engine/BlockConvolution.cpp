@@ -40,41 +40,55 @@ void ConvolveChannel(void* data) {
 // the decimation and the frame stride as template arguments, so that the
 // compiler vectorises them across samples. Each sample sees the same float
 // operations in the same order as when the positions went one at a time.
+// 16-bit samples are converted as they are read and stored, with no pass
+// over a float copy of the caller's buffers.
+
+int16_t ToPcm16(float v) {
+    // Truncation toward zero, then the clamp; clamping first keeps the
+    // conversion defined for any float (NaN gives -32768). Selects, not
+    // branches: the loops that store it stay vectorised.
+    const float low = v > -32768.0f ? v : -32768.0f;
+    const float clamped = low > 32767.0f ? 32767.0f : low;
+    return static_cast<int16_t>(static_cast<int32_t>(clamped));
+}
+
+inline void Store(float* out, float v) { *out = v; }
+inline void Store(int16_t* out, float v) { *out = ToPcm16(v); }
 
 // Stereo frames Stride samples apart (2, or 4 when every other frame is
 // passed over) into two channels.
-template <size_t Stride>
-void SplitFrames(const float* __restrict in, size_t frames, float* __restrict left, float* __restrict right) {
+template <size_t Stride, typename Sample>
+void SplitFrames(const Sample* __restrict in, size_t frames, float* __restrict left, float* __restrict right) {
     for (size_t k = 0; k < frames; ++k) {
-        left[k] = in[Stride * k];
-        right[k] = in[Stride * k + 1];
+        left[k] = static_cast<float>(in[Stride * k]);
+        right[k] = static_cast<float>(in[Stride * k + 1]);
     }
 }
 
 // Stereo frames Stride samples apart, mixed to one channel.
-template <size_t Stride>
-void MixFramesToMono(const float* __restrict in, size_t frames, float* __restrict mono) {
+template <size_t Stride, typename Sample>
+void MixFramesToMono(const Sample* __restrict in, size_t frames, float* __restrict mono) {
     for (size_t k = 0; k < frames; ++k) {
-        mono[k] = (in[Stride * k] + in[Stride * k + 1]) * 0.5f;
+        mono[k] = (static_cast<float>(in[Stride * k]) + static_cast<float>(in[Stride * k + 1])) * 0.5f;
     }
 }
 
 // Every Stride-th sample of a mono stream.
-template <size_t Stride>
-void PickSamples(const float* __restrict in, size_t count, float* __restrict out) {
+template <size_t Stride, typename Sample>
+void PickSamples(const Sample* __restrict in, size_t count, float* __restrict out) {
     for (size_t k = 0; k < count; ++k) {
-        out[k] = in[Stride * k];
+        out[k] = static_cast<float>(in[Stride * k]);
     }
 }
 
 // Each position of two channels as Repeat identical stereo frames.
-template <size_t Repeat>
+template <size_t Repeat, typename Sample>
 void InterleaveStereo(const float* __restrict left, const float* __restrict right, size_t positions,
-                      float* __restrict out) {
+                      Sample* __restrict out) {
     for (size_t k = 0; k < positions; ++k) {
         for (size_t j = 0; j < Repeat; ++j) {
-            out[2 * (Repeat * k + j)] = left[k];
-            out[2 * (Repeat * k + j) + 1] = right[k];
+            Store(out + 2 * (Repeat * k + j), left[k]);
+            Store(out + 2 * (Repeat * k + j) + 1, right[k]);
         }
     }
 }
@@ -92,8 +106,8 @@ struct MixSources {
 // Wet with width plus dry: Repeat stereo frames per position, each frame
 // with its own dry sample. Without a dry signal its term is the gain times
 // a silent sample, as it always was: adding it turns a -0 into +0.
-template <size_t Repeat, bool Dry>
-void MixStereo(const MixSources& m, size_t positions, float* __restrict out) {
+template <size_t Repeat, bool Dry, typename Sample>
+void MixStereo(const MixSources& m, size_t positions, Sample* __restrict out) {
     const float* wl = m.Wet[0];
     const float* wr = m.Wet[1];
     const float* dl = m.Dry[0];
@@ -104,19 +118,19 @@ void MixStereo(const MixSources& m, size_t positions, float* __restrict out) {
         for (size_t j = 0; j < Repeat; ++j) {
             const size_t f = Repeat * k + j;
             if constexpr (Dry) {
-                out[2 * f] = (wl[k] + c * wr[k]) + g * dl[f];
-                out[2 * f + 1] = (wr[k] + c * wl[k]) + g * dr[f];
+                Store(out + 2 * f, (wl[k] + c * wr[k]) + g * dl[f]);
+                Store(out + 2 * f + 1, (wr[k] + c * wl[k]) + g * dr[f]);
             } else {
-                out[2 * f] = (wl[k] + c * wr[k]) + g * 0.0f;
-                out[2 * f + 1] = (wr[k] + c * wl[k]) + g * 0.0f;
+                Store(out + 2 * f, (wl[k] + c * wr[k]) + g * 0.0f);
+                Store(out + 2 * f + 1, (wr[k] + c * wl[k]) + g * 0.0f);
             }
         }
     }
 }
 
 // The same for a mono stream.
-template <size_t Repeat, bool Dry>
-void MixMono(const MixSources& m, size_t positions, float* __restrict out) {
+template <size_t Repeat, bool Dry, typename Sample>
+void MixMono(const MixSources& m, size_t positions, Sample* __restrict out) {
     const float* w = m.Wet[0];
     const float* dry = m.Dry[0];
     const float g = m.DryGain;
@@ -124,16 +138,16 @@ void MixMono(const MixSources& m, size_t positions, float* __restrict out) {
         for (size_t j = 0; j < Repeat; ++j) {
             const size_t f = Repeat * k + j;
             if constexpr (Dry) {
-                out[f] = w[k] + g * dry[f];
+                Store(out + f, w[k] + g * dry[f]);
             } else {
-                out[f] = w[k] + g * 0.0f;
+                Store(out + f, w[k] + g * 0.0f);
             }
         }
     }
 }
 
-template <size_t Repeat>
-void MixPositions(const MixSources& m, size_t channels, size_t positions, float* out) {
+template <size_t Repeat, typename Sample>
+void MixPositions(const MixSources& m, size_t channels, size_t positions, Sample* out) {
     const bool dry = m.Dry[0] != nullptr;
     if (channels == 1) {
         dry ? MixMono<Repeat, true>(m, positions, out) : MixMono<Repeat, false>(m, positions, out);
@@ -162,6 +176,17 @@ HRESULT ConvoEngine::CheckBlockCall(const void* in, const uint32_t* inFrames, co
 
 HRESULT ConvoEngine::ProcessBlock(int32_t mode, const float* in, uint32_t* inFrames, float* out,
                                   uint32_t* outFrames) {
+    return ProcessSamples(mode, in, inFrames, out, outFrames);
+}
+
+HRESULT ConvoEngine::ProcessBlockPcm16(int32_t mode, const int16_t* in, uint32_t* inFrames, int16_t* out,
+                                       uint32_t* outFrames) {
+    return ProcessSamples(mode, in, inFrames, out, outFrames);
+}
+
+template <typename Sample>
+HRESULT ConvoEngine::ProcessSamples(int32_t mode, const Sample* in, uint32_t* inFrames, Sample* out,
+                                    uint32_t* outFrames) {
     const HRESULT valid = CheckBlockCall(in, inFrames, out, outFrames);
     if (valid != S_OK) {
         return valid;
@@ -216,7 +241,8 @@ size_t ConvoEngine::InputPerPosition() const {
 
 bool ConvoEngine::ReadableInputLeft(size_t inSamples) const { return inIndex_ + InputPerPosition() <= inSamples; }
 
-void ConvoEngine::RunBlockLoop(const float* in, size_t inSamples, float* out, size_t outSamples) {
+template <typename Sample>
+void ConvoEngine::RunBlockLoop(const Sample* in, size_t inSamples, Sample* out, size_t outSamples) {
     StreamState& s = stream_;
     const uint32_t B = layout_.BlockSize;
     const bool copyOnly = CopyOnlyWriter();
@@ -259,12 +285,13 @@ size_t ConvoEngine::ReadablePositions(size_t inSamples) const {
     return std::min(room, (inSamples - inIndex_ - InputPerPosition()) / step + 1);
 }
 
-void ConvoEngine::ReadInput(const float* in, size_t inSamples) {
+template <typename Sample>
+void ConvoEngine::ReadInput(const Sample* in, size_t inSamples) {
     const EngineLayout& l = layout_;
     const size_t n = ReadablePositions(inSamples);
     const size_t i = stream_.InCount;
     const size_t d = l.Decimation;
-    const float* f = in + inIndex_;
+    const Sample* f = in + inIndex_;
     if (l.DryGain != 0.0f) {
         // The dry path keeps every frame: at the halved rate each position
         // takes a pair.
@@ -350,7 +377,8 @@ size_t ConvoEngine::WritablePositions(size_t outSamples) const {
     return s.OutPos < s.BlockOut ? std::min<size_t>(s.BlockOut - s.OutPos, room) : 0;
 }
 
-void ConvoEngine::WriteOutput(float* out, size_t outSamples) {
+template <typename Sample>
+void ConvoEngine::WriteOutput(Sample* out, size_t outSamples) {
     const EngineLayout& l = layout_;
     StreamState& s = stream_;
     const size_t frame = size_t(l.Decimation) * l.Channels;
@@ -370,7 +398,8 @@ void ConvoEngine::WriteOutput(float* out, size_t outSamples) {
     }
 }
 
-void ConvoEngine::MixRun(float* out, size_t n) {
+template <typename Sample>
+void ConvoEngine::MixRun(Sample* out, size_t n) {
     const EngineLayout& l = layout_;
     const size_t p = stream_.OutPos;
     const size_t d = l.Decimation;
@@ -417,7 +446,8 @@ void ConvoEngine::MixRun(float* out, size_t n) {
     }
 }
 
-void ConvoEngine::WriteOutputCopy(float* out, size_t outSamples) {
+template <typename Sample>
+void ConvoEngine::WriteOutputCopy(Sample* out, size_t outSamples) {
     StreamState& s = stream_;
     const size_t d = layout_.Decimation;
     const size_t n = WritablePositions(outSamples);

@@ -36,8 +36,6 @@ HRESULT ConvoEngine::StopEngine() {
     SetStatus(StatusStopping);
     worker_.Stop();
     ReleaseBuffers();
-    pcmIn_.Release();
-    pcmOut_.Release();
     SetStatus(StatusIdle);
     return S_OK;
 }
@@ -105,67 +103,10 @@ HRESULT ConvoEngine::ConcludePreparation(HRESULT hr) {
 }
 
 size_t ConvoEngine::BufferBytes() const {
-    size_t floats = pcmIn_.Count() + pcmOut_.Count();
+    size_t floats = 0;
     for (int c = Left; c <= Right; ++c) {
         floats += spectrum_[c].Count() + work_[c].Count() + overlap_[c].Count() + dryBlock_[c].Count() +
                   delayLine_[c].Count();
     }
     return floats * sizeof(float);
-}
-
-namespace {
-
-bool Grow(AlignedFloats& buffer, size_t count) {
-    return count == 0 || buffer.Count() >= count || buffer.Allocate(count);
-}
-
-int16_t ToPcm16(float v) {
-    // Truncation toward zero, then the clamp; clamping first keeps the
-    // conversion defined for any float.
-    if (!(v > -32768.0f)) {
-        return -32768;
-    }
-    if (v > 32767.0f) {
-        return 32767;
-    }
-    return static_cast<int16_t>(v);
-}
-
-}  // namespace
-
-HRESULT ConvoEngine::ProcessBlockPcm16(int32_t mode, const int16_t* in, uint32_t* inFrames, int16_t* out,
-                                       uint32_t* outFrames) {
-    const HRESULT valid = CheckBlockCall(in, inFrames, out, outFrames);
-    if (valid != S_OK) {
-        return valid;
-    }
-    const uint32_t offered = inFrames != nullptr ? *inFrames : 0;
-    const uint32_t room = *outFrames;
-    const size_t inSamples = size_t(offered) * streamChannels_;
-    const size_t outSamples = size_t(room) * streamChannels_;
-    if (!Grow(pcmIn_, inSamples) || !Grow(pcmOut_, outSamples)) {
-        *outFrames = 0;
-        if (inFrames != nullptr) {
-            *inFrames = 0;
-        }
-        return E_OUTOFMEMORY;
-    }
-    float* floatIn = pcmIn_.Data();
-    for (size_t i = 0; i < inSamples; ++i) {
-        floatIn[i] = in[i];
-    }
-    uint32_t consumed = offered;
-    uint32_t written = room;
-    const HRESULT hr = ProcessBlock(mode, inSamples > 0 ? floatIn : nullptr, &consumed,
-                                    outSamples > 0 ? pcmOut_.Data() : nullptr, &written);
-    const float* floatOut = pcmOut_.Data();
-    const size_t writtenSamples = size_t(written) * streamChannels_;
-    for (size_t i = 0; i < writtenSamples; ++i) {
-        out[i] = ToPcm16(floatOut[i]);
-    }
-    if (inFrames != nullptr) {
-        *inFrames = consumed;
-    }
-    *outFrames = written;
-    return hr;
 }

@@ -147,24 +147,32 @@ private:
     // move, E_UNEXPECTED before StartEngine; S_OK otherwise.
     HRESULT CheckBlockCall(const void* in, const uint32_t* inFrames, const void* out,
                            const uint32_t* outFrames) const;
-    void RunBlockLoop(const float* in, size_t inSamples, float* out, size_t outSamples);
+    // The block operations for float and 16-bit samples.
+    template <typename Sample>
+    HRESULT ProcessSamples(int32_t mode, const Sample* in, uint32_t* inFrames, Sample* out, uint32_t* outFrames);
+    template <typename Sample>
+    void RunBlockLoop(const Sample* in, size_t inSamples, Sample* out, size_t outSamples);
     // Input samples that must be present for one more block position.
     size_t InputPerPosition() const;
     bool ReadableInputLeft(size_t inSamples) const;
     // Positions the input holds for the current block, at most its room.
     size_t ReadablePositions(size_t inSamples) const;
-    void ReadInput(const float* in, size_t inSamples);
+    template <typename Sample>
+    void ReadInput(const Sample* in, size_t inSamples);
     // Drain: the collected positions, zero-padded, become the final block.
     void FinishFinalBlock();
     void ConvolveBlock();
     // Positions of the processed block the output has room for.
     size_t WritablePositions(size_t outSamples) const;
     // The general writer: wet and dry with delay and width.
-    void WriteOutput(float* out, size_t outSamples);
+    template <typename Sample>
+    void WriteOutput(Sample* out, size_t outSamples);
     // n positions from OutPos into out, not past the delay line's wrap.
-    void MixRun(float* out, size_t n);
+    template <typename Sample>
+    void MixRun(Sample* out, size_t n);
     // Stereo wet only, no delay, width 50: the same output as plain copies.
-    void WriteOutputCopy(float* out, size_t outSamples);
+    template <typename Sample>
+    void WriteOutputCopy(Sample* out, size_t outSamples);
     bool CopyOnlyWriter() const;
 
     uint32_t streamChannels_ = 0;
@@ -187,8 +195,4 @@ private:
     // Per-call cursors into the caller's buffers, in samples.
     size_t inIndex_ = 0;
     size_t outIndex_ = 0;
-
-    // The 16-bit path's conversion buffers, kept between calls.
-    AlignedFloats pcmIn_;
-    AlignedFloats pcmOut_;
 };

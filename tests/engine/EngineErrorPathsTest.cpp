@@ -106,44 +106,18 @@ TEST(EngineErrorPaths, ArgumentsAndCallsBeforeTheStream) {
     }
 }
 
-// The 16-bit path's conversion buffers: when either cannot be had nothing
-// is processed, and the stream goes on as if the call had not been made.
-TEST(EngineErrorPaths, Pcm16BuffersThatCannotGrow) {
+// The 16-bit operations convert inside the engine's own loops: a stream,
+// its drain included, needs no memory beyond the prepared buffers, so it
+// cannot fail for lack of it.
+TEST(EngineErrorPaths, Pcm16StreamAllocatesNothing) {
     const std::vector<float> x = RandomSignal(2 * 300, 2, 8000.0f, true);
     const std::vector<int16_t> x16(x.begin(), x.end());
-    Engine reference;
-    ASSERT_EQ(reference.Start(), S_OK);
-    const std::vector<int16_t> want = Stream16(reference.engine, x16, 2, 300, 400);
-
-    const struct {
-        const char* what;
-        int after;  // successful buffer allocations before the failure
-    } rows[] = {{"input buffer", 0}, {"output buffer", 1}};
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        Engine e;
-        ASSERT_EQ(e.Start(), S_OK);
-        std::vector<int16_t> out(2 * 400, 7);
-        uint32_t inFrames = 300, outFrames = 400;
-        {
-            InjectedFailure failure(r.after);
-            EXPECT_EQ(e.engine.ProcessBlockPcm16(ProcessContinuous, x16.data(), &inFrames, out.data(), &outFrames),
-                      E_OUTOFMEMORY);
-        }
-        EXPECT_EQ(inFrames, 0u);
-        EXPECT_EQ(outFrames, 0u);
-        EXPECT_EQ(e.engine.Stream().InCount, 0u) << "nothing collected";
-        EXPECT_EQ(Stream16(e.engine, x16, 2, 300, 400), want);
-    }
-
-    // The drain offers no input: only the output buffer is needed.
     Engine e;
     ASSERT_EQ(e.Start(), S_OK);
-    std::vector<int16_t> out(2 * 400);
-    uint32_t inFrames = 0, outFrames = 400;
-    InjectedFailure failure(0);
-    EXPECT_EQ(e.engine.ProcessBlockPcm16(ProcessDrain, nullptr, &inFrames, out.data(), &outFrames), E_OUTOFMEMORY);
-    EXPECT_EQ(outFrames, 0u);
+    const int before = gAllocations;
+    const std::vector<int16_t> out = Stream16(e.engine, x16, 2, 300, 400);
+    EXPECT_EQ(gAllocations, before);
+    EXPECT_GE(out.size(), x16.size()) << "the input and its tail";
 }
 
 // Every buffer of a full preparation, and the delay line of a quick update:

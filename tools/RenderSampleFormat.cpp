@@ -26,10 +26,6 @@ const char* TagName(WORD tag) {
     }
 }
 
-bool PassesAsIs(const RenderFileFormat& f) {
-    return f.Tag == WAVE_FORMAT_IEEE_FLOAT || (f.ContainerBits == 16 && f.ValidBits == 16);
-}
-
 bool Renderable(const RenderFileFormat& f, WORD blockAlign) {
     const bool pcm = f.Tag == WAVE_FORMAT_PCM &&
                      (f.ContainerBits == 8 || f.ContainerBits == 16 || f.ContainerBits == 24 || f.ContainerBits == 32) &&
@@ -77,8 +73,12 @@ int32_t Quantise(float value, WORD valid, WORD container) {
 
 }  // namespace
 
+bool SamplesStreamAsIs(const RenderFileFormat& f) {
+    return f.Tag == WAVE_FORMAT_IEEE_FLOAT || (f.ContainerBits == 16 && f.ValidBits == 16);
+}
+
 WAVEFORMATEX StreamFormatOf(const RenderFileFormat& file) {
-    const bool pcm16 = file.Tag == WAVE_FORMAT_PCM && PassesAsIs(file);
+    const bool pcm16 = file.Tag == WAVE_FORMAT_PCM && SamplesStreamAsIs(file);
     WAVEFORMATEX f{};
     f.wFormatTag = pcm16 ? WAVE_FORMAT_PCM : WAVE_FORMAT_IEEE_FLOAT;
     f.nChannels = file.Channels;
@@ -183,7 +183,7 @@ std::string DescribeFileFormat(const RenderFileFormat& f) {
 }
 
 void FileToStream(const RenderFileFormat& format, const uint8_t* file, void* stream, size_t samples) {
-    if (PassesAsIs(format)) {
+    if (SamplesStreamAsIs(format)) {
         std::memcpy(stream, file, samples * format.ContainerBits / 8);
         return;
     }
@@ -194,7 +194,7 @@ void FileToStream(const RenderFileFormat& format, const uint8_t* file, void* str
 }
 
 void StreamToFile(const RenderFileFormat& format, const void* stream, uint8_t* file, size_t samples) {
-    if (PassesAsIs(format)) {
+    if (SamplesStreamAsIs(format)) {
         std::memcpy(file, stream, samples * format.ContainerBits / 8);
         return;
     }

@@ -29,6 +29,10 @@ struct RenderFileFormat {
     WORD BlockAlign() const { return static_cast<WORD>(Channels * ContainerBits / 8); }
 };
 
+// The stream carries the file's sample bytes unchanged (16-bit PCM and
+// 32-bit float).
+bool SamplesStreamAsIs(const RenderFileFormat& file);
+
 // The stream format (16-bit PCM or 32-bit float, mono or stereo) that
 // carries a file format's samples.
 WAVEFORMATEX StreamFormatOf(const RenderFileFormat& file);

@@ -115,10 +115,13 @@ uint32_t RenderWaveReader::Read(void* destination, uint32_t maxFrames) {
     if (!file_ || failed_ || FramesLeft() == 0) return 0;
     const uint64_t frames = maxFrames < FramesLeft() ? maxFrames : FramesLeft();
     const WORD blockAlign = fileFormat_.BlockAlign();
-    fileSamples_.resize(static_cast<size_t>(frames) * blockAlign);
-    const size_t got = std::fread(fileSamples_.data(), blockAlign, static_cast<size_t>(frames), file_.get());
+    // Samples the stream carries as they are go straight into destination.
+    const bool asIs = SamplesStreamAsIs(fileFormat_);
+    if (!asIs) fileSamples_.resize(static_cast<size_t>(frames) * blockAlign);
+    void* bytes = asIs ? destination : fileSamples_.data();
+    const size_t got = std::fread(bytes, blockAlign, static_cast<size_t>(frames), file_.get());
     if (got < frames) failed_ = true;
-    FileToStream(fileFormat_, fileSamples_.data(), destination, got * fileFormat_.Channels);
+    if (!asIs) FileToStream(fileFormat_, fileSamples_.data(), destination, got * fileFormat_.Channels);
     framesRead_ += got;
     return static_cast<uint32_t>(got);
 }
@@ -201,9 +204,13 @@ bool RenderWaveWriter::Write(const void* frames, uint32_t count, std::string* me
         Discard();
         return false;
     }
-    fileSamples_.resize(static_cast<size_t>(count) * blockAlign);
-    StreamToFile(format_, frames, fileSamples_.data(), size_t{count} * format_.Channels);
-    if (std::fwrite(fileSamples_.data(), blockAlign, count, file_.get()) != count) {
+    const void* bytes = frames;
+    if (!SamplesStreamAsIs(format_)) {
+        fileSamples_.resize(static_cast<size_t>(count) * blockAlign);
+        StreamToFile(format_, frames, fileSamples_.data(), size_t{count} * format_.Channels);
+        bytes = fileSamples_.data();
+    }
+    if (std::fwrite(bytes, blockAlign, count, file_.get()) != count) {
         *message = path_ + ": write failed (disk full?)";
         Discard();
         return false;

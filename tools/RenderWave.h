@@ -58,7 +58,7 @@ private:
     FileHandle file_;
     WAVEFORMATEX format_{};
     RenderFileFormat fileFormat_;
-    std::vector<uint8_t> fileSamples_;  // a read's file bytes before conversion
+    std::vector<uint8_t> fileSamples_;  // a read's file bytes before a conversion
     uint64_t frameCount_ = 0;
     uint64_t framesRead_ = 0;
     bool failed_ = false;
@@ -91,6 +91,6 @@ private:
     std::string path_;
     std::string partialPath_;
     RenderFileFormat format_;
-    std::vector<uint8_t> fileSamples_;  // a write's file bytes after conversion
+    std::vector<uint8_t> fileSamples_;  // a write's file bytes after a conversion
     uint64_t framesWritten_ = 0;
 };

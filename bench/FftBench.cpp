@@ -87,7 +87,7 @@ void KorventaConvolveBitReversed(benchmark::State& state) {
     const uint32_t n = 1u << state.range(0);
     FftContext* context = FftCreateContext(0, n, nullptr);
     std::vector<float> spectrum = AllPassSpectrum(n);
-    BitReversePackedSpectrum(context, spectrum.data(), n);
+    PrepareConvolutionSpectrum(context, spectrum.data(), n);
     const std::vector<float> block = Noise(n / 2, 3);
     std::vector<float> buffer(n);
     for (auto _ : state) {

@@ -486,7 +486,7 @@ void MultiplyPackedSpectra(float* buffer, const float* spectrum, uint32_t n) {
     BestKernels().Multiply(buffer, spectrum, n);
 }
 
-void BitReversePackedSpectrum(FftContext* context, float* spectrum, uint32_t n) {
+void PrepareConvolutionSpectrum(FftContext* context, float* spectrum, uint32_t n) {
     if (!Serves(context, spectrum, n)) {
         return;
     }
@@ -494,6 +494,24 @@ void BitReversePackedSpectrum(FftContext* context, float* spectrum, uint32_t n) 
         context->Rows->Kernels->BitReverse(spectrum, n / 2);
     } else {
         BitReverse(spectrum, n / 2);
+    }
+    // In each octave, the partners of the lower half's points, turned into
+    // the same order, then each pair folded into its even and odd parts.
+    for (uint32_t B = 2; B < n / 2; B *= 2) {
+        float* lower = spectrum + 2 * B;
+        float* upper = spectrum + 3 * B;
+        for (uint32_t i = 0, j = B / 2 - 1; i < j; ++i, --j) {
+            std::swap(upper[2 * i], upper[2 * j]);
+            std::swap(upper[2 * i + 1], upper[2 * j + 1]);
+        }
+        for (uint32_t i = 0; i < B / 2; ++i) {
+            const float sr = lower[2 * i], si = lower[2 * i + 1];
+            const float pr = upper[2 * i], pi = -upper[2 * i + 1];
+            lower[2 * i] = 0.5f * (sr + pr);
+            lower[2 * i + 1] = 0.5f * (si + pi);
+            upper[2 * i] = 0.5f * (sr - pr);
+            upper[2 * i + 1] = 0.5f * (si - pi);
+        }
     }
 }
 
@@ -504,15 +522,16 @@ int FftConvolveBitReversed(FftContext* context, float* buffer, uint32_t n, float
     }
     const FftKernels& kernels = *context->Rows->Kernels;
     if (n < 32) {
-        // The radix-2 form's sizes: through natural order.
+        // The radix-2 form's sizes: the complex transforms in natural order.
         std::fill(buffer + n / 2, buffer + n, 0.0f);
-        if (!RealFftForward(context, buffer, n, forwardScale) || !FftProgress(context, 1)) {
+        if (!ComplexFft(context, buffer, n, FftForward, forwardScale)) {
             return 0;
         }
         BitReverse(buffer, n / 2);
-        kernels.Multiply(buffer, spectrum, n);
+        kernels.ProductBitReversed(buffer, spectrum, n, context->Rows->SplitBitReversed);
         BitReverse(buffer, n / 2);
-        return FftProgress(context, 1) && RealFftInverse(context, buffer, n, inverseScale);
+        return FftProgress(context, 1) && FftProgress(context, 1) &&
+               ComplexFft(context, buffer, n, FftInverse, inverseScale);
     }
     if (!ForwardToBitReversed(context, buffer, n, forwardScale)) {
         return 0;

@@ -73,17 +73,18 @@ int FftConvolve(FftContext* context, float* buffer, uint32_t n, float forwardSca
 void MultiplyPackedSpectra(float* buffer, const float* spectrum, uint32_t n);
 
 // The fast convolution as the engine runs it, free of the two bit-reversal
-// permutations: the forward transform leaves the packed spectrum's points in
-// bit-reversed order (point m at the place of point rev(m) over log2(n/2)
-// bits; DC and Nyquist stay at 0 and 1), the spectrum is multiplied in that
-// order, and the inverse transform takes it so. The signal is the first n/2
-// floats of buffer; the upper half is not read. spectrum is a packed spectrum
-// reordered by BitReversePackedSpectrum. The result equals FftConvolve with
-// MultiplyPackedSpectra up to rounding; returns as FftConvolve does.
+// permutations: the forward transform leaves the points in bit-reversed
+// order (point m at the place of point rev(m) over log2(n/2) bits), the
+// spectrum product runs in that order, and the inverse transform takes it so.
+// The signal is the first n/2 floats of buffer; the upper half is not read.
+// spectrum is a packed spectrum made ready by PrepareConvolutionSpectrum.
+// The result equals FftConvolve with MultiplyPackedSpectra up to rounding;
+// returns as FftConvolve does.
 int FftConvolveBitReversed(FftContext* context, float* buffer, uint32_t n, float forwardScale,
                            float inverseScale, const float* spectrum);
 
-// Puts the points of a packed spectrum of n values into bit-reversed order,
-// in place; applied twice, it restores the order. Does nothing to a size the
-// context does not serve.
-void BitReversePackedSpectrum(FftContext* context, float* spectrum, uint32_t n);
+// Makes a packed spectrum of n values ready for FftConvolveBitReversed, in
+// place: its points in bit-reversed order, and each pair of frequencies k and
+// n/2 - k held as its even and odd parts. Does nothing to a size the context
+// does not serve.
+void PrepareConvolutionSpectrum(FftContext* context, float* spectrum, uint32_t n);

@@ -37,9 +37,9 @@ struct FftKernels {
     // Inverse stages of span 1 and 2 on each group of four consecutive points.
     void (*FirstPassInverse)(float* z, uint32_t count);
     // On the complex transform of n real values in bit-reversed order: the
-    // split to the packed spectrum, the product with spectrum (packed, its
-    // points in the same order) and the split back, DC and Nyquist included;
-    // tw is FftTwiddleRows::SplitBitReversed.
+    // split to the packed spectrum, the product with spectrum (as
+    // PrepareConvolutionSpectrum leaves it) and the split back, DC and
+    // Nyquist included; tw is FftTwiddleRows::SplitBitReversed.
     void (*ProductBitReversed)(float* z, const float* spectrum, uint32_t n, const float* tw);
     // The bit-reversal permutation alone, of at least 16 points.
     void (*BitReverse)(float* z, uint32_t points);

@@ -24,12 +24,11 @@ struct Avx2 {
     static T EvenSign() { return _mm256_castsi256_ps(_mm256_set1_epi64x(0x80000000ll)); }
     static T OddSign() { return _mm256_castsi256_ps(_mm256_set1_epi64x(INT64_MIN)); }
     static T Swap(T a) { return _mm256_permute_ps(a, 0xB1); }
-    static T Mul(T a, T w) {
-        return _mm256_fmaddsub_ps(a, _mm256_moveldup_ps(w), _mm256_mul_ps(Swap(a), _mm256_movehdup_ps(w)));
-    }
-    static T MulConj(T a, T w) {
-        return _mm256_fmsubadd_ps(a, _mm256_moveldup_ps(w), _mm256_mul_ps(Swap(a), _mm256_movehdup_ps(w)));
-    }
+    static T Re(T w) { return _mm256_moveldup_ps(w); }
+    static T Im(T w) { return _mm256_movehdup_ps(w); }
+    static T Times(T a, T b) { return _mm256_mul_ps(a, b); }
+    static T Mul(T a, T w) { return _mm256_fmaddsub_ps(a, Re(w), _mm256_mul_ps(Swap(a), Im(w))); }
+    static T MulConj(T a, T w) { return _mm256_fmsubadd_ps(a, Re(w), _mm256_mul_ps(Swap(a), Im(w))); }
     static T MulI(T a) { return _mm256_xor_ps(Swap(a), EvenSign()); }
     static T MulNegI(T a) { return _mm256_xor_ps(Swap(a), OddSign()); }
     static T Conj(T a) { return _mm256_xor_ps(a, OddSign()); }

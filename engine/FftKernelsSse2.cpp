@@ -19,15 +19,14 @@ struct Sse2 {
     static T EvenSign() { return _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN)); }
     static T OddSign() { return _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0)); }
     static T Swap(T a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)); }
+    static T Re(T w) { return _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0)); }
+    static T Im(T w) { return _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)); }
+    static T Times(T a, T b) { return _mm_mul_ps(a, b); }
     static T Mul(T a, T w) {
-        const T wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
-        const T wi = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1));
-        return _mm_add_ps(_mm_mul_ps(a, wr), _mm_xor_ps(_mm_mul_ps(Swap(a), wi), EvenSign()));
+        return _mm_add_ps(_mm_mul_ps(a, Re(w)), _mm_xor_ps(_mm_mul_ps(Swap(a), Im(w)), EvenSign()));
     }
     static T MulConj(T a, T w) {
-        const T wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
-        const T wi = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1));
-        return _mm_add_ps(_mm_mul_ps(a, wr), _mm_xor_ps(_mm_mul_ps(Swap(a), wi), OddSign()));
+        return _mm_add_ps(_mm_mul_ps(a, Re(w)), _mm_xor_ps(_mm_mul_ps(Swap(a), Im(w)), OddSign()));
     }
     static T MulI(T a) { return _mm_xor_ps(Swap(a), EvenSign()); }
     static T MulNegI(T a) { return _mm_xor_ps(Swap(a), OddSign()); }

@@ -4,9 +4,10 @@
 // that each file keeps the copy compiled for its own instruction set.
 //
 // V provides: T, W, Load, Store, Add, Sub, Scale (by a float), Mul (a x w),
-// MulConj (a x conj w), MulI (i a), MulNegI (-i a), Conj, Reverse (order of
-// the points within a vector), Transpose (W vectors as a W x W matrix of
-// points, in place).
+// MulConj (a x conj w), MulI (i a), MulNegI (-i a), Conj, Re and Im (each
+// point's real or imaginary part in both of its lanes), Times (lane by lane),
+// Reverse (order of the points within a vector), Transpose (W vectors as a
+// W x W matrix of points, in place).
 #pragma once
 
 #include "engine/FftKernels.h"
@@ -344,13 +345,32 @@ void RealSplit(float* z, uint32_t n, const float* tw) {
 // Forward split, spectrum product and inverse split of the fast
 // convolution in one sweep, on bit-reversed points: place p holds the point
 // of frequency rev(p), and the frequencies k and n/2 - k sit at places p and
-// 3B - 1 - p of the same octave [B, 2B), so each such pair is split,
-// multiplied and joined again while in registers. The octave of B = 1 holds
-// the middle point, which pairs with itself and needs no split.
+// 3B - 1 - p of the same octave [B, 2B). With u the point at p, v the
+// conjugate of its partner, w = e^(i pi k / (n/2)) = c + i s, and the pair's
+// spectrum folded into E = (S_k + conj S_(n/2-k)) / 2 and
+// O = (S_k - conj S_(n/2-k)) / 2, the three steps together are
+//   point p           = E u + O (s u + i c v)
+//   conj(its partner) = E v - O (s v + i c u),
+// four complex products per pair. The octave of B = 1 holds the middle
+// point, which pairs with itself and is multiplied alone.
 inline void MultiplyPoint(float* x, const float* s) {
     const float xr = x[0], xi = x[1];
     x[0] = s[0] * xr - s[1] * xi;
     x[1] = s[0] * xi + s[1] * xr;
+}
+
+inline void ProductPair(float* a, float* b, const float* even, const float* odd, const float* w) {
+    const float ur = a[0], ui = a[1], vr = b[0], vi = -b[1];
+    const float c = w[0], s = w[1];
+    // e = s u + i c v, f = s v + i c u
+    const float er = s * ur - c * vi, ei = s * ui + c * vr;
+    const float fr = s * vr - c * ui, fi = s * vi + c * ur;
+    a[0] = (even[0] * ur - even[1] * ui) + (odd[0] * er - odd[1] * ei);
+    a[1] = (even[0] * ui + even[1] * ur) + (odd[0] * ei + odd[1] * er);
+    const float gr = (even[0] * vr - even[1] * vi) - (odd[0] * fr - odd[1] * fi);
+    const float gi = (even[0] * vi + even[1] * vr) - (odd[0] * fi + odd[1] * fr);
+    b[0] = gr;
+    b[1] = -gi;
 }
 
 template <class V>
@@ -364,32 +384,26 @@ void ProductBitReversed(float* z, const float* spectrum, uint32_t n, const float
     MultiplyPoint(z + 2, spectrum + 2);
     for (uint32_t B = 2; B < n / 2; tw += B, B *= 2) {
         const uint32_t half = B / 2;
+        const float* even = spectrum + 2 * B;
+        const float* odd = spectrum + 3 * B;
         uint32_t i = 0;
         for (; i + V::W <= half; i += V::W) {
-            const size_t at = 2 * (B + i);
-            const size_t bt = 2 * (2 * B - i - V::W);
+            float* pa = z + 2 * (B + i);
+            float* pb = z + 2 * (2 * B - i - V::W);
             const T w = V::Load(tw + 2 * i);
-            // Forward split.
-            T a = V::Load(z + at);
-            T b = V::Conj(V::Reverse(V::Load(z + bt)));
-            T h1 = V::Scale(V::Add(a, b), 0.5f);
-            T t = V::MulNegI(V::Mul(V::Scale(V::Sub(a, b), 0.5f), w));
-            // Product, with the spectrum's points in the same places.
-            a = V::Mul(V::Add(h1, t), V::Load(spectrum + at));
-            b = V::Conj(V::Reverse(V::Mul(V::Reverse(V::Conj(V::Sub(h1, t))), V::Load(spectrum + bt))));
-            // Inverse split.
-            h1 = V::Scale(V::Add(a, b), 0.5f);
-            t = V::MulI(V::MulConj(V::Scale(V::Sub(a, b), 0.5f), w));
-            V::Store(z + at, V::Add(h1, t));
-            V::Store(z + bt, V::Reverse(V::Conj(V::Sub(h1, t))));
+            const T c = V::Re(w);
+            const T s = V::Im(w);
+            const T u = V::Load(pa);
+            const T v = V::Conj(V::Reverse(V::Load(pb)));
+            const T e = V::Add(V::Times(s, u), V::Times(c, V::MulI(v)));
+            const T f = V::Add(V::Times(s, v), V::Times(c, V::MulI(u)));
+            const T E = V::Load(even + 2 * i);
+            const T O = V::Load(odd + 2 * i);
+            V::Store(pa, V::Add(V::Mul(u, E), V::Mul(e, O)));
+            V::Store(pb, V::Reverse(V::Conj(V::Sub(V::Mul(v, E), V::Mul(f, O)))));
         }
         for (; i < half; ++i) {
-            float* a = z + 2 * (B + i);
-            float* b = z + 2 * (2 * B - 1 - i);
-            RealSplitPair<false>(a, b, tw + 2 * i);
-            MultiplyPoint(a, spectrum + 2 * (B + i));
-            MultiplyPoint(b, spectrum + 2 * (2 * B - 1 - i));
-            RealSplitPair<true>(a, b, tw + 2 * i);
+            ProductPair(z + 2 * (B + i), z + 2 * (2 * B - 1 - i), even + 2 * i, odd + 2 * i, tw + 2 * i);
         }
     }
 }

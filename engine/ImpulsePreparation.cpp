@@ -234,10 +234,10 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     }
     // In the order the block convolution multiplies in.
     RealFftForward(fft_.get(), left, N, 1.0f);
-    BitReversePackedSpectrum(fft_.get(), left, N);
+    PrepareConvolutionSpectrum(fft_.get(), left, N);
     if (right != nullptr) {
         RealFftForward(fft_.get(), right, N, 1.0f);
-        BitReversePackedSpectrum(fft_.get(), right, N);
+        PrepareConvolutionSpectrum(fft_.get(), right, N);
     }
     spectrumUsed_[Left] = left;
     spectrumUsed_[Right] = right != nullptr ? right : left;

@@ -155,7 +155,7 @@ TEST_P(FftKernelSetTest, ConvolveMatchesDirectConvolution) {
             h.resize(n, 0.0f);
             ASSERT_NE(RealFftForward(context.get(), h.data(), n, 1.0f), 0);
             if (bitReversed) {
-                BitReversePackedSpectrum(context.get(), h.data(), n);
+                PrepareConvolutionSpectrum(context.get(), h.data(), n);
                 ASSERT_NE(FftConvolveBitReversed(context.get(), x.data(), n, 1.0f, b, h.data()), 0);
             } else {
                 ASSERT_NE(FftConvolve(context.get(), x.data(), n, 1.0f, b, MultiplyBySpectrum, h.data()), 0);
@@ -170,20 +170,18 @@ TEST_P(FftKernelSetTest, ConvolveMatchesDirectConvolution) {
     }
 }
 
-// Point m trades places with point rev(m), the values travelling whole:
-// each point is tagged with its own index.
+// The tile exchange of the bit reversal: point m trades places with point
+// rev(m), the values travelling whole; each point is tagged with its index.
 TEST_P(FftKernelSetTest, BitReversalMovesEveryPointToItsReversedIndex) {
-    for (uint32_t n : {8u, 16u, 32u, 64u, 128u, 4096u, 262144u}) {
-        SCOPED_TRACE("n = " + std::to_string(n));
-        ContextPtr context = MakeContext(n, GetParam().Kernels);
-        const uint32_t points = n / 2;
+    for (uint32_t points : {16u, 32u, 64u, 2048u, 131072u}) {
+        SCOPED_TRACE("points = " + std::to_string(points));
         const int bits = static_cast<int>(std::log2(points));
-        std::vector<float> buffer(n);
+        std::vector<float> buffer(2 * points);
         for (uint32_t m = 0; m < points; ++m) {
             buffer[2 * m] = static_cast<float>(m);
             buffer[2 * m + 1] = -static_cast<float>(m);
         }
-        BitReversePackedSpectrum(context.get(), buffer.data(), n);
+        GetParam().Kernels->BitReverse(buffer.data(), points);
         for (uint32_t m = 0; m < points; ++m) {
             uint32_t r = 0;
             for (int b = 0; b < bits; ++b) {

@@ -100,11 +100,11 @@ awk -v tools="$tools" '
     }' "$work/times"
 
 # Real-time factors of the engine at quality 5 and of the FFTW reference,
-# dry off, in one run of the benchmark.
+# dry off, in one run of the benchmark: the medians of 7 repetitions each.
 "$native/bench/engine_bench" --benchmark_filter='^(FftwReferenceRealTime/dry:0|EngineRealTime<float>/quality:5/dry:0/process_time)$' \
-    --benchmark_format=json 2>/dev/null | python3 -c '
+    --benchmark_repetitions=7 --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null | python3 -c '
 import json, sys
-rtf = {b["name"]: b["rtf"] for b in json.load(sys.stdin)["benchmarks"]}
+rtf = {b["run_name"]: b["rtf"] for b in json.load(sys.stdin)["benchmarks"] if b.get("aggregate_name") == "median"}
 engine = rtf["EngineRealTime<float>/quality:5/dry:0/process_time"]
 fftw = rtf["FftwReferenceRealTime/dry:0"]
 print("engine at quality 5: %.0fx real time; FFTW reference: %.0fx; engine time / reference time %.2f"

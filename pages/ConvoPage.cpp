@@ -74,10 +74,43 @@ bool ExistingHelpFile(char* path) {
     return ModuleSiblingPath(ConvoHelpFile, path, MAX_PATH) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The About box's picture, recoloured so that its grey ground is the dialog's
+// own colour. The static hands back the bitmap it loaded from the template,
+// which is then ours to delete; the one given here stays ours too and is
+// kept in DWLP_USER until the dialog ends.
+void ShowAboutPicture(HWND about) {
+    const HBITMAP bitmap = CtlLib_LoadSystemColoredBitmap(ModuleState::Instance(), IDB_HALVORA);
+    if (!bitmap) {
+        return;
+    }
+    SetWindowLongPtrA(about, DWLP_USER, reinterpret_cast<LONG_PTR>(bitmap));
+    const HGDIOBJ loaded = reinterpret_cast<HGDIOBJ>(
+        SendDlgItemMessageA(about, IDC_ABOUT_BITMAP, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+    if (loaded) {
+        DeleteObject(loaded);
+    }
+}
+
+// Takes the picture back from the static before the bitmaps go. A static
+// that kept a copy of ours returns the copy, which is ours to delete as well.
+void FreeAboutPicture(HWND about) {
+    const HGDIOBJ given = reinterpret_cast<HGDIOBJ>(GetWindowLongPtrA(about, DWLP_USER));
+    const HGDIOBJ shown =
+        reinterpret_cast<HGDIOBJ>(SendDlgItemMessageA(about, IDC_ABOUT_BITMAP, STM_SETIMAGE, IMAGE_BITMAP, 0));
+    if (shown && shown != given) {
+        DeleteObject(shown);
+    }
+    if (given) {
+        DeleteObject(given);
+        SetWindowLongPtrA(about, DWLP_USER, 0);
+    }
+}
+
 INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
         CtlLib_CenterWindow(window, GetParent(window), POINT{0, 0}, CenterOverOwner);
+        ShowAboutPicture(window);
         char product[64];
         char line[128];
         char format[64];
@@ -98,6 +131,9 @@ INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
             EndDialog(window, LOWORD(wParam));
             return TRUE;
         }
+        return FALSE;
+    case WM_DESTROY:
+        FreeAboutPicture(window);
         return FALSE;
     default:
         return FALSE;

@@ -190,6 +190,42 @@ std::string ComboItem(HWND page, int id, int index) {
     return text;
 }
 
+HWND WaitForDialog(HWND page, const char* title) {
+    struct Search {
+        const char* title;
+        HWND found;
+    } search = {title, nullptr};
+    const DWORD thread = GetWindowThreadProcessId(page, nullptr);
+    for (DWORD waited = 0; waited < FrameWaitMs && !search.found; waited += 20) {
+        EnumThreadWindows(
+            thread,
+            [](HWND window, LPARAM param) -> BOOL {
+                Search* s = reinterpret_cast<Search*>(param);
+                char text[128] = "";
+                char type[16] = "";
+                GetWindowTextA(window, text, sizeof text);
+                GetClassNameA(window, type, sizeof type);
+                if (IsWindowVisible(window) && lstrcmpA(type, "#32770") == 0 && lstrcmpA(text, s->title) == 0) {
+                    s->found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (!search.found) {
+            Sleep(20);
+        }
+    }
+    return search.found;
+}
+
+bool WaitUntilGone(HWND window) {
+    for (DWORD waited = 0; waited < FrameWaitMs && IsWindow(window); waited += 20) {
+        Sleep(20);
+    }
+    return !IsWindow(window);
+}
+
 void ClickButton(HWND page, int id) { SendBounded(GetDlgItem(page, id), BM_CLICK, 0, 0); }
 
 MruSectionsRemoved::~MruSectionsRemoved() {

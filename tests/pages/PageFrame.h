@@ -77,6 +77,12 @@ std::string ComboItem(HWND page, int id, int index);
 // Clicks a button as the user would (it checks itself and tells the page).
 void ClickButton(HWND page, int id);
 
+// The visible dialog titled `title` that the frame's thread shows, once it is
+// up (bounded wait), or null.
+HWND WaitForDialog(HWND page, const char* title);
+// True once `window` is gone (bounded wait).
+bool WaitUntilGone(HWND window);
+
 // A test of one page in a frame of its own, with a scratch folder and the
 // MRU sections cleaned up afterwards.
 class PageTest : public testing::Test {

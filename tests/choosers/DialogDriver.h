@@ -30,15 +30,16 @@ public:
     bool AllStepsRan() const { return next_ == steps_.size(); }
     bool TimedOut() const { return timedOut_; }
 
-    // The visible dialog of this thread with the title, or null.
-    static HWND FindDialog(const std::string& title)
+    // The visible dialog of `thread` (this one by default) with the title,
+    // or null.
+    static HWND FindDialog(const std::string& title, DWORD thread = GetCurrentThreadId())
     {
         struct Search {
             const std::string* title;
             HWND found;
         } search = {&title, nullptr};
         EnumThreadWindows(
-            GetCurrentThreadId(),
+            thread,
             [](HWND window, LPARAM param) -> BOOL {
                 Search* s = reinterpret_cast<Search*>(param);
                 char text[128] = "";

@@ -3,6 +3,7 @@
 #include "choosers/SettingsStore.h"
 #include "module/ClassIds.h"
 #include "tests/baseclasses/ServerProbe.h"
+#include "tests/choosers/DialogDriver.h"
 
 #include <gtest/gtest.h>
 #include <olectl.h>
@@ -191,32 +192,15 @@ std::string ComboItem(HWND page, int id, int index) {
 }
 
 HWND WaitForDialog(HWND page, const char* title) {
-    struct Search {
-        const char* title;
-        HWND found;
-    } search = {title, nullptr};
     const DWORD thread = GetWindowThreadProcessId(page, nullptr);
-    for (DWORD waited = 0; waited < FrameWaitMs && !search.found; waited += 20) {
-        EnumThreadWindows(
-            thread,
-            [](HWND window, LPARAM param) -> BOOL {
-                Search* s = reinterpret_cast<Search*>(param);
-                char text[128] = "";
-                char type[16] = "";
-                GetWindowTextA(window, text, sizeof text);
-                GetClassNameA(window, type, sizeof type);
-                if (IsWindowVisible(window) && lstrcmpA(type, "#32770") == 0 && lstrcmpA(text, s->title) == 0) {
-                    s->found = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        if (!search.found) {
+    HWND found = nullptr;
+    for (DWORD waited = 0; waited < FrameWaitMs && !found; waited += 20) {
+        found = DialogDriver::FindDialog(title, thread);
+        if (!found) {
             Sleep(20);
         }
     }
-    return search.found;
+    return found;
 }
 
 bool WaitUntilGone(HWND window) {

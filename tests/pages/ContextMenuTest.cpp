@@ -2,9 +2,13 @@
 // hook on the frame's thread, then dismissed with Escape.
 #include "tests/pages/PageFrame.h"
 
+#include "resources/PageResources.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,38 @@ BOOL CALLBACK FindMenuWindow(HWND window, LPARAM param) {
     return TRUE;
 }
 
+// The open menu's window on `thread`, once it is up (bounded wait), or null.
+HWND WaitForMenuWindow(DWORD thread, DWORD waitMs = MenuWaitMs) {
+    HWND menu = nullptr;
+    for (DWORD waited = 0; waited < waitMs && !menu; waited += 20) {
+        EnumThreadWindows(thread, FindMenuWindow, reinterpret_cast<LPARAM>(&menu));
+        if (!menu) {
+            Sleep(20);
+        }
+    }
+    return menu;
+}
+
+void Dismiss(HWND menu) {
+    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0);
+}
+
+// Keys pressed and released in order on the real keyboard.
+void TypeKeys(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> input;
+    for (const bool up : {false, true}) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            INPUT key = {};
+            key.type = INPUT_KEYBOARD;
+            key.ki.wVk = up ? keys.begin()[keys.size() - 1 - i] : keys.begin()[i];
+            key.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            input.push_back(key);
+        }
+    }
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+}
+
 bool WaitFor(const std::atomic<bool>& flag) {
     for (DWORD waited = 0; waited < MenuWaitMs && !flag; waited += 20) {
         Sleep(20);
@@ -75,16 +111,9 @@ TEST_F(ContextMenu, PresetsSubmenuListsOnlyReset) {
     // The menu key: the page places the menu itself.
     PostMessageA(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page), MAKELPARAM(-1, -1));
     const bool opened = WaitFor(watched.opened);
-    HWND menu = nullptr;
-    for (DWORD waited = 0; opened && waited < MenuWaitMs && !menu; waited += 20) {
-        EnumThreadWindows(frameThread, FindMenuWindow, reinterpret_cast<LPARAM>(&menu));
-        if (!menu) {
-            Sleep(20);
-        }
-    }
+    const HWND menu = opened ? WaitForMenuWindow(frameThread) : nullptr;
     if (menu) {
-        PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-        PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0);
+        Dismiss(menu);
     }
     const bool closed = WaitFor(watched.closed);
     UnhookWindowsHookEx(hook);
@@ -96,6 +125,55 @@ TEST_F(ContextMenu, PresetsSubmenuListsOnlyReset) {
     ASSERT_EQ(watched.presets.size(), 1u);
     EXPECT_EQ(watched.presets[0].text, "Reset");
     EXPECT_EQ(watched.presets[0].id, 40500u);
+}
+
+// From the keyboard the menu opens at the page's centre, a quarter of its
+// height down, wherever the pointer is; from the mouse, at the pointer.
+TEST_F(ContextMenu, PlacedAtThePageFromTheKeyboardAndAtThePointerFromTheMouse) {
+    Open(0);
+    const DWORD frameThread = GetWindowThreadProcessId(page, nullptr);
+    const HWND control = GetDlgItem(page, IDC_QUALITY_TRACKBAR);
+    SendBounded(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    RECT rect;
+    GetWindowRect(page, &rect);
+    const POINT quarter = {(rect.left + rect.right) / 2, rect.top + (rect.bottom - rect.top) / 4};
+    POINT pointer;
+    GetCursorPos(&pointer);
+    ASSERT_FALSE(pointer.x == quarter.x && pointer.y == quarter.y) << "the pointer would hide a wrong place";
+    const POINT clicked = {rect.left + 40, rect.top + 30};
+    const struct {
+        const char* how;
+        std::function<void()> open;
+        POINT at;
+    } cases[] = {
+        {"Shift+F10", [] { TypeKeys({VK_SHIFT, VK_F10}); }, quarter},
+        {"the menu key", [] { TypeKeys({VK_APPS}); }, quarter},
+        {"a right click",
+         [&] {
+             PostMessageA(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control),
+                          MAKELPARAM(clicked.x, clicked.y));
+         },
+         clicked},
+    };
+    for (const auto& c : cases) {
+        // The display is shared with other tests' windows: the keys go to
+        // the frame only while it is in front, so a stolen press is repeated.
+        HWND menu = nullptr;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            SetForegroundWindow(frame.Sheet());
+            if (GetForegroundWindow() == frame.Sheet()) {
+                c.open();
+                menu = WaitForMenuWindow(frameThread, MenuWaitMs / 2);
+            }
+        }
+        ASSERT_NE(menu, nullptr) << "no menu from " << c.how;
+        RECT placed;
+        GetWindowRect(menu, &placed);
+        EXPECT_EQ(placed.left, c.at.x) << c.how;
+        EXPECT_EQ(placed.top, c.at.y) << c.how;
+        Dismiss(menu);
+        EXPECT_TRUE(WaitUntilGone(menu)) << c.how;
+    }
 }
 
 }  // namespace

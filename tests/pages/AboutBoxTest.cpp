@@ -27,8 +27,8 @@ TEST_F(AboutBox, TextsAndPictureOnTheDialogsGround) {
     Open(0);
     const COLORREF face = GetSysColor(COLOR_3DFACE);
     ASSERT_NE(face, RGB(0xC0, 0xC0, 0xC0)) << "the picture's own grey would hide a plain picture";
-    // Opened twice: the second box must get its picture as well, with the
-    // first one's bitmaps gone.
+    // Opened twice: the second box must get its picture as well, and each
+    // box's bitmap goes with it.
     for (int round = 0; round < 2; ++round) {
         PostMessageA(page, WM_COMMAND, AboutCommand, 0);
         const HWND about = WaitForDialog(page, AboutTitle);
@@ -49,8 +49,11 @@ TEST_F(AboutBox, TextsAndPictureOnTheDialogsGround) {
         for (const POINT ground : {POINT{1, 1}, POINT{118, 78}, POINT{60, 2}}) {
             EXPECT_EQ(ScreenPixel(picture, ground.x, ground.y), face) << "ground at " << ground.x << ", " << ground.y;
         }
+        const HGDIOBJ shown = reinterpret_cast<HGDIOBJ>(SendBounded(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+        EXPECT_EQ(GetObjectType(shown), static_cast<DWORD>(OBJ_BITMAP));
         PostMessageA(about, WM_COMMAND, IDOK, 0);
         EXPECT_TRUE(WaitUntilGone(about));
+        EXPECT_EQ(GetObjectType(shown), 0u) << "the picture's bitmap outlived the box";
     }
 }
 

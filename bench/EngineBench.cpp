@@ -134,7 +134,12 @@ public:
             }
             e = std::max(e, std::sqrt(sum));
         }
-        spectrum_ = fftwf_alloc_complex(2 * (n_ / 2 + 1));
+        // One allocation per channel: a second spectrum right behind the
+        // first would start 8 bytes off the alignment the plans were made
+        // for, which FFTW's SIMD codelets may not take.
+        for (fftwf_complex*& s : spectrum_) {
+            s = fftwf_alloc_complex(n_ / 2 + 1);
+        }
         bins_ = fftwf_alloc_complex(n_ / 2 + 1);
         for (int c = 0; c < 2; ++c) {
             work_[c] = fftwf_alloc_real(n_);
@@ -149,14 +154,16 @@ public:
             for (uint32_t i = 0; i < ImpulseLength; ++i) {
                 work_[c][i] = static_cast<float>(src[i] / e / n_);
             }
-            fftwf_execute_dft_r2c(forward_, work_[c], spectrum_ + c * (n_ / 2 + 1));
+            fftwf_execute_dft_r2c(forward_, work_[c], spectrum_[c]);
             std::fill(work_[c], work_[c] + n_, 0.0f);
         }
     }
     ~FftwReference() {
         fftwf_destroy_plan(forward_);
         fftwf_destroy_plan(inverse_);
-        fftwf_free(spectrum_);
+        for (fftwf_complex* s : spectrum_) {
+            fftwf_free(s);
+        }
         fftwf_free(bins_);
         for (float* w : work_) {
             fftwf_free(w);
@@ -190,7 +197,7 @@ private:
             float* w = work_[c];
             std::fill(w + b_, w + n_, 0.0f);
             fftwf_execute_dft_r2c(forward_, w, bins_);
-            const fftwf_complex* s = spectrum_ + c * (n_ / 2 + 1);
+            const fftwf_complex* s = spectrum_[c];
             for (uint32_t k = 0; k <= n_ / 2; ++k) {
                 const float re = bins_[k][0] * s[k][0] - bins_[k][1] * s[k][1];
                 const float im = bins_[k][0] * s[k][1] + bins_[k][1] * s[k][0];
@@ -226,7 +233,7 @@ private:
 
     bool dry_;
     uint32_t n_ = 0, b_ = 0, pos_ = 0;
-    fftwf_complex* spectrum_ = nullptr;
+    fftwf_complex* spectrum_[2] = {nullptr, nullptr};
     fftwf_complex* bins_ = nullptr;
     float* work_[2] = {nullptr, nullptr};
     std::vector<float> overlap_[2];

@@ -25,7 +25,7 @@ std::string EngineError(HRESULT hr) { return "the engine failed (" + HResultText
 
 // The file stages around the engine, double-buffered: the next chunk is read
 // while the current one is convolved, and each output buffer is written
-// while the engine fills the other, both on the file thread, so that the
+// while the engine fills the other, on threads of their own, so that the
 // files hide behind the convolution. Writes go out one at a time, in order.
 template <typename Sample>
 class ChunkStages {
@@ -57,7 +57,7 @@ public:
     bool Write(uint32_t frames, std::string* message) {
         if (!Finish(message)) return false;
         const Sample* buffer = out_[fill_].data();
-        writing_ = files_.Post([this, buffer, frames] { return writer_.Write(buffer, frames, &writeMessage_); });
+        writing_ = writes_.Post([this, buffer, frames] { return writer_.Write(buffer, frames, &writeMessage_); });
         fill_ ^= 1;
         return true;
     }
@@ -73,7 +73,7 @@ public:
 private:
     void StartRead() {
         Sample* buffer = in_[readInto_].data();
-        reading_ = files_.Post([this, buffer] { return reader_.Read(buffer, EngineChunkFrames); });
+        reading_ = reads_.Post([this, buffer] { return reader_.Read(buffer, EngineChunkFrames); });
     }
 
     RenderWaveReader& reader_;
@@ -82,9 +82,12 @@ private:
     int readInto_ = 0;
     int fill_ = 0;
     std::string writeMessage_;
-    // After the buffers, so that it is destroyed before them: its destructor
-    // runs the steps in flight, which use them, to their end.
-    StepThread files_;
+    // After the buffers, so that they are destroyed before them: their
+    // destructors run the steps in flight, which use them, to their end.
+    // Reads and writes each have a thread, so that neither waits behind the
+    // other.
+    StepThread reads_;
+    StepThread writes_;
     std::future<uint32_t> reading_;
     std::future<bool> writing_;
 };

@@ -1,4 +1,4 @@
-// One thread for a render's file steps, started once: each step posted runs
+// A thread for a render's file steps, started once: each step posted runs
 // on it in the order posted, beside the convolution, without a thread made
 // per step. Where the system gives no thread, a step runs as it is posted.
 #pragma once

@@ -21,8 +21,8 @@ set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-5}
 native="$root/build/render-bench"
-windows="$root/build/render"
-prefix="$windows/wineprefix"
+. "$root/scripts/windows-release.sh"
+windows=$build
 data="$native/data"
 
 peersOnly=false
@@ -31,16 +31,14 @@ peersOnly=false
 # The peers: ffmpeg (afir), brutefir, jconvolver (fconvolver).
 "$root/scripts/setup.sh" ffmpeg brutefir jconvolver
 log="$native/build.log"
-mkdir -p "$native" "$windows"
+mkdir -p "$native"
 if ! { cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BENCH=ON &&
-       cmake --build "$native" --target kvrender kvexample engine_bench &&
-       { $peersOnly || { cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-           -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$windows" --target korventa kvgraphrender kvrender kvexample; }; }; } >"$log" 2>&1; then
+       cmake --build "$native" --target kvrender kvexample engine_bench; } >"$log" 2>&1; then
     cat "$log"
     echo "bench-render: the build failed" >&2
     exit 1
 fi
+$peersOnly || build_release bench-render korventa kvgraphrender kvrender kvexample
 
 mkdir -p "$data"
 "$native/tools/kvexample" "$data"
@@ -53,13 +51,7 @@ done
 "$root/scripts/bench-peers.sh" "$native" "$data" "$runs"
 $peersOnly && exit 0
 
-# One wineserver for the run, unless one serves the prefix already (it then
-# stays); the prefix is made on first use.
-if "$root/scripts/wine-run.sh" "$prefix" --start; then
-    trap '"$root/scripts/wine-run.sh" "$prefix" --stop' EXIT
-fi
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d"
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+start_wine
 
 # best RUNS COMMAND...: the shortest wall time of the command, in seconds.
 best() {
@@ -83,11 +75,11 @@ slope() { echo "$1 $2" | awk '{ printf "%.3f", ($2 - $1) / 9 }'; }
 measure() {
     set -- --impulse "$data/synthetic-hall.wav" --quality "$1" "$2"
     n=$(best "$native/tools/kvrender" "$@" "$data/native.wav")
-    e=$(best "$wine" "$windows/tools/kvrender.exe" "$@" "$data/engine.wav")
-    g=$(best "$wine" "$windows/tools/kvgraphrender.exe" --dll "$windows/module/korventa.dll" "$@" "$data/graph.wav")
+    e=$(best in_wine "$windows/tools/kvrender.exe" "$@" "$data/engine.wav")
+    g=$(best in_wine "$windows/tools/kvgraphrender.exe" --dll "$windows/module/korventa.dll" "$@" "$data/graph.wav")
 }
 
-echo "Wine process start (kvexample.exe, no work): $(best "$wine" "$windows/tools/kvexample.exe") s"
+echo "Wine process start (kvexample.exe, no work): $(best in_wine "$windows/tools/kvexample.exe") s"
 echo
 echo "                 whole run, 60 s file (s)           streaming per 60 s of audio (s)"
 printf '%-7s %-6s %7s %7s %7s %6s    %7s %7s %7s %6s  %s\n' quality input native engine graph ratio \

@@ -9,29 +9,11 @@
 #     under its own virtual display when there is no X display.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/render"
-prefix="$build/wineprefix"
-
-"$root/scripts/setup.sh"
-
-log="$build/build.log"
-mkdir -p "$build"
-echo "pages: building korventa.dll and kvpages in $build"
-if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-           -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" --target korventa kvpages kvexample; } >"$log" 2>&1; then
-    cat "$log"
-    echo "pages: the build failed" >&2
-    exit 1
-fi
+. "$root/scripts/windows-release.sh"
 
 run() {
-    if "$root/scripts/wine-run.sh" "$prefix" --start; then
-        trap '"$root/scripts/wine-run.sh" "$prefix" --stop' EXIT
-    fi
-    WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d" \
-        "$(command -v wine64 || echo /usr/lib/wine/wine64)" "$build/tools/kvpages.exe" \
-        --dll "$build/module/korventa.dll" "$@" </dev/null
+    start_wine
+    in_wine "$build/tools/kvpages.exe" --dll "$build/module/korventa.dll" "$@"
 }
 
 if [ -z "$DISPLAY" ]; then
@@ -41,4 +23,5 @@ if [ -z "$DISPLAY" ]; then
     esac
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
+build_release pages korventa kvpages kvexample
 run "$@"

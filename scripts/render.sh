@@ -9,33 +9,13 @@
 #     to the current folder.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/render"
-prefix="$build/wineprefix"
+. "$root/scripts/windows-release.sh"
 
-"$root/scripts/setup.sh"
+build_release render korventa kvgraphrender kvexample
+start_wine
 
-log="$build/build.log"
-mkdir -p "$build"
-echo "render: building korventa.dll and the render tools in $build"
-if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-           -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" --target korventa kvgraphrender kvexample; } >"$log" 2>&1; then
-    cat "$log"
-    echo "render: the build failed" >&2
-    exit 1
-fi
-
-# One wineserver for the run, unless one serves the prefix already (it then
-# stays); the prefix is made on first use.
-if "$root/scripts/wine-run.sh" "$prefix" --start; then
-    trap '"$root/scripts/wine-run.sh" "$prefix" --stop' EXIT
-fi
-wine() {
-    WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d" \
-        "$(command -v wine64 || echo /usr/lib/wine/wine64)" "$@" </dev/null
-}
 render() {
-    wine "$build/tools/kvgraphrender.exe" --dll "$build/module/korventa.dll" "$@"
+    in_wine "$build/tools/kvgraphrender.exe" --dll "$build/module/korventa.dll" "$@"
 }
 
 if [ $# -gt 0 ]; then
@@ -46,7 +26,7 @@ fi
 
 example="$build/example"
 mkdir -p "$example"
-wine "$build/tools/kvexample.exe" "$example"
+in_wine "$build/tools/kvexample.exe" "$example"
 status=0
 render --impulse "$example/synthetic-hall.wav" --dry 0 --wet -6 --quality 5 \
     "$example/pluck-melody.wav" "$example/pluck-melody-hall.wav" || status=$?

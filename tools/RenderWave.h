@@ -17,9 +17,8 @@
 #include <string>
 #include <vector>
 
-// Frames per media sample: the source filter's buffers, and the chunks the
-// engine-only tool hands to the engine in the same way. Large, because every
-// sample costs the graph a few waits and signals on kernel objects (the
+// Frames per media sample of the graph tool's source filter. Large, because
+// every sample costs the graph a few waits and signals on kernel objects (the
 // allocators'), which are slow under Wine; 6 s at 44.1 kHz.
 constexpr uint32_t RenderChunkFrames = 262144;
 

@@ -55,7 +55,7 @@ TEST(EngineRender, MatchesTheReferenceConvolution) {
 
 TEST(EngineRender, OutputIsTheInputPlusTheTail) {
     const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav");
-    const uint64_t frames = 2 * RenderChunkFrames + 1001;  // odd, and several media samples long
+    const uint64_t frames = 525289;  // odd, and several chunks long
     WriteWave(in, WAVE_FORMAT_PCM, 2, 44100, TestNoise(frames * 2, 3000.0f, 3));
     WriteWave(hall, WAVE_FORMAT_PCM, 1, 44100, TestImpulse(1000, 1, 5));
     // 525289 input frames, L = 1000. Every full block, then the last partial

@@ -3,6 +3,7 @@
 #include "controls/CtlDraw.h"
 #include "controls/CtlLib.h"
 #include "controls/CtlLibWindows.h"
+#include "controls/CtlPress.h"
 #include "controls/CtlRangeControl.h"
 #include "controls/CtlSlider.h"
 
@@ -17,17 +18,9 @@ struct Slider {
     HWND window = nullptr;
     CtlRange range;
     CtlSliderLayout layout;
-    int32_t valueAtPress = 0;
     POINT grab = {};
-    POINT last = {};
-    bool warping = false;
-    bool fineDrag = false;
-    bool reported = false;
-    int32_t lastReported = 0;
-    bool timerRunning = false;
-    int action = CTL_ZONE_NONE;
-    // The trackbar's arrow-box halves shown pressed (zones 0 and 1).
-    bool pressed[2] = {false, false};
+    // The trackbar shows its arrow-box halves pressed; the fader has none.
+    CtlPress press;
 };
 
 constexpr int kCaretInset = 2;
@@ -36,7 +29,7 @@ Slider* StateOf(HWND window) { return reinterpret_cast<Slider*>(GetWindowLongPtr
 
 bool IsTrackbar(const Slider& s) { return s.layout.kind == CtlSliderKind::Trackbar; }
 
-bool Capturing(const Slider& s) { return GetCapture() == s.window && s.action != CTL_ZONE_NONE; }
+bool Capturing(const Slider& s) { return CtlPress_Capturing(s.press, s.window); }
 
 void Notify(const Slider& s, int code, int32_t value = 0) {
     CtlRangeControl_Notify(s.window, GetParent(s.window), s.layout.vertical, code, value);
@@ -213,9 +206,9 @@ void PaintBox(const Slider& s, HDC dc, bool enabled) {
     const CtlGlyph glyphs[2] = {l.vertical ? CtlGlyph::Up : CtlGlyph::Left,
                                 l.vertical ? CtlGlyph::Down : CtlGlyph::Right};
     for (int k = 0; k < 2; ++k) {
-        CtlDraw_Button(dc, halves[k], s.pressed[k]);
+        CtlDraw_Button(dc, halves[k], s.press.pressed[k]);
         RECT glyph = {halves[k].left + 2, halves[k].top + 2, halves[k].right - 3, halves[k].bottom - 3};
-        if (s.pressed[k]) {
+        if (s.press.pressed[k]) {
             OffsetRect(&glyph, 1, 1);
         }
         CtlDraw_Triangle(dc, glyph, glyphs[k], enabled);
@@ -253,67 +246,50 @@ void Paint(Slider& s) {
 // ---- mouse ----
 
 void ShowPressed(Slider& s, int zone) {
-    if (!IsTrackbar(s)) {
-        return;
-    }
-    const bool first = zone == 0 && s.action == 0;
-    const bool second = zone == 1 && s.action == 1;
-    if (first != s.pressed[0] || second != s.pressed[1]) {
-        s.pressed[0] = first;
-        s.pressed[1] = second;
-        RedrawNow(s, false);
+    if (IsTrackbar(s)) {
+        CtlPress_ShowZone(s.press, s.window, zone);
     }
 }
 
-void TrackThumb(Slider& s, POINT p) {
-    const bool vertical = s.layout.vertical;
-    const int32_t along = vertical ? p.y : p.x;
-    const int32_t lastAlong = vertical ? s.last.y : s.last.x;
-    int32_t value = s.range.position;
+int Zone(const Slider& s, POINT p) { return CtlSlider_Zone(s.layout, IsWindowEnabled(s.window) != FALSE, p.x, p.y); }
+
+// Where the pointer holds the thumb at `value`: on the grab point along the
+// travel, kept within the thumb across it.
+POINT HoldPoint(const Slider& s, int32_t value, POINT p) {
+    const int32_t pixel = CtlSlider_ValueToPixel(s.layout, s.range, value);
+    const CtlRect& t = s.layout.thumb;
     POINT reference = p;
-    if (along != lastAlong) {
-        if (s.fineDrag) {
-            const int32_t delta = vertical ? lastAlong - along : along - lastAlong;
-            value = CtlRange_Clamp(s.range, static_cast<int64_t>(s.range.position) + CtlRange_FineStep(delta));
-            if (value != s.range.position) {
-                // Pull the pointer back onto the thumb at the new value.
-                const int32_t pixel = CtlSlider_ValueToPixel(s.layout, s.range, value);
-                const CtlRect& t = s.layout.thumb;
-                if (vertical) {
-                    reference.y = pixel - s.grab.y;
-                    reference.x = p.x < t.left ? t.left : (p.x >= t.right ? t.right - 1 : p.x);
-                } else {
-                    reference.x = pixel - s.grab.x;
-                    reference.y = p.y < t.top ? t.top : (p.y >= t.bottom ? t.bottom - 1 : p.y);
-                }
-                POINT screen = reference;
-                ClientToScreen(s.window, &screen);
-                s.warping = true;
-                SetCursorPos(screen.x, screen.y);
-                s.warping = false;
-            }
-        } else {
-            value = CtlSlider_PixelToValue(s.layout, s.range, along + (vertical ? s.grab.y : s.grab.x));
-        }
+    if (s.layout.vertical) {
+        reference.y = pixel - s.grab.y;
+        reference.x = p.x < t.left ? t.left : (p.x >= t.right ? t.right - 1 : p.x);
+    } else {
+        reference.x = pixel - s.grab.x;
+        reference.y = p.y < t.top ? t.top : (p.y >= t.bottom ? t.bottom - 1 : p.y);
     }
-    s.last = reference;
-    if (!s.reported || value != s.lastReported) {
-        s.reported = true;
-        s.lastReported = value;
+    return reference;
+}
+
+void TrackThumb(Slider& s, POINT p) {
+    const auto toValue = [&s](int32_t along) {
+        return CtlSlider_PixelToValue(s.layout, s.range, along + (s.layout.vertical ? s.grab.y : s.grab.x));
+    };
+    const auto toPointer = [&s](int32_t value, POINT at) { return HoldPoint(s, value, at); };
+    int32_t value = 0;
+    if (CtlPress_DragThumb(s.press, s.window, s.range, s.layout.vertical, p, toValue, toPointer, &value)) {
         SetPosition(s, value);
         Notify(s, CTL_SB_THUMBTRACK, value);
     }
 }
 
 void TrackStep(Slider& s, POINT p) {
-    if (s.action == CTL_ZONE_THUMB) {
+    if (s.press.action == CTL_ZONE_THUMB) {
         TrackThumb(s, p);
         return;
     }
-    const int zone = CtlSlider_Zone(s.layout, IsWindowEnabled(s.window) != FALSE, p.x, p.y);
+    const int zone = Zone(s, p);
     ShowPressed(s, zone);
-    if (zone == s.action) {
-        Notify(s, s.action);
+    if (zone == s.press.action) {
+        Notify(s, zone);
     }
 }
 
@@ -321,66 +297,61 @@ void EndAction(Slider& s) {
     if (!Capturing(s)) {
         return;
     }
-    const int action = s.action;
+    const int action = s.press.action;
     ReleaseCapture();
     if (action == CTL_ZONE_THUMB) {
-        Notify(s, CTL_SB_THUMBPOSITION, s.reported ? s.lastReported : s.range.position);
+        Notify(s, CTL_SB_THUMBPOSITION, CtlPress_FinalValue(s.press, s.range.position));
     }
-    if (s.timerRunning) {
-        KillTimer(s.window, CTL_REPEAT_TIMER);
-        s.timerRunning = false;
-    }
+    CtlPress_StopRepeat(s.press, s.window);
     Notify(s, CTL_SB_ENDSCROLL);
     ShowCaret(s.window);
-    s.action = CTL_ZONE_NONE;
-    s.pressed[0] = s.pressed[1] = false;
+    CtlPress_Clear(s.press);
     SetPosition(s, s.range.position);
 }
 
 void OnButtonDown(Slider& s, POINT p, bool doubleClick) {
-    const int zone = CtlSlider_Zone(s.layout, IsWindowEnabled(s.window) != FALSE, p.x, p.y);
+    const int zone = Zone(s, p);
     if (doubleClick && zone == CTL_ZONE_THUMB) {
         SetPosition(s, CtlRange_DoubleClickValue(s.range));
         Notify(s, CTL_SB_THUMBPOSITION, s.range.position);
         return;
     }
     SetFocus(s.window);
-    if (zone == CTL_ZONE_NONE || s.action != CTL_ZONE_NONE) {
+    if (zone == CTL_ZONE_NONE || s.press.action != CTL_ZONE_NONE) {
         return;
     }
-    s.valueAtPress = s.range.position;
+    s.press.valueAtPress = s.range.position;
     if (zone == CTL_ZONE_THUMB) {
         const CtlRect& t = s.layout.thumb;
         const int32_t centre = CtlSlider_ValueToPixel(s.layout, s.range, s.range.position);
         s.grab.x = (s.layout.vertical ? (t.left + t.right) / 2 : centre) - p.x;
         s.grab.y = (s.layout.vertical ? centre : (t.top + t.bottom) / 2) - p.y;
-        s.last = p;
+        s.press.last = p;
     }
     HideCaret(s.window);
     SetCapture(s.window);
-    s.action = zone;
-    s.reported = false;
+    s.press.action = zone;
+    s.press.reported = false;
     Notify(s, SB_BEGINTRACK);
     if (zone != CTL_ZONE_THUMB) {
-        s.timerRunning = SetTimer(s.window, CTL_REPEAT_TIMER, CTL_REPEAT_MS, nullptr) != 0;
+        CtlPress_StartRepeat(s.press, s.window);
     }
     TrackStep(s, p);
 }
 
 void OnMouseMove(Slider& s, WPARAM keys, POINT p) {
-    if (s.action == CTL_ZONE_THUMB && !s.warping) {
-        s.fineDrag = (keys & (MK_CONTROL | MK_RBUTTON)) != 0;
+    if (s.press.action == CTL_ZONE_THUMB && !s.press.warping) {
+        s.press.fineDrag = (keys & (MK_CONTROL | MK_RBUTTON)) != 0;
         TrackStep(s, p);
-    } else if (s.action != CTL_ZONE_NONE && IsTrackbar(s)) {
-        ShowPressed(s, CtlSlider_Zone(s.layout, IsWindowEnabled(s.window) != FALSE, p.x, p.y));
+    } else if (s.press.action != CTL_ZONE_NONE) {
+        ShowPressed(s, Zone(s, p));
     }
 }
 
 void OnTimer(Slider& s) {
-    if (s.action == CTL_ZONE_NONE) {
-        return;
+    if (s.press.action != CTL_ZONE_NONE) {
+        TrackStep(s, CtlRangeControl_MessagePoint(s.window));
     }
-    TrackStep(s, CtlRangeControl_MessagePoint(s.window));
 }
 
 // ---- keyboard ----
@@ -411,7 +382,7 @@ int KeyCode(const Slider& s, WPARAM key) {
 void OnKeyDown(Slider& s, WPARAM key) {
     if (Capturing(s)) {
         if (key == VK_ESCAPE) {
-            s.range.position = s.valueAtPress;
+            s.range.position = s.press.valueAtPress;
             EndAction(s);
         }
         return;
@@ -419,7 +390,7 @@ void OnKeyDown(Slider& s, WPARAM key) {
     const int code = KeyCode(s, key);
     if (code >= 0) {
         Notify(s, code);
-    } else if (key >= '0' && key <= '9' && s.action == CTL_ZONE_NONE) {
+    } else if (key >= '0' && key <= '9' && s.press.action == CTL_ZONE_NONE) {
         SetPosition(s, CtlRange_DigitValue(s.range, static_cast<int>(key - '0')));
         Notify(s, CTL_SB_THUMBPOSITION, s.range.position);
     }
@@ -469,9 +440,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTA& create, CtlSliderKind kind) {
 }
 
 void OnDestroy(HWND window, Slider* s) {
-    if (s->timerRunning) {
-        KillTimer(window, CTL_REPEAT_TIMER);
-    }
+    CtlPress_StopRepeat(s->press, window);
     SetWindowLongPtrA(window, 0, 0);
     delete s;
 }

@@ -2,6 +2,7 @@
 #include "controls/CtlDraw.h"
 #include "controls/CtlLib.h"
 #include "controls/CtlLibWindows.h"
+#include "controls/CtlPress.h"
 #include "controls/CtlRangeControl.h"
 #include "controls/CtlSpinner.h"
 
@@ -15,21 +16,13 @@ struct Spinner {
     uint32_t style = 0;
     HWND notify = nullptr;
     HWND buddy = nullptr;
-    bool pressed[2] = {false, false};
     bool bitmapGlyphs = false;
     HCURSOR stripCursor = nullptr;
     HWND window = nullptr;
     CtlSpinnerLayout layout;
     CtlRange range;
-    int32_t valueAtPress = 0;
     int32_t grab = 0;
-    POINT last = {};
-    bool warping = false;
-    bool fineDrag = false;
-    bool reported = false;
-    int32_t lastReported = 0;
-    bool timerRunning = false;
-    int action = CTL_ZONE_NONE;
+    CtlPress press;
     HWND previousFocus = nullptr;
     int32_t dragTravel = 0;
     CtlSpinnerTrack track;
@@ -44,7 +37,7 @@ Spinner* StateOf(HWND window) {
     return window != nullptr ? reinterpret_cast<Spinner*>(GetWindowLongPtrA(window, 0)) : nullptr;
 }
 
-bool Capturing(const Spinner& s) { return GetCapture() == s.window && s.action != CTL_ZONE_NONE; }
+bool Capturing(const Spinner& s) { return CtlPress_Capturing(s.press, s.window); }
 
 void Notify(const Spinner& s, int code, int32_t value = 0) {
     CtlRangeControl_Notify(s.window, s.notify != nullptr ? s.notify : GetParent(s.window), s.layout.vertical, code,
@@ -104,7 +97,7 @@ void PaintGlyph(const Spinner& s, HDC dc, int index, bool enabled) {
     } else {
         InflateRect(&button, -2, -3);
     }
-    if (s.pressed[index]) {
+    if (s.press.pressed[index]) {
         OffsetRect(&button, 1, 1);
     }
     const CtlGlyph direction = s.layout.vertical ? (index == 0 ? CtlGlyph::Up : CtlGlyph::Down)
@@ -121,11 +114,11 @@ void Paint(Spinner& s) {
         FillRect(dc, &buffer.Client(), background != nullptr ? background : CtlLib_GetBrush(COLOR_BTNFACE));
         const bool enabled = IsWindowEnabled(s.window) != FALSE;
         for (int k = 0; k < 2; ++k) {
-            CtlDraw_Button(dc, CtlDraw_Rect(s.layout.buttons[k]), s.pressed[k]);
+            CtlDraw_Button(dc, CtlDraw_Rect(s.layout.buttons[k]), s.press.pressed[k]);
             PaintGlyph(s, dc, k, enabled);
         }
         if (s.layout.hasStrip) {
-            CtlDraw_Button(dc, CtlDraw_Rect(s.layout.strip), s.action == CTL_ZONE_THUMB);
+            CtlDraw_Button(dc, CtlDraw_Rect(s.layout.strip), s.press.action == CTL_ZONE_THUMB);
         }
     }
     if (!s.layout.transientFocus && GetFocus() == s.window) {
@@ -135,56 +128,32 @@ void Paint(Spinner& s) {
 
 // ---- mouse ----
 
-void ShowPressed(Spinner& s, int zone) {
-    const bool first = s.action == 0 && zone == 0;
-    const bool second = s.action == 1 && zone == 1;
-    if (first != s.pressed[0] || second != s.pressed[1]) {
-        s.pressed[0] = first;
-        s.pressed[1] = second;
-        RedrawNow(s);
-    }
+int Zone(const Spinner& s, POINT p) {
+    return CtlSpinner_Zone(s.layout, IsWindowEnabled(s.window) != FALSE, p.x, p.y);
 }
 
 void TrackStrip(Spinner& s, POINT p) {
-    const int32_t along = AlongOf(s, p);
-    const int32_t lastAlong = AlongOf(s, s.last);
-    int32_t value = s.range.position;
-    POINT reference = p;
-    if (along != lastAlong) {
-        if (s.fineDrag) {
-            const int32_t delta = s.layout.vertical ? lastAlong - along : along - lastAlong;
-            value = CtlRange_Clamp(s.range, static_cast<int64_t>(s.range.position) + CtlRange_FineStep(delta));
-            if (value != s.range.position) {
-                const int32_t pixel = CtlSpinner_TrackPixel(s.layout, s.range, s.track, value) - s.grab;
-                (s.layout.vertical ? reference.y : reference.x) = pixel;
-                POINT screen = reference;
-                ClientToScreen(s.window, &screen);
-                s.warping = true;
-                SetCursorPos(screen.x, screen.y);
-                s.warping = false;
-            }
-        } else {
-            value = CtlSpinner_DragValue(s.layout, s.range, s.track, along + s.grab);
-        }
-    }
-    s.last = reference;
-    if (!s.reported || value != s.lastReported) {
-        s.reported = true;
-        s.lastReported = value;
+    const auto toValue = [&s](int32_t along) { return CtlSpinner_DragValue(s.layout, s.range, s.track, along + s.grab); };
+    const auto toPointer = [&s](int32_t value, POINT at) {
+        (s.layout.vertical ? at.y : at.x) = CtlSpinner_TrackPixel(s.layout, s.range, s.track, value) - s.grab;
+        return at;
+    };
+    int32_t value = 0;
+    if (CtlPress_DragThumb(s.press, s.window, s.range, s.layout.vertical, p, toValue, toPointer, &value)) {
         s.range.position = CtlRange_Clamp(s.range, value);
         Notify(s, CTL_SB_THUMBTRACK, s.range.position);
     }
 }
 
 void TrackStep(Spinner& s, POINT p) {
-    if (s.action == CTL_ZONE_THUMB) {
+    if (s.press.action == CTL_ZONE_THUMB) {
         TrackStrip(s, p);
         return;
     }
-    const int zone = CtlSpinner_Zone(s.layout, IsWindowEnabled(s.window) != FALSE, p.x, p.y);
-    ShowPressed(s, zone);
-    if (zone == s.action) {
-        Notify(s, s.action);
+    const int zone = Zone(s, p);
+    CtlPress_ShowZone(s.press, s.window, zone);
+    if (zone == s.press.action) {
+        Notify(s, zone);
     }
 }
 
@@ -192,32 +161,28 @@ void EndAction(Spinner& s) {
     if (!Capturing(s)) {
         return;
     }
-    const int action = s.action;
+    const int action = s.press.action;
     ReleaseCapture();
     if (s.layout.transientFocus && s.previousFocus != nullptr && IsWindow(s.previousFocus)) {
         SetFocus(s.previousFocus);
     }
     s.previousFocus = nullptr;
-    s.fineDrag = false;
+    s.press.fineDrag = false;
     if (action == CTL_ZONE_THUMB) {
-        Notify(s, CTL_SB_THUMBPOSITION, s.reported ? s.lastReported : s.range.position);
+        Notify(s, CTL_SB_THUMBPOSITION, CtlPress_FinalValue(s.press, s.range.position));
     }
-    if (s.timerRunning) {
-        KillTimer(s.window, CTL_REPEAT_TIMER);
-        s.timerRunning = false;
-    }
+    CtlPress_StopRepeat(s.press, s.window);
     Notify(s, CTL_SB_ENDSCROLL);
     if (!s.layout.transientFocus) {
         ShowCaret(s.window);
     }
-    s.action = CTL_ZONE_NONE;
-    s.pressed[0] = s.pressed[1] = false;
+    CtlPress_Clear(s.press);
     RedrawNow(s);
     s.range.position = CtlRange_Clamp(s.range, s.range.position);
 }
 
 void OnButtonDown(Spinner& s, POINT p, bool doubleClick) {
-    const int zone = CtlSpinner_Zone(s.layout, IsWindowEnabled(s.window) != FALSE, p.x, p.y);
+    const int zone = Zone(s, p);
     if (doubleClick && zone == CTL_ZONE_THUMB) {
         s.range.position = CtlRange_DoubleClickValue(s.range);
         Notify(s, CTL_SB_THUMBPOSITION, s.range.position);
@@ -226,7 +191,7 @@ void OnButtonDown(Spinner& s, POINT p, bool doubleClick) {
     if (!s.layout.transientFocus) {
         SetFocus(s.window);
     }
-    if (zone == CTL_ZONE_NONE || s.action != CTL_ZONE_NONE) {
+    if (zone == CTL_ZONE_NONE || s.press.action != CTL_ZONE_NONE) {
         return;
     }
     if (!s.layout.transientFocus) {
@@ -240,38 +205,37 @@ void OnButtonDown(Spinner& s, POINT p, bool doubleClick) {
     if (s.layout.transientFocus) {
         s.previousFocus = SetFocus(s.window);
     }
-    s.action = zone;
-    s.reported = false;
+    s.press.action = zone;
+    s.press.reported = false;
     if (zone != CTL_ZONE_THUMB) {
-        s.pressed[zone] = true;
+        s.press.pressed[zone] = true;
     }
     RedrawNow(s);
-    s.valueAtPress = s.range.position;
+    s.press.valueAtPress = s.range.position;
     if (zone == CTL_ZONE_THUMB) {
-        s.track = CtlSpinner_Track(s.layout, s.range, s.dragTravel, s.valueAtPress);
-        s.grab = CtlSpinner_TrackPixel(s.layout, s.range, s.track, s.valueAtPress) - AlongOf(s, p);
-        s.last = p;
+        s.track = CtlSpinner_Track(s.layout, s.range, s.dragTravel, s.press.valueAtPress);
+        s.grab = CtlSpinner_TrackPixel(s.layout, s.range, s.track, s.press.valueAtPress) - AlongOf(s, p);
+        s.press.last = p;
     } else {
-        s.timerRunning = SetTimer(s.window, CTL_REPEAT_TIMER, CTL_REPEAT_MS, nullptr) != 0;
+        CtlPress_StartRepeat(s.press, s.window);
     }
     TrackStep(s, p);
 }
 
 void OnMouseMove(Spinner& s, WPARAM keys, POINT p) {
-    if (s.action == CTL_ZONE_NONE || s.warping) {
+    if (s.press.action == CTL_ZONE_NONE || s.press.warping) {
         return;
     }
-    if (s.action == CTL_ZONE_THUMB) {
-        s.fineDrag = (keys & (MK_CONTROL | MK_RBUTTON)) != 0;
+    if (s.press.action == CTL_ZONE_THUMB) {
+        s.press.fineDrag = (keys & (MK_CONTROL | MK_RBUTTON)) != 0;
     }
     TrackStep(s, p);
 }
 
 void OnTimer(Spinner& s) {
-    if (s.action == CTL_ZONE_NONE) {
-        return;
+    if (s.press.action != CTL_ZONE_NONE) {
+        TrackStep(s, CtlRangeControl_MessagePoint(s.window));
     }
-    TrackStep(s, CtlRangeControl_MessagePoint(s.window));
 }
 
 // ---- keyboard, also reached through the buddy ----
@@ -300,8 +264,8 @@ int KeyCode(WPARAM key) {
 void OnKeyDown(Spinner& s, WPARAM key, LPARAM flags) {
     if (Capturing(s)) {
         if (key == VK_ESCAPE) {
-            s.range.position = s.lastReported = s.valueAtPress;
-            Notify(s, CTL_SB_THUMBTRACK, s.valueAtPress);
+            s.range.position = s.press.lastReported = s.press.valueAtPress;
+            Notify(s, CTL_SB_THUMBTRACK, s.press.valueAtPress);
             EndAction(s);
         }
         return;
@@ -312,7 +276,7 @@ void OnKeyDown(Spinner& s, WPARAM key, LPARAM flags) {
             Notify(s, SB_BEGINTRACK);
         }
         Notify(s, code);
-    } else if (key >= '0' && key <= '9' && s.action == CTL_ZONE_NONE) {
+    } else if (key >= '0' && key <= '9' && s.press.action == CTL_ZONE_NONE) {
         s.range.position = CtlRange_DigitValue(s.range, static_cast<int>(key - '0'));
         Notify(s, CTL_SB_THUMBPOSITION, s.range.position);
     }
@@ -438,9 +402,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTA& create) {
 }
 
 void OnDestroy(HWND window, Spinner* s) {
-    if (s->timerRunning) {
-        KillTimer(window, CTL_REPEAT_TIMER);
-    }
+    CtlPress_StopRepeat(s->press, window);
     SetWindowLongPtrA(window, 0, 0);
     delete s;
 }

@@ -45,6 +45,11 @@ std::string DialogItemText(HWND dialog, int id);
 HWND FileNameEditOf(HWND dialog);
 std::string WindowText(HWND window);
 
+// The explorer-style dialog's name box as the dialog reports it
+// (CDM_GETSPEC); false when it reports none or the text does not fit in a
+// path buffer. An empty box reads as true with an empty spec.
+bool DialogSpec(HWND dialog, std::string* spec);
+
 // Places the dialog centred over its owner, its top a third of the way down.
 void CenterChooser(HWND dialog);
 

@@ -128,14 +128,12 @@ std::string ChosenFolder(HWND parent, const OPENFILENAMEA* ofn)
 void ExplorerPreviewSelection(HWND child)
 {
     HWND parent = GetParent(child);
-    char name[MAX_PATH] = "";
-    const LRESULT length = SendMessageA(parent, CDM_GETSPEC, sizeof name, reinterpret_cast<LPARAM>(name));
-    if (length <= 1 || length > static_cast<LRESULT>(sizeof name)) {
+    std::string spec;
+    if (!DialogSpec(parent, &spec) || spec.empty()) {
         PreviewSummary(child, nullptr);
         return;
     }
     // A bare name lies in the dialog's folder.
-    const std::string spec = name;
     const bool bare = spec.find_first_of("\\:") == std::string::npos;
     PreviewSummary(child, (bare ? InFolder(CurrentFolder(parent), spec) : spec).c_str());
 }

@@ -181,6 +181,17 @@ std::string WindowText(HWND window)
     return text;
 }
 
+bool DialogSpec(HWND dialog, std::string* spec)
+{
+    char text[MAX_PATH] = "";
+    const LRESULT length = SendMessageA(dialog, CDM_GETSPEC, sizeof text, reinterpret_cast<LPARAM>(text));
+    if (length <= 0 || length > static_cast<LRESULT>(sizeof text)) {
+        return false;
+    }
+    *spec = text;
+    return true;
+}
+
 void CenterChooser(HWND dialog)
 {
     CtlLib_CenterWindow(dialog, nullptr, POINT{}, CTL_CENTER_PARENT | CTL_CENTER_UPPER_THIRD);

@@ -106,11 +106,9 @@ UINT_PTR OldSaveCommand(HWND dialog, int id, int code)
 UINT_PTR ExplorerSaveInit(HWND child)
 {
     HWND parent = GetParent(child);
-    char name[MAX_PATH] = "";
-    const LRESULT length = SendMessageA(parent, CDM_GETSPEC, sizeof name, reinterpret_cast<LPARAM>(name));
-    if (length > 0 && length <= static_cast<LRESULT>(sizeof name)) {
-        const std::string renamed = ReplaceExtension(std::string(name).substr(0, FileNameEditChars),
-                                                     SelectedTypeExtension(parent));
+    std::string name;
+    if (DialogSpec(parent, &name)) {
+        const std::string renamed = ReplaceExtension(name.substr(0, FileNameEditChars), SelectedTypeExtension(parent));
         SetWindowTextA(FileNameEditOf(parent), renamed.c_str());
     }
     return TRUE;

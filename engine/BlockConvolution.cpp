@@ -214,8 +214,7 @@ HRESULT ConvoEngine::ProcessSamples(int32_t mode, const Sample* in, uint32_t* in
     inIndex_ = 0;
     outIndex_ = 0;
     HRESULT result = S_OK;
-    if (offered == 0 && !stream_.BlockPending && stream_.InCount == 0 &&
-        (!stream_.Draining || stream_.FinalBlockDone)) {
+    if (offered == 0 && !stream_.BlockPending && stream_.InCount == 0 && !DrainLeft()) {
         result = S_FALSE;
     } else {
         RunBlockLoop(in, size_t(offered) * channels, out, size_t(room) * channels);
@@ -260,9 +259,12 @@ void ConvoEngine::RunBlockLoop(const Sample* in, size_t inSamples, Sample* out, 
             s.InCount = 0;
             s.BlockPending = false;
         }
-        const bool drainLeft = s.Draining && !s.FinalBlockDone;
-        if (s.InCount == 0 && !ReadableInputLeft(inSamples) && !drainLeft) {
+        if (s.InCount == 0 && !ReadableInputLeft(inSamples) && !DrainLeft()) {
             break;
+        }
+        if (s.FinalBlockDone && s.DelayFlush > 0) {
+            FlushDelayBlock();
+            continue;
         }
         ReadInput(in, inSamples);
         if (s.Draining) {
@@ -340,9 +342,43 @@ void ConvoEngine::FinishFinalBlock() {
             }
         }
     }
-    s.BlockOut = std::min(l.FftSize, s.InCount + l.ImpulseFrames / (d * l.Truncation));
+    const uint32_t tailEnd = s.InCount + l.ImpulseFrames / (d * l.Truncation);
+    s.BlockOut = std::min(l.FftSize, tailEnd);
+    // The delayed signal leaves the delay line D positions after it went in:
+    // the wet tail, or the dry signal (the line holds only silence when dry
+    // is off).
+    const uint64_t wetEnd = uint64_t(tailEnd) + (l.WetDelayed ? l.DelayFrames : 0);
+    const uint64_t dryEnd = uint64_t(s.InCount) + (!l.WetDelayed && l.DryGain != 0.0f ? l.DelayFrames : 0);
+    s.DelayFlush = std::max(wetEnd, dryEnd) - s.BlockOut;
     s.InCount = l.BlockSize;
     s.FinalBlockDone = true;
+}
+
+bool ConvoEngine::DrainLeft() const {
+    return stream_.Draining && (!stream_.FinalBlockDone || stream_.DelayFlush > 0);
+}
+
+void ConvoEngine::FlushDelayBlock() {
+    const EngineLayout& l = layout_;
+    StreamState& s = stream_;
+    for (AlignedFloats& w : work_) {
+        if (w) {
+            std::fill(w.Data(), w.Data() + l.BlockSize, 0.0f);
+        }
+    }
+    for (AlignedFloats& b : dryBlock_) {
+        if (b) {
+            std::fill(b.Data(), b.Data() + size_t(l.BlockSize) * l.Decimation, 0.0f);
+        }
+    }
+    s.BlockOut = static_cast<uint32_t>(std::min<uint64_t>(l.BlockSize, s.DelayFlush));
+    s.DelayFlush -= s.BlockOut;
+    // The tone filters ring on into the silence, as they would on input.
+    if (shelves_.Low[0].Kind != ShelfOff || shelves_.High[0].Kind != ShelfOff) {
+        RunShelves(shelves_, work_[Left].Data(), l.StereoProcessing ? work_[Right].Data() : nullptr,
+                   static_cast<int>(s.BlockOut));
+    }
+    s.BlockPending = true;
 }
 
 void ConvoEngine::ConvolveBlock() {

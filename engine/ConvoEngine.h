@@ -72,6 +72,9 @@ struct StreamState {
     bool BlockPending = false;
     bool Draining = false;
     bool FinalBlockDone = false;
+    // Drain: positions still to pass through the delay line after the final
+    // block, so the delayed signal leaves it whole.
+    uint64_t DelayFlush = 0;
     uint32_t DelayPos = 0;
 };
 
@@ -161,6 +164,9 @@ private:
     void ReadInput(const Sample* in, size_t inSamples);
     // Drain: the collected positions, zero-padded, become the final block.
     void FinishFinalBlock();
+    // Drain: a silent block that pushes the delay line's content out.
+    void FlushDelayBlock();
+    bool DrainLeft() const;
     void ConvolveBlock();
     // Positions of the processed block the output has room for.
     size_t WritablePositions(size_t outSamples) const;

@@ -270,6 +270,48 @@ TEST(BlockConvolution, DrainLengths) {
     }
 }
 
+// The drain runs until the delayed signal is out: the output is the input
+// plus the longer of the wet tail after its delay and the dry signal after
+// its delay. 8000 Hz, a 0.1 s impulse (800 frames), 1 s of input; 500 ms are
+// 4000 frames, 50 ms 400 frames.
+TEST(BlockConvolution, DrainCarriesTheDelayedSignalOut) {
+    const size_t kIn = 8000, kL = 800;
+    const struct {
+        int delay;  // tenths of a ms
+        int dry, wet, quality;
+        size_t frames;            // expected output length
+        size_t wetShift, dryShift;
+    } cases[] = {
+        {5000, -800, 0, 5, kIn + kL + 4000, 4000, 0},   // the wet tail 500 ms late
+        {5000, 0, 0, 5, kIn + kL + 4000, 4000, 0},
+        {-5000, 0, -800, 5, kIn + 4000, 0, 4000},       // the dry signal 500 ms late, past the tail
+        {-5000, 0, 0, 5, kIn + 4000, 0, 4000},
+        {-500, 0, 0, 5, kIn + kL, 0, 400},              // the dry signal ends inside the tail
+        {-5000, -800, 0, 5, kIn + kL, 0, 0},            // dry off: nothing is delayed
+        {-5000, 0, -800, 2, kIn + 4000, 0, 4000},       // halved rate: the dry signal keeps every frame
+    };
+    const Channel h = RandomImpulse(kL, 31);
+    const std::vector<float> x = RandomSignal(kIn, 32);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "delay " << c.delay << " dry " << c.dry << " wet " << c.wet
+                                        << " quality " << c.quality);
+        Rig rig;
+        rig.engine.SetResponseDelay(c.delay);
+        rig.Start(WriteImpulse(rig.scratch.Path("h.wav"), h, {}, 8000), 1, 8000, c.quality, c.dry, c.wet);
+        const std::vector<float> y = Stream(rig.engine, x, 1, 500, 700);
+        ASSERT_EQ(y.size(), c.frames);
+        std::vector<double> want(c.frames, 0.0);
+        if (c.wet == 0) {
+            const std::vector<double> wet = Convolve(ChannelOf(x, 1, 0), h, 1.0 / Norm(h));
+            for (size_t k = 0; k < wet.size(); ++k) want[k + c.wetShift] += wet[k];
+        }
+        if (c.dry == 0) {
+            for (size_t k = 0; k < kIn; ++k) want[k + c.dryShift] += x[k];
+        }
+        EXPECT_LT(RelativeErrorDb(ChannelOf(y, 1, 0), want), -90.0);
+    }
+}
+
 TEST(BlockConvolution, Pcm16OutputIsTruncatedAndClamped) {
     Rig rig;
     // Dry gain 10^(56/200) = 1.9055.

@@ -99,8 +99,13 @@ std::vector<double> Expected(const Row& r, const Channel& hl, const Channel& hr,
         }
     }
 
-    // The drain emits the partial block and the tail: L / (d t) positions.
-    const size_t positions = P / B * B + std::min(N, P % B + L / (d * m.t));
+    // The drain emits the partial block and the tail, L / (d t) positions,
+    // and goes on until the delayed signal has left the delay line: the wet
+    // tail D positions later, or the dry signal (when on) D positions later.
+    const int64_t v = int64_t(r.rate) * r.delay / (int64_t(d) * 10000);
+    const size_t D = static_cast<size_t>(v < 0 ? -v : v);
+    const size_t tailEnd = P / B * B + std::min(N, P % B + L / (d * m.t));
+    const size_t positions = std::max(tailEnd + (v >= 0 ? D : 0), P + (v < 0 && r.dry > -800 ? D : 0));
     const double scale = Gain(r.wet) / e;
     const double processingRate = double(r.rate / d);
     std::vector<double> wet[2];
@@ -121,8 +126,6 @@ std::vector<double> Expected(const Row& r, const Channel& hl, const Channel& hr,
         wet[1] = wet[0];
     }
 
-    const int64_t v = int64_t(r.rate) * r.delay / (int64_t(d) * 10000);
-    const size_t D = static_cast<size_t>(v < 0 ? -v : v);
     const size_t wetShift = v >= 0 ? D : 0, dryShift = v < 0 ? D * d : 0;
     const double c = m.stereoProcessing ? 1.0 - r.width / 50.0 : 0.0;
     const double gd = Gain(r.dry);

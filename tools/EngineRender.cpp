@@ -156,13 +156,19 @@ bool RenderWithEngine(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveW
 
 RenderOutcome RenderFileWithEngine(const RenderOptions& options) {
     std::string message;
+    StandaloneOwner owner;
+    ConvoEngine engine(&owner);
+    engine.SetParams(&BuiltInPresets[0].Params);  // what a new filter starts with
+    if (options.Input.empty()) {
+        if (!LoadPresetOption(engine, options, &message)) return RenderFailure(message);
+        if (!ApplyRenderOptions(&engine, options, &message)) return RenderFailure(message, RenderExitUsage);
+        if (!SavePresetOption(engine, options, &message)) return RenderFailure(message);
+        return SavePresetOnly(options);
+    }
     RenderWaveReader reader;
     if (!reader.Open(options.Input.c_str(), &message)) return RenderFailure(message);
     const WAVEFORMATEX format = reader.Format();
 
-    StandaloneOwner owner;
-    ConvoEngine engine(&owner);
-    engine.SetParams(&BuiltInPresets[0].Params);  // what a new filter starts with
     if (!LoadPresetOption(engine, options, &message)) return RenderFailure(message);
     if (!ApplyRenderOptions(&engine, options, &message)) return RenderFailure(message, RenderExitUsage);
     if (!SavePresetOption(engine, options, &message)) return RenderFailure(message);
@@ -170,9 +176,16 @@ RenderOutcome RenderFileWithEngine(const RenderOptions& options) {
     if (FAILED(started)) return RenderFailure(EngineError(started));
     int32_t status = StatusIdle;
     engine.GetStatus(&status);
+    std::string impulseWarning;
+    if (status == StatusImpulseNotFound) {
+        impulseWarning = ImpulseNotFound(&engine, options);
+        if (!RendersDryWithoutImpulse(options)) return RenderFailure(impulseWarning, RenderExitImpulseNotFound);
+    }
 
     RenderWaveWriter writer;
-    if (!writer.Create(options.Output.c_str(), reader.FileFormat(), &message)) return RenderFailure(message);
+    if (!writer.Create(options.Output.c_str(), reader.FileFormat(), &message, reader.FrameCount())) {
+        return RenderFailure(message);
+    }
     ProgressLine progress(options.Input, reader.FrameCount());
     if (!RenderWithEngine(engine, reader, writer, [&](uint64_t done) { progress.Update(done); }, &message)) {
         return RenderFailure(message);
@@ -180,5 +193,6 @@ RenderOutcome RenderFileWithEngine(const RenderOptions& options) {
     engine.StopEngine();
     if (!writer.Finish(&message)) return RenderFailure(message);
     progress.Finish(true);
-    return RenderSuccess(options, reader.FileFormat(), reader.FrameCount(), writer.FramesWritten(), status);
+    return RenderSuccess(options, reader.FileFormat(), reader.FramesRead(), writer.FramesWritten(), impulseWarning,
+                         reader.Shortfall());
 }

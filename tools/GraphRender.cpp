@@ -41,9 +41,10 @@ HRESULT Connect(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
 RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     std::string message;
     RenderWaveReader reader;
-    if (!reader.Open(options.Input.c_str(), &message)) return RenderFailure(message);
+    if (!options.Input.empty() && !reader.Open(options.Input.c_str(), &message)) return RenderFailure(message);
     const WAVEFORMATEX format = reader.Format();
     const RenderFileFormat fileFormat = reader.FileFormat();
+    const uint64_t expectedFrames = reader.FrameCount();
 
     // Declared in the order of teardown, last first: every interface is
     // released before the DLL is unloaded and COM is left.
@@ -60,6 +61,7 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     if (!LoadPresetOption(halvora.get(), options, &message)) return RenderFailure(message);
     if (!ApplyRenderOptions(control.get(), options, &message)) return RenderFailure(message, RenderExitUsage);
     if (!SavePresetOption(halvora.get(), options, &message)) return RenderFailure(message);
+    if (options.Input.empty()) return SavePresetOnly(options);
 
     ComRef<IGraphBuilder> graph;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -67,7 +69,7 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     if (FAILED(hr)) return RenderFailure("cannot create the filter graph manager: " + HResultText(hr));
     WaveSourceFilter* source = WaveSourceFilter::Create(std::move(reader));
     ComRef<IBaseFilter> sourceRef(source);
-    WaveWriterFilter* writer = WaveWriterFilter::Create(options.Output, fileFormat);
+    WaveWriterFilter* writer = WaveWriterFilter::Create(options.Output, fileFormat, expectedFrames);
     ComRef<IBaseFilter> writerRef(writer);
     if (FAILED(hr = graph->AddFilter(source, L"WAVE Source")) ||
         FAILED(hr = graph->AddFilter(halvora.get(), L"Halvora")) ||
@@ -87,7 +89,20 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
         FAILED(hr = graph->QueryInterface(IID_IMediaEvent, events.outVoid()))) {
         return RenderFailure("the filter graph manager lacks its control interfaces: " + HResultText(hr));
     }
-    if (FAILED(hr = media->Run())) {
+    // Pausing prepares Halvora: a missing impulse is known before anything
+    // is written, and the writer's unfinished file goes with the stop.
+    hr = media->Pause();
+    int32_t status = StatusIdle;
+    control->GetStatus(&status);
+    std::string impulseWarning;
+    if (SUCCEEDED(hr) && status == StatusImpulseNotFound) {
+        impulseWarning = ImpulseNotFound(control.get(), options);
+        if (!RendersDryWithoutImpulse(options)) {
+            media->Stop();
+            return RenderFailure(impulseWarning, RenderExitImpulseNotFound);
+        }
+    }
+    if (FAILED(hr) || FAILED(hr = media->Run())) {
         // The graph manager may leave the filters it paused before the
         // failure running; stop them from the renderer up.
         media->Stop();
@@ -97,9 +112,6 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
         const std::string error = writer->Error();
         return RenderFailure(error.empty() ? "the graph did not start: " + HResultText(hr) : error);
     }
-    int32_t status = StatusIdle;
-    control->GetStatus(&status);
-
     ProgressLine progress(options.Input, source->FrameCount());
     long code = 0;
     for (;;) {
@@ -118,5 +130,6 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
                                                     : "the render was aborted");
     }
     progress.Finish(true);
-    return RenderSuccess(options, fileFormat, source->FrameCount(), writer->FramesWritten(), status);
+    return RenderSuccess(options, fileFormat, source->FramesDelivered(), writer->FramesWritten(), impulseWarning,
+                         source->Shortfall());
 }

@@ -1,15 +1,26 @@
 #include "tools/RenderControl.h"
 
+#include <filesystem>
+#include <system_error>
+
 bool ApplyRenderOptions(IConvoControl* control, const RenderOptions& options, std::string* message) {
+    // The record keeps the absolute path, so that a saved preset finds the
+    // impulse from any folder.
+    std::string impulse = options.Impulse;
+    if (!impulse.empty()) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(impulse, error);
+        if (!error) impulse = absolute.lexically_normal().string();
+    }
     // A cut path would name another file.
-    if (options.Impulse.size() >= static_cast<size_t>(ConvoPathBytes)) {
+    if (impulse.size() >= static_cast<size_t>(ConvoPathBytes)) {
         *message = "--impulse: the path is longer than " + std::to_string(ConvoPathBytes - 1) + " characters";
         return false;
     }
     // Without --impulse a loaded preset's impulse stays; a new one replaces a
     // packaged impulse, as choosing one on the pages does.
-    if (!options.Impulse.empty()) {
-        control->SetImpulseFile(options.Impulse.c_str());
+    if (!impulse.empty()) {
+        control->SetImpulseFile(impulse.c_str());
         control->SetImpulsePackaged(0);
     }
     using Setter = HRESULT (STDMETHODCALLTYPE IConvoControl::*)(int32_t);

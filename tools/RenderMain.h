@@ -2,6 +2,7 @@
 // the messages and the exit status.
 #pragma once
 
+#include "params/ConvoControl.h"
 #include "platform/PlatformTypes.h"
 #include "tools/RenderOptions.h"
 #include "tools/RenderSampleFormat.h"
@@ -13,7 +14,9 @@ enum RenderExit : int {
     RenderExitOk = 0,
     RenderExitFailed = 1,           // nothing written
     RenderExitUsage = 2,            // bad command line
-    RenderExitImpulseNotFound = 3,  // written, but it holds the dry signal only
+    // The impulse was not found: nothing written (an earlier file is kept),
+    // or, when --dry asked for the dry signal, the dry signal alone.
+    RenderExitImpulseNotFound = 3,
 };
 
 struct RenderOutcome {
@@ -32,7 +35,18 @@ int RenderToolMain(int argc, const char* const* argv, const char* program, bool 
 std::string HResultText(HRESULT hr);
 
 RenderOutcome RenderFailure(std::string message, int exit = RenderExitFailed);
-// A finished render: the summary, and the warning when no impulse was found
-// (engine status StatusImpulseNotFound).
+
+// Without its impulse a render writes nothing, unless --dry asked for the dry
+// signal (a level above off on the command line): then it renders that alone.
+bool RendersDryWithoutImpulse(const RenderOptions& options);
+// The error (or, for a dry render, the warning) of a missing impulse, naming
+// the path the record holds, or the preset that packaged it.
+std::string ImpulseNotFound(IConvoControl* control, const RenderOptions& options);
+
+// --save-preset without files: the preset is all that is written.
+RenderOutcome SavePresetOnly(const RenderOptions& options);
+
+// A finished render: the summary, the warning of a dry render without its
+// impulse (exit RenderExitImpulseNotFound) and the input's shortfall warning.
 RenderOutcome RenderSuccess(const RenderOptions& options, const RenderFileFormat& format, uint64_t inputFrames,
-                            uint64_t outputFrames, int32_t status);
+                            uint64_t outputFrames, const std::string& impulseWarning, const std::string& inputWarning);

@@ -220,7 +220,8 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* option
             return false;
         }
     }
-    if (files < 2) {
+    // --save-preset alone writes the preset and renders nothing.
+    if (files < 2 && !(files == 0 && !options->SavePreset.empty())) {
         *message = files == 0 ? "an input and an output file are needed" : "an output file is needed";
         return false;
     }
@@ -228,6 +229,12 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* option
         *message = "--impulse is needed";
         return false;
     }
+    if (options->PackageImpulse.value_or(0) != 0 && options->SavePreset.empty()) {
+        *message = "--package on needs --save-preset: only a saved preset holds the packaged impulse";
+        return false;
+    }
+    // Offline, the best quality costs little; a loaded preset keeps its own.
+    if (!options->Quality && options->LoadPreset.empty()) options->Quality = RenderDefaultQuality;
     // A decay limit or a shelf setting means to use it, unless its switch was
     // given explicitly.
     if (options->DecayLimit && !options->ApplyEnvelope) options->ApplyEnvelope = 1;
@@ -239,32 +246,48 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* option
 std::string RenderUsage(const char* program, bool withDll) {
     std::string text = std::string("usage: ") + program +
                        " [options] --impulse IMPULSE INPUT.wav OUTPUT.wav\n"
+                       "       " + program + " [options] --impulse IMPULSE --save-preset FILE\n"
                        "Convolves INPUT with IMPULSE (a .wvi impulse file or a WAVE file) and writes OUTPUT\n"
-                       "in the input's format, the input's length plus the reverberation tail. INPUT is a\n"
-                       "WAVE file of 8-, 16-, 24- or 32-bit PCM or 32-bit float, plain or extensible, mono\n"
-                       "or stereo, any rate. Options (defaults in brackets):\n"
+                       "in the input's format, the input's length plus the reverberation tail (and the\n"
+                       "delay). INPUT is a WAVE, RF64 or BW64 file of 8-, 16-, 24- or 32-bit PCM or\n"
+                       "32-bit float, plain or extensible, mono or stereo, any rate; an output beyond\n"
+                       "4 GB is written as RF64. \"-\" reads or writes a WAVE stream on a pipe. An impulse\n"
+                       "at another rate is resampled to the processing rate (linear interpolation, no\n"
+                       "low-pass filter). Options (defaults in brackets):\n"
                        "  --impulse FILE      the impulse response\n"
                        "  --dry DB            dry level, -80..20 dB or off [off]\n"
                        "  --wet DB            wet level, -80..20 dB or off [0]\n"
-                       "  --width N           response width, 0 (mono) .. 50 (as is) .. 100 (swapped) [50]\n"
+                       "                      levels at -80 dB and below are silence (off)\n"
+                       "  --width N           response width: 0 mono (L = R = wl + wr), 50 as recorded,\n"
+                       "                      100 inverted (L = wl - wr, R = wr - wl) [50]\n"
                        "  --delay MS          response delay, -500..500 ms; negative delays the dry signal [0]\n"
-                       "  --quality N         1 (fast) .. 5 (best) [3]\n"
+                       "  --quality N         1..5, lower is faster [5]: 5 the whole impulse at the full\n"
+                       "                      rate; 4 the impulse cut to about half its length; 3 half\n"
+                       "                      the processing rate (the wet signal takes every other frame\n"
+                       "                      without a filter: tones above a quarter of the rate fold\n"
+                       "                      back as images) and the impulse cut to about half; 2 half\n"
+                       "                      the rate, the impulse cut to about a quarter; 1 as 2 with\n"
+                       "                      one mono wet signal\n"
                        "  --envelope on|off   shape the impulse with its envelope and limit its decay [off]\n"
                        "  --decay-limit S     decay limit, 0.01..12 s; turns the envelope on [1.4]\n"
                        "  --low-shelf on|off  low shelving filter on the reverb [off]\n"
                        "  --low-freq HZ       its frequency, 20..15000 Hz; turns it on [50]\n"
-                       "  --low-gain DB       its gain, -15..15 dB; turns it on [0]\n"
+                       "  --low-gain DB       its gain, -15..15 dB; turns it on [0]; the low band moves\n"
+                       "                      by half this value, and -15 dB removes it\n"
                        "  --high-shelf on|off high shelving filter on the reverb [off]\n"
                        "  --high-freq HZ      its frequency, 20..20000 Hz; turns it on [5000]\n"
                        "  --high-gain DB      its gain, -15..15 dB; turns it on [0]\n"
-                       "  --load-preset FILE  start from a saved preset (--impulse is then optional)\n"
-                       "  --save-preset FILE  save the settings as a preset after the other options\n"
-                       "  --package on|off    package the impulse (a WAVE file) into the preset [off]\n";
+                       "  --load-preset FILE  start from a saved preset (--impulse is then optional; the\n"
+                       "                      preset's quality stays unless --quality is given)\n"
+                       "  --save-preset FILE  save the settings as a preset after the other options, with\n"
+                       "                      the impulse's absolute path; without files nothing is rendered\n"
+                       "  --package on|off    package the impulse (a WAVE file) into the saved preset [off]\n";
     if (withDll) {
         text += "  --dll PATH          load Halvora from this korventa.dll instead of the registered one\n";
     }
     text += "  -h, --help          this text\n"
-            "Exit status: 0 done, 1 failed (nothing written), 2 bad command line,\n"
-            "3 impulse not found (the output holds the dry signal only).\n";
+            "Exit status: 0 done, 1 failed (nothing written, an earlier OUTPUT is kept),\n"
+            "2 bad command line, 3 impulse not found: nothing written, unless --dry gives a\n"
+            "level, which renders the dry signal alone.\n";
     return text;
 }

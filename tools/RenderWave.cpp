@@ -2,12 +2,28 @@
 
 #include "soundfile/LittleEndian.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
-constexpr uint64_t MaxRiffBytes = 0xFFFFFFFFull;
+// The lengths a writer that cannot seek back leaves in the header (sox
+// writes the first, others the other two).
+constexpr uint32_t SoxPlaceholderBytes = 0x7FFFF000;
+bool IsPlaceholder(uint32_t size) { return size == SoxPlaceholderBytes || size == 0xFFFFFFFF || size == 0; }
+
+// Body bytes of a "ds64" chunk without a table: RIFF size, data size, sample
+// count (64 bits each) and the table length.
+constexpr uint32_t Ds64Bytes = 28;
 
 // 64-bit offsets: WAVE files reach 4 GB, beyond a 32-bit long.
 bool SeekTo(std::FILE* file, uint64_t offset) {
@@ -18,15 +34,61 @@ bool SeekTo(std::FILE* file, uint64_t offset) {
 #endif
 }
 
-uint64_t FileSize(std::FILE* file) {
+enum class PathKind { Missing, Regular, Folder, Other };
+
+PathKind KindOf(const char* path) {
 #ifdef _WIN32
-    if (_fseeki64(file, 0, SEEK_END) != 0) return 0;
-    __int64 size = _ftelli64(file);
+    struct _stat64 st;
+    if (_stat64(path, &st) != 0) return PathKind::Missing;
+    return (st.st_mode & _S_IFDIR) ? PathKind::Folder : (st.st_mode & _S_IFREG) ? PathKind::Regular : PathKind::Other;
 #else
-    if (fseeko(file, 0, SEEK_END) != 0) return 0;
-    off_t size = ftello(file);
+    struct stat st;
+    if (stat(path, &st) != 0) return PathKind::Missing;
+    return S_ISDIR(st.st_mode) ? PathKind::Folder : S_ISREG(st.st_mode) ? PathKind::Regular : PathKind::Other;
 #endif
-    return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
+
+// A file of its own over standard input or output, so closing it leaves
+// the process's stream alone.
+std::FILE* OpenStandard(int fd, const char* mode) {
+#ifdef _WIN32
+    const int copy = _dup(fd);
+    if (copy < 0) return nullptr;
+    _setmode(copy, _O_BINARY);
+    std::FILE* file = _fdopen(copy, mode);
+    if (!file) _close(copy);
+#else
+    const int copy = dup(fd);
+    if (copy < 0) return nullptr;
+    std::FILE* file = fdopen(copy, mode);
+    if (!file) close(copy);
+#endif
+    return file;
+}
+
+// The file's size, or nothing for a pipe or a device (no sizes, no seeking).
+bool RegularFileSize(std::FILE* file, uint64_t* size) {
+#ifdef _WIN32
+    struct _stat64 st;
+    if (_fstat64(_fileno(file), &st) != 0 || !(st.st_mode & _S_IFREG)) return false;
+#else
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+#endif
+    *size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+// Moves on by n bytes: a seek in a file, reading through a stream.
+bool SkipBytes(std::FILE* file, bool seekable, uint64_t offset, uint64_t n) {
+    if (seekable) return SeekTo(file, offset + n);
+    uint8_t scratch[4096];
+    while (n > 0) {
+        const size_t step = n < sizeof scratch ? static_cast<size_t>(n) : sizeof scratch;
+        if (std::fread(scratch, 1, step, file) != step) return false;
+        n -= step;
+    }
+    return true;
 }
 
 }  // namespace
@@ -50,112 +112,184 @@ WAVEFORMATEX MakeRenderFormat(WORD tag, WORD channels, DWORD rate) {
 }
 
 bool RenderWaveReader::Open(const char* path, std::string* message) {
-    file_.reset(std::fopen(path, "rb"));
+    path_ = path;
+    const bool standard = path_ == "-";
+    file_.reset(standard ? OpenStandard(0, "rb") : std::fopen(path, "rb"));
     if (!file_) {
-        *message = std::string(path) + ": cannot open the file";
+        *message = path_ + (KindOf(path) == PathKind::Folder ? ": is a folder, not a WAVE file" : ": cannot open the file");
         return false;
     }
+    uint64_t fileSize = 0;
+    const bool seekable = RegularFileSize(file_.get(), &fileSize);
+    stream_ = !seekable;
+    if (ReadHeader(seekable, fileSize, message)) return true;
+    file_.reset();
+    return false;
+}
+
+bool RenderWaveReader::ReadHeader(bool seekable, uint64_t fileSize, std::string* message) {
     std::FILE* file = file_.get();
-    const uint64_t fileSize = FileSize(file);
     uint8_t header[12];
-    if (!SeekTo(file, 0) || std::fread(header, 1, 12, file) != 12 || std::memcmp(header, "RIFF", 4) != 0 ||
-        std::memcmp(header + 8, "WAVE", 4) != 0) {
-        *message = std::string(path) + ": not a WAVE file";
-        file_.reset();
+    if (std::fread(header, 1, 12, file) != 12 || std::memcmp(header + 8, "WAVE", 4) != 0) {
+        *message = path_ + ": not a WAVE file";
         return false;
     }
+    const bool wide = std::memcmp(header, "RF64", 4) == 0 || std::memcmp(header, "BW64", 4) == 0;
+    if (!wide && std::memcmp(header, "RIFF", 4) != 0) {
+        *message = path_ + ": not a WAVE file";
+        return false;
+    }
+    // A stream has no end to measure: the chunks stand as declared.
+    const uint64_t end = seekable ? fileSize : UINT64_MAX;
 
     bool haveFormat = false;
     bool haveData = false;
     std::string refusal;
+    uint64_t wideDataSize = 0;
     uint64_t dataOffset = 0;
     uint64_t dataSize = 0;
+    uint32_t declared = 0;
     uint64_t offset = 12;
     uint8_t chunk[8];
-    while (!(haveFormat && haveData) && offset + 8 <= fileSize && SeekTo(file, offset) &&
+    while (!(haveFormat && haveData) && offset + 8 <= end && (!seekable || SeekTo(file, offset)) &&
            std::fread(chunk, 1, 8, file) == 8) {
         const uint32_t size = Load32(chunk + 4);
+        uint64_t bodySize = size;
         const uint64_t body = offset + 8;
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
+        uint64_t consumed = 0;  // body bytes read here
+        if (wide && offset == 12 && std::memcmp(chunk, "ds64", 4) == 0) {
+            uint8_t sizes[16];
+            if (size < 16 || std::fread(sizes, 1, 16, file) != 16) break;
+            wideDataSize = Load32(sizes + 8) | uint64_t(Load32(sizes + 12)) << 32;
+            consumed = 16;
+        } else if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
             std::vector<uint8_t> bytes(size < 40 ? size : 40);
             haveFormat = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
                          (ParseFileFormat(bytes.data(), static_cast<uint32_t>(bytes.size()), &fileFormat_, &refusal) ||
                           !refusal.empty());
             if (!haveFormat || !refusal.empty()) break;
+            consumed = bytes.size();
         } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
-            // Writers that stream (or were cut off) leave a size beyond the
-            // end of the file: the data run to the end.
             haveData = true;
             dataOffset = body;
-            dataSize = size < fileSize - body ? size : fileSize - body;
+            declared = size;
+            const uint64_t length = wide && size == 0xFFFFFFFF ? wideDataSize : size;
+            bodySize = length;
+            // Writers that stream (or were cut off) leave a size beyond the
+            // end of the file: the data run to the end.
+            dataSize = length < end - body ? length : end - body;
+            declaredFrames_ = length;
+            toEnd_ = !seekable && !wide && IsPlaceholder(size);
+            // A stream's data must come after its format: there is no going back.
+            if (!seekable) break;
         }
-        offset = body + size + (size & 1);
+        const uint64_t next = body + bodySize + (bodySize & 1);
+        if (!seekable && !haveData && !SkipBytes(file, false, 0, next - body - consumed)) break;
+        offset = next;
     }
     if (!haveFormat) {
-        *message = std::string(path) + ": no valid format chunk";
+        *message = path_ + ": no valid format chunk";
     } else if (!refusal.empty()) {
-        *message = std::string(path) + ": " + refusal;
+        *message = path_ + ": " + refusal;
     } else if (!haveData) {
-        *message = std::string(path) + ": no data chunk";
-    } else if (!SeekTo(file, dataOffset)) {
-        *message = std::string(path) + ": cannot read the data";
+        *message = path_ + ": no data chunk";
+    } else if (seekable && !SeekTo(file, dataOffset)) {
+        *message = path_ + ": cannot read the data";
     } else {
         format_ = StreamFormatOf(fileFormat_);
-        frameCount_ = dataSize / fileFormat_.BlockAlign();
+        const WORD blockAlign = fileFormat_.BlockAlign();
+        frameCount_ = toEnd_ ? 0 : dataSize / blockAlign;
+        declaredFrames_ = (!wide && IsPlaceholder(declared)) ? 0 : declaredFrames_ / blockAlign;
         framesRead_ = 0;
+        atEnd_ = !toEnd_ && frameCount_ == 0;
         failed_ = false;
         return true;
     }
-    file_.reset();
     return false;
+}
+
+std::string RenderWaveReader::Shortfall() const {
+    if (failed_ || !atEnd_ || framesRead_ >= declaredFrames_) return "";
+    return "warning: " + path_ + " is shorter than its header says: " + std::to_string(declaredFrames_) +
+           " frames declared, " + std::to_string(framesRead_) + " held; rendered the " +
+           std::to_string(framesRead_);
 }
 
 uint32_t RenderWaveReader::Read(void* destination, uint32_t maxFrames) {
     // An empty data chunk leaves the buffer unallocated: nothing to convert.
-    if (!file_ || failed_ || FramesLeft() == 0) return 0;
-    const uint64_t frames = maxFrames < FramesLeft() ? maxFrames : FramesLeft();
+    if (!file_ || failed_ || atEnd_ || maxFrames == 0) return 0;
+    const uint64_t left = toEnd_ ? UINT64_MAX : frameCount_ - framesRead_;
+    const uint64_t frames = maxFrames < left ? maxFrames : left;
     const WORD blockAlign = fileFormat_.BlockAlign();
     // Samples the stream carries as they are go straight into destination.
     const bool asIs = SamplesStreamAsIs(fileFormat_);
     if (!asIs) fileSamples_.resize(static_cast<size_t>(frames) * blockAlign);
     void* bytes = asIs ? destination : fileSamples_.data();
     const size_t got = std::fread(bytes, blockAlign, static_cast<size_t>(frames), file_.get());
-    if (got < frames) failed_ = true;
+    // A stream without a length ends where its writer stopped.
+    if (std::ferror(file_.get()) || (got < frames && !stream_)) failed_ = true;
     if (!asIs) FileToStream(fileFormat_, fileSamples_.data(), destination, got * fileFormat_.Channels);
     framesRead_ += got;
+    if (got < frames || framesRead_ == frameCount_) atEnd_ = true;
+    if (stream_ && atEnd_) frameCount_ = framesRead_;
     return static_cast<uint32_t>(got);
 }
 
 namespace {
 
 // Header bytes before the sample data: formats other than plain PCM carry
-// the "fact" chunk that non-PCM formats need.
+// the "fact" chunk that non-PCM formats need; an output that may become RF64
+// keeps room for the "ds64" chunk.
 bool HasFact(const RenderFileFormat& f) { return f.Extensible || f.Tag != WAVE_FORMAT_PCM; }
-uint32_t HeaderBytes(const RenderFileFormat& f) {
-    return static_cast<uint32_t>(20 + f.FmtBody.size() + (HasFact(f) ? 12 : 0) + 8);
+uint32_t HeaderBytes(const RenderFileFormat& f, bool reserved) {
+    return static_cast<uint32_t>(12 + (reserved ? 8 + Ds64Bytes : 0) + 8 + f.FmtBody.size() + (HasFact(f) ? 12 : 0) +
+                                 8);
 }
 
-std::vector<uint8_t> MakeHeader(const RenderFileFormat& f, uint64_t frames) {
-    const uint32_t headerBytes = HeaderBytes(f);
-    const auto dataBytes = static_cast<uint32_t>(frames * f.BlockAlign());
+enum class Lengths { Plain, Wide, Placeholder };
+
+std::vector<uint8_t> MakeHeader(const RenderFileFormat& f, uint64_t frames, bool reserved, Lengths lengths) {
+    const uint32_t headerBytes = HeaderBytes(f, reserved);
+    const uint64_t dataBytes = lengths == Lengths::Placeholder ? SoxPlaceholderBytes : frames * f.BlockAlign();
+    const uint32_t narrow = lengths == Lengths::Wide ? 0xFFFFFFFF : static_cast<uint32_t>(dataBytes);
     std::vector<uint8_t> h(headerBytes);
     uint8_t* p = h.data();
-    std::memcpy(p, "RIFF", 4);
-    Store32(p + 4, headerBytes - 8 + dataBytes);
-    std::memcpy(p + 8, "WAVEfmt ", 8);
-    Store32(p + 16, static_cast<uint32_t>(f.FmtBody.size()));
-    std::memcpy(p + 20, f.FmtBody.data(), f.FmtBody.size());
-    p += 20 + f.FmtBody.size();
+    std::memcpy(p, lengths == Lengths::Wide ? "RF64" : "RIFF", 4);
+    Store32(p + 4, lengths == Lengths::Wide ? 0xFFFFFFFF : static_cast<uint32_t>(headerBytes - 8 + dataBytes));
+    std::memcpy(p + 8, "WAVE", 4);
+    p += 12;
+    if (reserved) {
+        std::memcpy(p, lengths == Lengths::Wide ? "ds64" : "JUNK", 4);
+        Store32(p + 4, Ds64Bytes);
+        if (lengths == Lengths::Wide) {
+            const uint64_t riff = headerBytes - 8 + dataBytes;
+            const uint64_t sizes[3] = {riff, dataBytes, frames};
+            for (int i = 0; i < 3; ++i) {
+                Store32(p + 8 + 8 * i, static_cast<uint32_t>(sizes[i]));
+                Store32(p + 12 + 8 * i, static_cast<uint32_t>(sizes[i] >> 32));
+            }
+        }
+        p += 8 + Ds64Bytes;
+    }
+    std::memcpy(p, "fmt ", 4);
+    Store32(p + 4, static_cast<uint32_t>(f.FmtBody.size()));
+    std::memcpy(p + 8, f.FmtBody.data(), f.FmtBody.size());
+    p += 8 + f.FmtBody.size();
     if (HasFact(f)) {
         std::memcpy(p, "fact", 4);
         Store32(p + 4, 4);
-        Store32(p + 8, static_cast<uint32_t>(frames));
+        const uint64_t count = lengths == Lengths::Placeholder ? dataBytes / f.BlockAlign() : frames;
+        Store32(p + 8, count > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(count));
         p += 12;
     }
     std::memcpy(p, "data", 4);
-    Store32(p + 4, dataBytes);
+    Store32(p + 4, narrow);
     return h;
 }
+
+// Room an output is given beyond its input: the reverberation tail and the
+// delay, two minutes at most.
+constexpr uint64_t TailSeconds = 120;
 
 }  // namespace
 
@@ -164,7 +298,7 @@ RenderWaveWriter::~RenderWaveWriter() { Discard(); }
 void RenderWaveWriter::Discard() {
     if (file_) {
         file_.reset();
-        std::remove(partialPath_.c_str());
+        if (!partialPath_.empty()) std::remove(partialPath_.c_str());
     }
 }
 
@@ -173,18 +307,30 @@ bool RenderWaveWriter::Create(const char* path, const WAVEFORMATEX& format, std:
                   message);
 }
 
-bool RenderWaveWriter::Create(const char* path, const RenderFileFormat& format, std::string* message) {
+bool RenderWaveWriter::Create(const char* path, const RenderFileFormat& format, std::string* message,
+                              uint64_t expectedFrames) {
     Discard();
     path_ = path;
-    partialPath_ = path_ + ".part";
     format_ = format;
     framesWritten_ = 0;
-    file_.reset(std::fopen(partialPath_.c_str(), "wb"));
+    // Only a regular file is replaced, by a complete one; a pipe or a device
+    // takes the stream itself, and a folder is left alone.
+    const PathKind kind = path_ == "-" ? PathKind::Other : KindOf(path);
+    if (kind == PathKind::Folder) {
+        *message = path_ + ": is a folder; name a file to write";
+        return false;
+    }
+    const bool stream = kind == PathKind::Other;
+    partialPath_ = stream ? "" : path_ + ".part";
+    file_.reset(path_ == "-" ? OpenStandard(1, "wb") : std::fopen(stream ? path : partialPath_.c_str(), "wb"));
     if (!file_) {
         *message = path_ + ": cannot create the file";
         return false;
     }
-    const std::vector<uint8_t> header = MakeHeader(format_, 0);
+    const uint64_t bound = (expectedFrames + TailSeconds * format_.Rate) * format_.BlockAlign();
+    reserved_ = !stream && HeaderBytes(format_, false) + bound > riffLimit_;
+    const std::vector<uint8_t> header =
+        MakeHeader(format_, 0, reserved_, stream ? Lengths::Placeholder : Lengths::Plain);
     if (std::fwrite(header.data(), 1, header.size(), file_.get()) != header.size()) {
         *message = path_ + ": write failed";
         Discard();
@@ -199,7 +345,8 @@ bool RenderWaveWriter::Write(const void* frames, uint32_t count, std::string* me
         return false;
     }
     const WORD blockAlign = format_.BlockAlign();
-    if (HeaderBytes(format_) + (framesWritten_ + count) * blockAlign > MaxRiffBytes) {
+    if (!reserved_ && !partialPath_.empty() &&
+        HeaderBytes(format_, false) + (framesWritten_ + count) * blockAlign > riffLimit_) {
         *message = path_ + ": the output would exceed the 4 GB a WAVE file can hold";
         Discard();
         return false;
@@ -224,8 +371,15 @@ bool RenderWaveWriter::Finish(std::string* message) {
         *message = path_ + ": the file is not open";
         return false;
     }
-    const std::vector<uint8_t> header = MakeHeader(format_, framesWritten_);
     std::FILE* file = file_.release();
+    if (partialPath_.empty()) {
+        if (std::fclose(file) == 0) return true;
+        *message = path_ + ": write failed";
+        return false;
+    }
+    const bool wide = HeaderBytes(format_, reserved_) + framesWritten_ * format_.BlockAlign() > riffLimit_;
+    const std::vector<uint8_t> header =
+        MakeHeader(format_, framesWritten_, reserved_, wide ? Lengths::Wide : Lengths::Plain);
     const bool written = SeekTo(file, 0) && std::fwrite(header.data(), 1, header.size(), file) == header.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
@@ -235,7 +389,9 @@ bool RenderWaveWriter::Finish(std::string* message) {
     }
     // rename replaces an existing file on POSIX but not on Windows.
     if (std::rename(partialPath_.c_str(), path_.c_str()) == 0) return true;
-    if (std::remove(path_.c_str()) != 0) {
+    // Only a regular file is removed to make room, never what took its
+    // place meanwhile.
+    if (KindOf(path_.c_str()) != PathKind::Regular || std::remove(path_.c_str()) != 0) {
         std::remove(partialPath_.c_str());
         *message = path_ + ": cannot replace the file";
         return false;

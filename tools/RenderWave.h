@@ -6,6 +6,15 @@
 // render never leaves a half-written file or destroys an earlier one. Sample
 // bytes are little-endian on disk and in memory (the tools run on
 // little-endian machines only).
+//
+// Long files: RF64 and BW64 files (a "ds64" chunk with the 64-bit sizes) are
+// read; an output that may grow past what a plain WAVE file holds gets a
+// "JUNK" chunk in its header, which becomes the "ds64" chunk of an RF64 file
+// if it does (the layout of EBU Tech 3306). Streams: the path "-" reads
+// standard input or writes standard output, and a pipe or a device named as
+// the output is written in place; a stream's header cannot be completed, so
+// it carries the placeholder lengths that sox writes, and a stream read runs
+// to its end when its header holds such a placeholder.
 #pragma once
 
 #include "platform/PlatformTypes.h"
@@ -33,17 +42,27 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 bool IsRenderFormat(const WAVEFORMATEX& format);
 WAVEFORMATEX MakeRenderFormat(WORD tag, WORD channels, DWORD rate);
 
+// The largest plain WAVE file: its RIFF size field holds 32 bits.
+constexpr uint64_t MaxRiffBytes = 0xFFFFFFFFull;
+
 class RenderWaveReader {
 public:
-    // Opens the file and checks its format; on failure *message says why.
+    // Opens the file ("-": standard input) and checks its format; on
+    // failure *message says why.
     bool Open(const char* path, std::string* message);
 
     // The stream format of the samples Read delivers.
     const WAVEFORMATEX& Format() const { return format_; }
     // The file's own format, for writing the output in it.
     const RenderFileFormat& FileFormat() const { return fileFormat_; }
+    // The frames the data holds; for a stream whose header gives no length,
+    // 0 until the end is read.
     uint64_t FrameCount() const { return frameCount_; }
-    uint64_t FramesLeft() const { return frameCount_ - framesRead_; }
+    uint64_t FramesRead() const { return framesRead_; }
+    bool AtEnd() const { return atEnd_; }
+    // After the last read: a warning when the header declared more frames
+    // than the file held, with both counts; empty otherwise.
+    std::string Shortfall() const;
 
     // Reads up to maxFrames whole frames into destination; returns the frames
     // read, 0 at the end of the data. A read failure sets Failed().
@@ -54,41 +73,55 @@ public:
     void Close() { file_.reset(); }
 
 private:
+    bool ReadHeader(bool seekable, uint64_t fileSize, std::string* message);
+
     FileHandle file_;
+    std::string path_;
     WAVEFORMATEX format_{};
     RenderFileFormat fileFormat_;
     std::vector<uint8_t> fileSamples_;  // a read's file bytes before a conversion
     uint64_t frameCount_ = 0;
+    uint64_t declaredFrames_ = 0;  // by the header; 0 for a placeholder
     uint64_t framesRead_ = 0;
+    bool stream_ = false;  // a pipe or a device: read through once, it ends where its writer stopped
+    bool toEnd_ = false;   // a stream without a length: the data run to its end
+    bool atEnd_ = false;
     bool failed_ = false;
 };
 
 class RenderWaveWriter {
 public:
-    RenderWaveWriter() = default;
+    // riffLimit: the largest plain WAVE file written; beyond it the file
+    // becomes RF64.
+    explicit RenderWaveWriter(uint64_t riffLimit = MaxRiffBytes) : riffLimit_(riffLimit) {}
     RenderWaveWriter(const RenderWaveWriter&) = delete;
     RenderWaveWriter& operator=(const RenderWaveWriter&) = delete;
     // A writer that was not finished removes what it wrote.
     ~RenderWaveWriter();
 
     // Starts the file beside path, in a file format (from a reader) or a
-    // render format stored as it is.
-    bool Create(const char* path, const RenderFileFormat& format, std::string* message);
+    // render format stored as it is. A folder is refused; "-", a pipe or a
+    // device is written in place. expectedFrames (the input's length) makes
+    // room in the header for RF64 when the output may pass riffLimit.
+    bool Create(const char* path, const RenderFileFormat& format, std::string* message, uint64_t expectedFrames = 0);
     bool Create(const char* path, const WAVEFORMATEX& format, std::string* message);
     // Appends whole frames of the format's stream format.
     bool Write(const void* frames, uint32_t count, std::string* message);
-    // Completes the header and moves the file to its path.
+    // Completes the header and moves the file to its path; a stream is
+    // flushed.
     bool Finish(std::string* message);
 
-    // Removes what was written of an unfinished file.
+    // Removes what was written of an unfinished file (a stream keeps it).
     void Discard();
 
     uint64_t FramesWritten() const { return framesWritten_; }
 
 private:
+    const uint64_t riffLimit_;
     FileHandle file_;
     std::string path_;
-    std::string partialPath_;
+    std::string partialPath_;  // empty for a stream, written in place
+    bool reserved_ = false;     // the header has room for "ds64"
     RenderFileFormat format_;
     std::vector<uint8_t> fileSamples_;  // a write's file bytes after a conversion
     uint64_t framesWritten_ = 0;

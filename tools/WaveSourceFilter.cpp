@@ -91,7 +91,7 @@ void WaveSourcePin::Stream() {
         }
         BYTE* data = nullptr;
         sample->GetPointer(&data);
-        const uint64_t start = reader.FrameCount() - reader.FramesLeft();
+        const uint64_t start = reader.FramesRead();
         const uint32_t frames = reader.Read(data, static_cast<uint32_t>(sample->GetSize() / format.nBlockAlign));
         if (frames == 0) {
             sample->Release();
@@ -121,7 +121,11 @@ void WaveSourcePin::Stream() {
     if (reader.Failed()) {
         source_->Abort(E_FAIL, "reading the input failed");
     } else if (!stop_) {
-        if (reader.FramesLeft() == 0) reader.Close();
+        if (reader.AtEnd()) reader.Close();
+        {
+            CAutoLock hold(&source_->errorLock_);
+            source_->shortfall_ = reader.Shortfall();
+        }
         DeliverEndOfStream();
     }
 }
@@ -149,4 +153,9 @@ void WaveSourceFilter::Abort(HRESULT hr, const std::string& error) {
         error_ = error;
     }
     NotifyEvent(EC_ERRORABORT, hr, 0);
+}
+
+std::string WaveSourceFilter::Shortfall() const {
+    CAutoLock hold(&errorLock_);
+    return shortfall_;
 }

@@ -49,6 +49,8 @@ public:
     uint64_t FramesDelivered() const { return delivered_.load(); }
     // The reason streaming was aborted, or empty.
     std::string Error() const;
+    // After the end of stream: the input's shortfall warning, or empty.
+    std::string Shortfall() const;
 
 private:
     friend class WaveSourcePin;
@@ -62,4 +64,5 @@ private:
     std::atomic<uint64_t> delivered_{0};
     mutable CCritSec errorLock_;
     std::string error_;
+    std::string shortfall_;
 };

@@ -42,7 +42,8 @@ HRESULT WaveWriterPin::Active() {
     const WAVEFORMATEX carried = StreamFormatOf(writer_->fileFormat_);
     const bool asFile = carried.wFormatTag == format.wFormatTag && carried.nChannels == format.nChannels &&
                         carried.nSamplesPerSec == format.nSamplesPerSec;
-    if (!(asFile ? writer_->file_.Create(writer_->path_.c_str(), writer_->fileFormat_, &writer_->error_)
+    if (!(asFile ? writer_->file_.Create(writer_->path_.c_str(), writer_->fileFormat_, &writer_->error_,
+                                         writer_->expectedFrames_)
                  : writer_->file_.Create(writer_->path_.c_str(), format, &writer_->error_))) {
         writer_->result_ = E_FAIL;
         return E_FAIL;
@@ -98,14 +99,20 @@ HRESULT STDMETHODCALLTYPE WaveWriterPin::EndOfStream() {
     return S_OK;
 }
 
-WaveWriterFilter* WaveWriterFilter::Create(const std::string& path, const RenderFileFormat& fileFormat) {
-    auto* filter = new WaveWriterFilter(path, fileFormat);
+WaveWriterFilter* WaveWriterFilter::Create(const std::string& path, const RenderFileFormat& fileFormat,
+                                           uint64_t expectedFrames) {
+    auto* filter = new WaveWriterFilter(path, fileFormat, expectedFrames);
     filter->NonDelegatingAddRef();
     return filter;
 }
 
-WaveWriterFilter::WaveWriterFilter(const std::string& path, const RenderFileFormat& fileFormat)
-    : CBaseFilter(nullptr, &lock_, CLSID_WaveWriter), path_(path), fileFormat_(fileFormat), pin_(this, &lock_) {}
+WaveWriterFilter::WaveWriterFilter(const std::string& path, const RenderFileFormat& fileFormat,
+                                   uint64_t expectedFrames)
+    : CBaseFilter(nullptr, &lock_, CLSID_WaveWriter),
+      path_(path),
+      fileFormat_(fileFormat),
+      expectedFrames_(expectedFrames),
+      pin_(this, &lock_) {}
 
 HRESULT STDMETHODCALLTYPE WaveWriterFilter::NonDelegatingQueryInterface(REFIID iid, void** object) {
     if (IsEqualIID(iid, IID_IAMFilterMiscFlags)) {

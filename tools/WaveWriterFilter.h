@@ -32,8 +32,10 @@ private:
 class WaveWriterFilter : public CBaseFilter, public IAMFilterMiscFlags {
 public:
     // The filter starts with one reference. The file is written in
-    // fileFormat when the connection carries its stream format.
-    static WaveWriterFilter* Create(const std::string& path, const RenderFileFormat& fileFormat = {});
+    // fileFormat when the connection carries its stream format;
+    // expectedFrames (the input's length) lets it grow into RF64.
+    static WaveWriterFilter* Create(const std::string& path, const RenderFileFormat& fileFormat = {},
+                                    uint64_t expectedFrames = 0);
 
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
@@ -53,7 +55,7 @@ public:
 
 private:
     friend class WaveWriterPin;
-    WaveWriterFilter(const std::string& path, const RenderFileFormat& fileFormat);
+    WaveWriterFilter(const std::string& path, const RenderFileFormat& fileFormat, uint64_t expectedFrames);
     // With streamLock_ held: ends the stream and reports it when running.
     void Complete(HRESULT hr);
 
@@ -61,6 +63,7 @@ private:
     mutable CCritSec streamLock_;  // the file, the result and the completion state
     const std::string path_;
     const RenderFileFormat fileFormat_;
+    const uint64_t expectedFrames_;
     WaveWriterPin pin_;
     RenderWaveWriter file_;
     WORD blockAlign_ = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -121,18 +122,65 @@ TEST(EngineRender, FailuresAndTheMissingImpulse) {
         EXPECT_FALSE(FileExists(out)) << c.Name;
     }
 
-    // No impulse: a warning, and the dry signal exactly.
+    // No impulse: nothing written, an earlier file kept, the path named,
+    // also when it came from a preset.
+    const std::string preset = FixturePath("none.preset");
+    RenderOptions save = Options(hall + ".none", "", "", 5);
+    save.SavePreset = preset;
+    ASSERT_EQ(RenderFileWithEngine(save).Exit, RenderExitOk);
+    RenderOptions fromPreset = Options("", in, out, 5);
+    fromPreset.LoadPreset = preset;
+    const std::string refusal = "the impulse '" + hall + ".none' was not found or is not an impulse: nothing "
+                                "written (--dry LEVEL renders the dry signal alone)";
+    for (const RenderOptions& o : {Options(hall + ".none", in, out, 5), fromPreset}) {
+        std::ofstream(out) << "an earlier render";
+        const RenderOutcome missing = RenderFileWithEngine(o);
+        EXPECT_EQ(missing.Exit, RenderExitImpulseNotFound);
+        EXPECT_EQ(missing.Message, refusal);
+        EXPECT_TRUE(missing.Summary.empty());
+        std::ifstream kept(out);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier render");
+        EXPECT_FALSE(FileExists(out + ".part"));
+    }
+    std::remove(out.c_str());
+
+    // --dry asks for the dry signal: a warning, and the dry signal exactly.
     RenderOptions options = Options(hall + ".none", in, out, 5);
     options.DryLevel = 0;
     const RenderOutcome outcome = RenderFileWithEngine(options);
     EXPECT_EQ(outcome.Exit, RenderExitImpulseNotFound);
-    EXPECT_EQ(outcome.Message, "warning: impulse " + hall + ".none was not found or is not an impulse: the output "
-                               "holds the dry signal only");
+    EXPECT_EQ(outcome.Message, "warning: the impulse '" + hall + ".none' was not found or is not an impulse: the "
+                               "output holds the dry signal only");
     EXPECT_EQ(outcome.Summary.rfind("wrote " + out + ": 16-bit PCM, stereo, 22050 Hz, ", 0), 0u) << outcome.Summary;
     const WaveData written = ReadWave(out);
     ASSERT_GE(written.Samples.size(), dry.size());
     EXPECT_TRUE(std::equal(dry.begin(), dry.end(), written.Samples.begin()));
-    for (const std::string& p : {in, hall, out, doubles}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out, doubles, preset}) std::remove(p.c_str());
+}
+
+// A preset saved with a relative impulse path keeps the absolute one: it
+// renders from any folder.
+TEST(EngineRender, APresetFindsItsImpulseFromAnyFolder) {
+    const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav"),
+                      preset = FixturePath("hall.preset"), direct = FixturePath("direct.wav");
+    WriteWave(in, WAVE_FORMAT_PCM, 1, 22050, TestNoise(3000, 3000.0f, 4));
+    WriteWave(hall, WAVE_FORMAT_PCM, 1, 22050, TestImpulse(200, 1, 6));
+    const std::filesystem::path start = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(hall).parent_path());
+    RenderOptions save = Options(std::filesystem::path(hall).filename().string(), "", "", 5);
+    save.SavePreset = preset;
+    const RenderOutcome saved = RenderFileWithEngine(save);
+    std::filesystem::current_path("/");
+    EXPECT_EQ(saved.Exit, RenderExitOk) << saved.Message;
+    EXPECT_EQ(saved.Summary, "saved the preset " + preset);
+    RenderOptions load = Options("", in, out, 5);
+    load.LoadPreset = preset;
+    const RenderOutcome loaded = RenderFileWithEngine(load);
+    std::filesystem::current_path(start);
+    EXPECT_EQ(loaded.Exit, RenderExitOk) << loaded.Message;
+    ASSERT_EQ(RenderFileWithEngine(Options(hall, in, direct, 5)).Exit, RenderExitOk);
+    EXPECT_EQ(ReadWave(out).Samples, ReadWave(direct).Samples);
+    for (const std::string& p : {in, hall, out, preset, direct}) std::remove(p.c_str());
 }
 
 // The output may replace its own input.

@@ -48,8 +48,14 @@ TEST(RenderOptions, ConvertsFriendlyUnitsToTheRecordsUnits) {
 TEST(RenderOptions, UnsetParametersStayUnsetAndSwitchesWin) {
     const Parsed plain = Parse({"--impulse", "h.wav", "a.wav", "b.wav"});
     ASSERT_TRUE(plain.Ok) << plain.Message;
-    EXPECT_FALSE(plain.Options.DryLevel || plain.Options.WetLevel || plain.Options.Quality ||
-                 plain.Options.ApplyEnvelope || plain.Options.LowShelfOn || plain.Options.HighShelfOn);
+    EXPECT_FALSE(plain.Options.DryLevel || plain.Options.WetLevel || plain.Options.ApplyEnvelope ||
+                 plain.Options.LowShelfOn || plain.Options.HighShelfOn);
+    // The tools render at quality 5 unless told otherwise, by an option or a preset.
+    EXPECT_EQ(plain.Options.Quality, 5);
+    EXPECT_EQ(Parse({"--quality", "2", "--impulse", "h.wav", "a.wav", "b.wav"}).Options.Quality, 2);
+    const Parsed preset = Parse({"--load-preset", "p.preset", "a.wav", "b.wav"});
+    ASSERT_TRUE(preset.Ok) << preset.Message;
+    EXPECT_FALSE(preset.Options.Quality);
 
     const Parsed explicitOff = Parse({"--envelope", "off", "--decay-limit", "2", "--high-shelf", "OFF",
                                       "--high-gain", "-4", "--impulse", "h.wav", "a.wav", "b.wav"});
@@ -103,12 +109,26 @@ TEST(RenderOptions, BadCommandLinesSayWhy) {
         {{"--impulse", "h", "a"}, "an output file is needed"},
         {{"--impulse", "h"}, "an input and an output file are needed"},
         {{"a", "b"}, "--impulse is needed"},
+        {{"--package", "on", "--impulse", "h", "a", "b"}, "--package on needs --save-preset"},
+        {{"--save-preset", "p", "--impulse", "h", "a"}, "an output file is needed"},
     };
     for (const Case& c : cases) {
         const Parsed p = Parse(c.Args);
         EXPECT_FALSE(p.Ok) << c.Message;
         EXPECT_EQ(p.Message.rfind(c.Message, 0), 0u) << p.Message;
     }
+}
+
+// A preset may be saved without rendering; "-" names a stream, not an option.
+TEST(RenderOptions, SavingAPresetAloneAndStreams) {
+    const Parsed save = Parse({"--impulse", "h.wav", "--package", "on", "--save-preset", "p.preset"});
+    ASSERT_TRUE(save.Ok) << save.Message;
+    EXPECT_EQ(save.Options.Input, "");
+    EXPECT_EQ(save.Options.SavePreset, "p.preset");
+    const Parsed streams = Parse({"--impulse", "h.wav", "-", "-"});
+    ASSERT_TRUE(streams.Ok) << streams.Message;
+    EXPECT_EQ(streams.Options.Input, "-");
+    EXPECT_EQ(streams.Options.Output, "-");
 }
 
 TEST(RenderOptions, HelpAndFileNamesThatLookLikeOptions) {

@@ -330,3 +330,10 @@ TEST(EngineRender, EveryInputWidthIsWrittenBackInItsOwnFormat) {
     for (const std::string& p : {in, reference, hall, out, referenceOut}) std::remove(p.c_str());
 }
 #endif
+
+// HRESULTs print as the 32-bit codes they are, whatever width long has.
+TEST(EngineRender, ErrorCodesPrintWhole) {
+    EXPECT_EQ(HResultText(E_FAIL), "0x80004005");
+    EXPECT_EQ(HResultText(E_OUTOFMEMORY), "0x8007000E");
+    EXPECT_EQ(HResultText(S_FALSE), "0x00000001");
+}

@@ -13,8 +13,12 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -140,6 +144,9 @@ TEST(RenderTool, AnInputCutShortRendersWhatItHolds) {
         WriteBytes(in, Bytes(file.begin(), file.begin() + WaveHeaderBytes + kept * 4 + (kept ? 3 : 0)));
         const ToolRun run = RunKvrender({"--quality", "5", "--impulse", hall, in, out});
         ASSERT_EQ(run.Exit, RenderExitOk) << run.Err;
+        EXPECT_EQ(run.Err, "kvrender: warning: " + in + " is shorter than its header says: " +
+                               std::to_string(inputFrames) + " frames declared, " + std::to_string(kept) +
+                               " held; rendered the " + std::to_string(kept) + "\n");
         const WaveData rendered = ReadWave(out);
         ASSERT_EQ(rendered.Frames(), kept + impulseFrames);
         if (kept == 0) {
@@ -170,4 +177,91 @@ TEST(RenderTool, AnInputCutShortRendersWhatItHolds) {
         EXPECT_FALSE(FileExists(out + ".part"));
     }
     for (const std::string& p : {in, hall, out, whole, wholeOut}) std::remove(p.c_str());
+}
+
+namespace {
+
+bool IsKind(const std::string& path, mode_t kind) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+
+}  // namespace
+
+// What is not a regular file is never replaced: a folder is refused and
+// stays, a pipe or a device takes the stream in place (its header holds the
+// placeholder lengths a stream's writer leaves, as sox's does).
+TEST(RenderTool, OutputsThatAreNotRegularFiles) {
+    const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav"),
+                      folder = FixturePath("folder"), fifo = FixturePath("fifo"), device = FixturePath("null");
+    WriteWave(in, WAVE_FORMAT_PCM, 2, 22050, TestNoise(4000 * 2, 3000.0f, 21));
+    WriteWave(hall, WAVE_FORMAT_PCM, 1, 22050, TestImpulse(300, 1, 22));
+    ASSERT_EQ(RunKvrender({"--impulse", hall, in, out}).Exit, RenderExitOk);
+    const Bytes file = ReadBytes(out);
+    ASSERT_EQ(file.size(), WaveHeaderBytes + 4300 * 4);
+
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const ToolRun refused = RunKvrender({"--impulse", hall, in, folder});
+    EXPECT_EQ(refused.Exit, RenderExitFailed);
+    EXPECT_EQ(refused.Err, "kvrender: " + folder + ": is a folder; name a file to write\n");
+    EXPECT_TRUE(IsKind(folder, S_IFDIR));
+    EXPECT_FALSE(FileExists(folder + ".part"));
+
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Open without waiting for a writer; the reading waits for one (at most
+    // half a minute, should the pipe have been replaced) and ends when it
+    // leaves.
+    const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    Bytes streamed;
+    std::thread reader([&] {
+        pollfd wait{readEnd, POLLIN, 0};
+        uint8_t buffer[65536];
+        while (poll(&wait, 1, 30000) > 0) {
+            const ssize_t n = read(readEnd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            streamed.insert(streamed.end(), buffer, buffer + n);
+        }
+    });
+    const ToolRun piped = RunKvrender({"--impulse", hall, in, fifo});
+    reader.join();
+    close(readEnd);
+    EXPECT_EQ(piped.Exit, RenderExitOk) << piped.Err;
+    EXPECT_TRUE(IsKind(fifo, S_IFIFO));
+    ASSERT_EQ(streamed.size(), file.size());
+    EXPECT_TRUE(std::equal(file.begin() + WaveHeaderBytes, file.end(), streamed.begin() + WaveHeaderBytes));
+    EXPECT_EQ(Bytes(streamed.begin() + 40, streamed.begin() + 44), (Bytes{0x00, 0xF0, 0xFF, 0x7F}));
+    EXPECT_FALSE(FileExists(fifo + ".part"));
+
+    // A node of the null device (only root may make one).
+    if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
+        const ToolRun nulled = RunKvrender({"--impulse", hall, in, device});
+        EXPECT_EQ(nulled.Exit, RenderExitOk) << nulled.Err;
+        EXPECT_TRUE(IsKind(device, S_IFCHR));
+        EXPECT_FALSE(FileExists(device + ".part"));
+        std::remove(device.c_str());
+    }
+    rmdir(folder.c_str());
+    for (const std::string& p : {in, hall, out, fifo}) std::remove(p.c_str());
+}
+
+// "-" reads and writes WAVE streams on pipes, with sox on either side: the
+// samples are those of a render from file to file.
+TEST(RenderTool, StreamsOnPipesAsSoxDoes) {
+    ASSERT_EQ(std::system("sox --version >/dev/null 2>&1"), 0) << "sox comes with scripts/setup.sh";
+    const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav"),
+                      piped = FixturePath("piped.wav"), err = FixturePath("err.txt");
+    WriteWave(in, WAVE_FORMAT_PCM, 2, 44100, TestNoise(100000 * 2, 3000.0f, 31));
+    WriteWave(hall, WAVE_FORMAT_PCM, 2, 44100, TestImpulse(2000, 2, 32));
+    ASSERT_EQ(RunKvrender({"--impulse", hall, in, out}).Exit, RenderExitOk);
+    const std::string line = "sox " + in + " -t wav - | " KV_KVRENDER " --impulse " + hall + " - - 2>" + err +
+                             " | sox -t wav - " + piped;
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    const WaveData direct = ReadWave(out), streamed = ReadWave(piped);
+    EXPECT_EQ(streamed.Format.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(streamed.Frames(), 100000u + 2000u);
+    EXPECT_EQ(streamed.Samples, direct.Samples);
+    const Bytes said = ReadBytes(err);
+    EXPECT_EQ(std::string(said.begin(), said.end()).rfind("wrote -: 16-bit PCM, stereo, 44100 Hz", 0), 0u);
+    for (const std::string& p : {in, hall, out, piped, err}) std::remove(p.c_str());
 }

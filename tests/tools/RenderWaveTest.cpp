@@ -272,6 +272,118 @@ TEST(RenderWave, WriterLeavesNothingBehindOnFailureAndReplacesOnSuccess) {
     std::remove(path.c_str());
 }
 
+namespace {
+
+uint64_t Load64(const Bytes& b, size_t at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | b[at + i];
+    return v;
+}
+uint32_t Load32At(const Bytes& b, size_t at) {
+    return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+}  // namespace
+
+// An output past the largest plain WAVE file (a 4 MB limit stands for the
+// 4 GB) becomes RF64 in the room its header kept for an input that long
+// (with two minutes for the tail): "ds64" with the 64-bit sizes, RIFF and
+// data sizes 0xFFFFFFFF; one that stays below is a plain file with that room
+// as a "JUNK" chunk. The reader and sox read both.
+TEST(RenderWave, LongOutputsBecomeRf64) {
+    constexpr uint64_t kLimit = 4000000;
+    const WAVEFORMATEX format = MakeRenderFormat(WAVE_FORMAT_PCM, 1, 8000);
+    const std::vector<int16_t> frames = Ramp<int16_t>(2100000);
+    const struct {
+        uint32_t Frames;
+        bool Wide;
+    } cases[] = {{2100000, true}, {1000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Frames);
+        const std::string path = TempPath("long.wav");
+        std::string message;
+        RenderWaveWriter writer(kLimit);
+        ASSERT_TRUE(writer.Create(path.c_str(), PlainFileFormat(format), &message, 1500000)) << message;
+        ASSERT_TRUE(writer.Write(frames.data(), c.Frames, &message)) << message;
+        ASSERT_TRUE(writer.Finish(&message)) << message;
+        const Bytes file = ReadAll(path);
+        const size_t header = 12 + 36 + 24 + 8, dataBytes = size_t{c.Frames} * 2;
+        ASSERT_EQ(file.size(), header + dataBytes);
+        EXPECT_EQ(std::string(file.begin(), file.begin() + 4), c.Wide ? "RF64" : "RIFF");
+        EXPECT_EQ(Load32At(file, 4), c.Wide ? 0xFFFFFFFFu : file.size() - 8);
+        EXPECT_EQ(std::string(file.begin() + 12, file.begin() + 16), c.Wide ? "ds64" : "JUNK");
+        EXPECT_EQ(Load32At(file, 16), 28u);
+        if (c.Wide) {
+            EXPECT_EQ(Load64(file, 20), file.size() - 8);  // RIFF size
+            EXPECT_EQ(Load64(file, 28), dataBytes);        // data size
+            EXPECT_EQ(Load64(file, 36), c.Frames);         // sample count
+            EXPECT_EQ(Load32At(file, 44), 0u);             // no table
+        }
+        EXPECT_EQ(std::string(file.begin() + 48, file.begin() + 52), "fmt ");
+        EXPECT_EQ(std::string(file.begin() + 72, file.begin() + 76), "data");
+        EXPECT_EQ(Load32At(file, 76), c.Wide ? 0xFFFFFFFFu : dataBytes);
+
+        RenderWaveReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str(), &message)) << message;
+        ASSERT_EQ(reader.FrameCount(), c.Frames);
+        std::vector<int16_t> back(c.Frames);
+        EXPECT_EQ(reader.Read(back.data(), c.Frames), c.Frames);
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), frames.begin()));
+        reader.Close();
+#ifndef _WIN32
+        EXPECT_EQ(std::system(("test \"$(soxi -s " + path + ")\" = " + std::to_string(c.Frames)).c_str()), 0)
+            << "sox reads it whole";
+#endif
+        std::remove(path.c_str());
+    }
+
+    // Without the room the plain limit stands.
+    const std::string path = TempPath("short.wav");
+    std::string message;
+    RenderWaveWriter writer(kLimit);
+    ASSERT_TRUE(writer.Create(path.c_str(), format, &message)) << message;
+    EXPECT_FALSE(writer.Write(frames.data(), 2100000, &message));
+    EXPECT_EQ(message, path + ": the output would exceed the 4 GB a WAVE file can hold");
+    EXPECT_FALSE(Exists(path + ".part"));
+}
+
+// RF64 and BW64 input: the data chunk's length comes from "ds64", also when
+// more chunks follow the data.
+TEST(RenderWave, ReadsRf64AndBw64) {
+    const std::vector<int16_t> samples = Ramp<int16_t>(60);
+    const Bytes data(reinterpret_cast<const uint8_t*>(samples.data()),
+                     reinterpret_cast<const uint8_t*>(samples.data()) + samples.size() * 2);
+    for (const char* form : {"RF64", "BW64"}) {
+        SCOPED_TRACE(form);
+        Bytes ds64;
+        for (const uint64_t v : {uint64_t{0}, uint64_t{data.size()}, uint64_t{30}}) {
+            Add32(ds64, static_cast<uint32_t>(v));
+            Add32(ds64, static_cast<uint32_t>(v >> 32));
+        }
+        Add32(ds64, 0);
+        Bytes chunks;
+        AddChunk(chunks, "ds64", ds64);
+        AddChunk(chunks, "fmt ", Fmt(1, 2, 11025, 16));
+        AddChunk(chunks, "data", data, 0xFFFFFFFF);
+        AddChunk(chunks, "LIST", Bytes(10, 'x'));
+        Bytes file = Riff(chunks);
+        std::memcpy(file.data(), form, 4);
+        const std::string path = TempPath("wide.wav");
+        WriteAll(path, file);
+        RenderWaveReader reader;
+        std::string message;
+        ASSERT_TRUE(reader.Open(path.c_str(), &message)) << message;
+        ASSERT_EQ(reader.FrameCount(), 30u);
+        std::vector<int16_t> back(60 + 8);
+        EXPECT_EQ(reader.Read(back.data(), 34), 30u);
+        back.resize(60);
+        EXPECT_EQ(back, samples);
+        EXPECT_EQ(reader.Shortfall(), "");
+        reader.Close();
+        std::remove(path.c_str());
+    }
+}
+
 #ifndef _WIN32
 // sox, a real WAVE tool, reads what the writer wrote and the reader reads
 // what sox wrote.

@@ -36,9 +36,11 @@ TEST(GraphRender, SameOutputAsTheEngineAlone) {
     // 441000 input frames, L = 88200: at quality 5 the input and the whole
     // tail; at quality 3 B = 32768 positions, six blocks, then 23892 + 22050
     // positions of two frames; at quality 4 B = 65536, six blocks, then
-    // 47784 + 44100.
-    for (const Case c : {Case{WAVE_FORMAT_PCM, 5, false, 529200}, Case{WAVE_FORMAT_PCM, 3, true, 485100},
-                         Case{WAVE_FORMAT_IEEE_FLOAT, 4, true, 485100}}) {
+    // 47784 + 44100. The 12.5 ms delay holds the wet signal back and the
+    // drain lets it out: 275 positions of two frames at quality 3, 551
+    // frames at quality 4.
+    for (const Case c : {Case{WAVE_FORMAT_PCM, 5, false, 529200}, Case{WAVE_FORMAT_PCM, 3, true, 485100 + 2 * 275},
+                         Case{WAVE_FORMAT_IEEE_FLOAT, 4, true, 485100 + 551}}) {
         const bool pcm = c.Tag == WAVE_FORMAT_PCM;
         SCOPED_TRACE((pcm ? "16-bit, quality " : "float, quality ") + std::to_string(c.Quality));
         const uint32_t frames = 10 * 44100;
@@ -73,6 +75,17 @@ TEST(GraphRender, MissingImpulseGivesTheDrySignalAndAWarning) {
     const std::string in = FixturePath("in.wav"), out = FixturePath("out.wav");
     const std::vector<float> dry = TestNoise(3000, 5000.0f, 4);
     WriteWave(in, WAVE_FORMAT_PCM, 1, 32000, dry);
+
+    // Unless --dry asks for the dry signal, nothing is written and an
+    // earlier file stays.
+    WriteWave(out, WAVE_FORMAT_PCM, 1, 32000, std::vector<float>(10, 7.0f));
+    const RenderOutcome refused = RenderFileThroughGraph(Options(FixturePath("none.wav"), in, out));
+    EXPECT_EQ(refused.Exit, RenderExitImpulseNotFound);
+    EXPECT_NE(refused.Message.find("was not found or is not an impulse: nothing written"), std::string::npos)
+        << refused.Message;
+    EXPECT_EQ(ReadWave(out).Samples, std::vector<float>(10, 7.0f));
+    EXPECT_FALSE(FileExists(out + ".part"));
+
     RenderOptions options = Options(FixturePath("none.wav"), in, out);
     options.DryLevel = 0;
     const RenderOutcome outcome = RenderFileThroughGraph(options);

@@ -6,7 +6,9 @@
 # scripts/render.sh [options] --impulse IMPULSE INPUT.wav OUTPUT.wav
 #     Renders one's own file the same way; the options are kvgraphrender's
 #     (scripts/render.sh --help lists them). Paths are taken as given, relative
-#     to the current folder.
+#     to the current folder; "-" reads or writes a WAVE stream on a pipe.
+# Progress and messages go to standard error, never to standard output. Renders
+# may run side by side: each keeps the shared Wine server until it is done.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/windows-release.sh"
@@ -14,8 +16,22 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_release render korventa kvgraphrender kvexample
 start_wine
 
+# The tool's own status, unless Wine ended under it: a program whose server
+# went away may leave with status 0, and only a render that says what it
+# wrote (or another complete answer) has finished.
 render() {
-    in_wine "$build/tools/kvgraphrender.exe" --dll "$build/module/korventa.dll" "$@"
+    answer=$(mktemp "${TMPDIR:-/tmp}/render.XXXXXX")
+    code=0
+    WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d" \
+        KV_RENDER_DONE="$answer" \
+        "$(command -v wine64 || echo /usr/lib/wine/wine64)" \
+        "$build/tools/kvgraphrender.exe" --dll "$build/module/korventa.dll" "$@" || code=$?
+    if [ $code -eq 0 ] && [ ! -s "$answer" ]; then
+        echo "render: kvgraphrender ended without finishing (Wine was stopped?)" >&2
+        code=1
+    fi
+    rm -f "$answer"
+    return $code
 }
 
 if [ $# -gt 0 ]; then
@@ -31,7 +47,7 @@ status=0
 render --impulse "$example/synthetic-hall.wav" --dry 0 --wet -6 --quality 5 \
     "$example/pluck-melody.wav" "$example/pluck-melody-hall.wav" || status=$?
 [ $status -eq 0 ] || exit $status
-cat <<EOF
+cat >&2 <<EOF
 
 The example is in $example:
   pluck-melody.wav       the dry signal, a plucked-string melody (44.1 kHz stereo)

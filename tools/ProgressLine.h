@@ -1,5 +1,6 @@
 // A progress line on stderr for renders that take a while: nothing for the
-// first second, then the percentage, rewritten in place twice a second.
+// first second, then the percentage (the frames done, when the total is not
+// known: a stream), rewritten in place twice a second.
 #pragma once
 
 #include <chrono>

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 RenderOptions Options(const std::string& impulse, const std::string& input, const std::string& output) {
@@ -139,4 +141,20 @@ TEST(GraphRender, FailuresSayWhyAndWriteNothing) {
         EXPECT_FALSE(FileExists(out)) << c.Name;
     }
     for (const std::string& p : {in, hall}) std::remove(p.c_str());
+}
+
+// An input cut short renders what it holds, with a warning giving both lengths.
+TEST(GraphRender, AnInputCutShortSaysSo) {
+    const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav");
+    WriteWave(in, WAVE_FORMAT_PCM, 1, 32000, TestNoise(3000, 4000.0f, 12));
+    WriteWave(hall, WAVE_FORMAT_PCM, 1, 32000, TestImpulse(200, 1, 13));
+    std::filesystem::resize_file(in, 44 + 1000 * 2);
+    RenderOptions options = Options(hall, in, out);
+    options.Quality = 5;
+    const RenderOutcome outcome = RenderFileThroughGraph(options);
+    EXPECT_EQ(outcome.Exit, RenderExitOk);
+    EXPECT_EQ(outcome.Message,
+              "warning: " + in + " is shorter than its header says: 3000 frames declared, 1000 held; rendered the 1000");
+    EXPECT_EQ(ReadWave(out).Frames(), 1000u + 200u);
+    for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
 }

@@ -272,7 +272,8 @@ int32_t Recovery::Deconvolve(const ToneLayout& layout, const Alignment& alignmen
     if (!context)
         return Tell(MsgOutOfMemory);
     const SweepInverse inverse(context.get(), tone_.data() + layout.SweepBegin, sweep, n, sampleRate_,
-                               TestToneLowHz, TestToneHighFraction * sampleRate_);
+                               TestToneLowHz, TestToneHighFraction * sampleRate_,
+                               request_.RemoveLowFreqs ? LowCutHz : 0.0);
     const FractionalReader reader;
     std::vector<float> buffer(n);
     impulse->assign(recording_.size(), std::vector<float>());
@@ -338,11 +339,8 @@ int32_t Recovery::Run()
 
     const uint32_t length = static_cast<uint32_t>(impulse[0].size());
     std::vector<float*> channels;
-    for (std::vector<float>& channel : impulse) {
-        if (request_.RemoveLowFreqs)
-            RemoveVeryLowFrequencies(channel.data(), length, sampleRate_);
+    for (std::vector<float>& channel : impulse)
         channels.push_back(channel.data());
-    }
     ImpulseRange range = FindImpulseRange(channels.data(), static_cast<uint32_t>(channels.size()), length,
                                           sampleRate_);
     if (range.End == range.Begin)

@@ -3,6 +3,7 @@
 #include "engine/Fft.h"
 #include "pages/AtomicWave.h"
 #include "pages/FractionalReader.h"
+#include "pages/RoomDecay.h"
 #include "pages/ImpulseCleanup.h"
 #include "pages/SweepInverse.h"
 #include "pages/TestTone.h"
@@ -345,6 +346,11 @@ int32_t Recovery::Run()
                                           sampleRate_);
     if (range.End == range.Begin)
         range = {0, length};
+    // From the whole deconvolved stretch, whose end is the noise the
+    // decay's figures are judged against.
+    RoomDecay decay;
+    const bool decayMeasured = MeasureRoomDecay(channels.data(), static_cast<uint32_t>(channels.size()), length,
+                                                range.Begin, sampleRate_, &decay);
     FinishImpulse(channels.data(), static_cast<uint32_t>(channels.size()), range, sampleRate_);
     if (!Step())
         return RecoveryCancelled;
@@ -354,7 +360,10 @@ int32_t Recovery::Run()
                             channels[count - 1] + range.Begin, range.End - range.Begin, sampleRate_, count) != 0)
         return Tell(MsgWriteFailed);
     Step();
-    return Tell(MsgRecovered);
+    if (!decayMeasured)
+        return Tell(MsgRecovered);
+    report_.TellWithDetails(MsgRecovered, "Decay times of the recovered impulse:\n" + RoomDecayText(decay));
+    return MsgRecovered;
 }
 
 struct MessageText {

@@ -147,6 +147,16 @@ public:
         progress_.reset();
         std::fprintf(stderr, "%s: %s\n", program_, OneLine(message).c_str());
     }
+    // The success message's details are results: they go to stdout with
+    // what was written; a failure's go to stderr with its message.
+    void TellWithDetails(int32_t message, const std::string& details) override {
+        Tell(message);
+        if (message == MsgRecovered)
+            results_ = details;
+        else
+            std::fprintf(stderr, "%s\n", details.c_str());
+    }
+    const std::string& Results() const { return results_; }
     RecoveryAnswer Ask(int32_t message) override {
         progress_.reset();
         static const char* const names[] = {"yes", "no", "cancel"};
@@ -169,6 +179,7 @@ private:
     const char* program_;
     RecoveryAnswer answer_;
     std::unique_ptr<ProgressLine> progress_;
+    std::string results_;
 };
 
 }  // namespace
@@ -235,5 +246,6 @@ int MeasureToolMain(int argc, const char* const* argv, const char* program) {
     TextReport report(program, options.Answer);
     if (RecoverImpulse(request, report) != MsgRecovered) return 1;
     std::printf("wrote %s: recovered impulse\n", options.Output.c_str());
+    if (!report.Results().empty()) std::printf("%s\n", report.Results().c_str());
     return 0;
 }

@@ -200,6 +200,11 @@ private:
         report_.Tell(message);
         return message;
     }
+    int32_t Tell(int32_t message, const std::string& details)
+    {
+        report_.TellWithDetails(message, details);
+        return message;
+    }
     bool Step() { return report_.Progress(++done_, total_); }
 
     int32_t ReadFiles();
@@ -226,7 +231,10 @@ int32_t Recovery::ReadFiles()
     const uint32_t toneFrames = test.FrameCount;
     const uint32_t recordedFrames = recorded.FrameCount;
     const uint32_t channels = std::min<uint32_t>(recorded.Channels, 2);
-    if (test.SampleRate != recorded.SampleRate || test.SampleRate == 0 || toneFrames < test.SampleRate / 2)
+    if (test.SampleRate != recorded.SampleRate && test.SampleRate != 0)
+        return Tell(MsgRatesDiffer, request_.RecordedFile + ": " + std::to_string(recorded.SampleRate) + " Hz\n" +
+                                        request_.TestFile + ": " + std::to_string(test.SampleRate) + " Hz");
+    if (test.SampleRate == 0 || toneFrames < test.SampleRate / 2)
         return Tell(MsgNotATestFile);
     WaveClose(test);
     WaveClose(recorded);
@@ -309,6 +317,9 @@ int32_t Recovery::Run()
         return Tell(MsgRecordedNotFound);
     if (!FileExists(request_.TestFile))
         return Tell(MsgTestFileNotFound);
+    const std::string folder = MissingFolder(request_.OutputFile.c_str());
+    if (!folder.empty())
+        return Tell(MsgOutputFolderMissing, folder);
     mode_ = request_.Mode == RecoveryFindSpikes || request_.Mode == RecoveryEdgeSpikes ? request_.Mode
                                                                                       : RecoveryNoSpikes;
     if (const int32_t failed = ReadFiles())
@@ -393,6 +404,9 @@ const MessageText kTexts[] = {
                       "output file."},
     {MsgRecordedNotFound, "The specified recorded file could not be found."},
     {MsgTestFileNotFound, "The specified test file could not be found."},
+    {MsgRatesDiffer, "The recorded file and the test file have different sample rates. Record at the rate the test "
+                     "tone was written at, or write the test tone at the recording's rate."},
+    {MsgOutputFolderMissing, "The folder of the impulse output file does not exist."},
 };
 
 }  // namespace

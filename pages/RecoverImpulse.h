@@ -27,6 +27,8 @@ enum RecoveryMessage : int32_t {
     MsgNamesMissing = 64297,
     MsgRecordedNotFound = 64298,
     MsgTestFileNotFound = 64299,
+    MsgRatesDiffer = 64302,           // details: each file with its rate
+    MsgOutputFolderMissing = 64303,   // details: the folder
 };
 
 // The recovery modes, which are also the page's radio button ids.

@@ -1,5 +1,6 @@
 #include "tools/MeasureCommands.h"
 
+#include "pages/AtomicWave.h"
 #include "pages/RecoverImpulse.h"
 #include "pages/TestTone.h"
 #include "tools/ProgressLine.h"
@@ -12,6 +13,11 @@
 #include <vector>
 
 namespace {
+
+// The rates a tone is written at: the recovery works at any rate the tone
+// and the recording share; beyond 192 kHz a long sweep outgrows its transform.
+constexpr long kLowestRate = 8000;
+constexpr long kHighestRate = 192000;
 
 struct MeasureOptions {
     std::string ToneOutput;  // --test-tone
@@ -86,8 +92,8 @@ bool ParseMeasureOptions(int argc, const char* const* argv, MeasureOptions* opti
             options->ToneFile = value;
         } else if (name == "rate") {
             const long rate = std::strtol(value.c_str(), &end, 10);
-            if (*end || (rate != 44100 && rate != 48000)) {
-                *message = "--rate: '" + value + "' is neither 44100 nor 48000";
+            if (*end || rate < kLowestRate || rate > kHighestRate) {
+                *message = "--rate: '" + value + "' is not a whole number of Hz from 8000 to 192000";
                 return false;
             }
             options->Rate = static_cast<uint32_t>(rate);
@@ -201,12 +207,13 @@ bool AsksForHelp(int argc, const char* const* argv) {
 
 std::string MeasureUsage(const char* program) {
     const std::string p = program;
-    return "usage: " + p + " --test-tone OUT.wav [--rate 44100|48000] [--length S] [--channels 1|2]\n" +
+    return "usage: " + p + " --test-tone OUT.wav [--rate HZ] [--length S] [--channels 1|2]\n" +
            "       " + p + " --recover RECORDED.wav --test-tone-file TONE.wav [--mode auto|exact|none]\n" +
            "              [--remove-low-freqs] [--answer yes|no|cancel] OUT.wav\n"
            "--test-tone writes the tone to play in the room: a timing spike, 2 s of silence,\n"
            "  a sweep from 20 Hz to 0.45 of the rate of --length seconds (1..60) [10], 2 s of\n"
-           "  silence and a second spike; 16-bit, --rate [48000], --channels [1].\n"
+           "  silence and a second spike; 16-bit, --rate 8000..192000 [48000], --channels [1].\n"
+           "  Record it at the rate it was written at.\n"
            "--recover turns a recording of the tone into the room's impulse (a 16-bit WAVE file):\n"
            "  --mode auto    the spikes are found, the first within the recording's first second [auto]\n"
            "  --mode exact   the recording is trimmed to the spikes: its first and last samples\n"
@@ -229,6 +236,12 @@ int MeasureToolMain(int argc, const char* const* argv, const char* program) {
         return 2;
     }
     if (!options.ToneOutput.empty()) {
+        const std::string folder = MissingFolder(options.ToneOutput.c_str());
+        if (!folder.empty()) {
+            std::fprintf(stderr, "%s: %s: the folder %s does not exist\n", program, options.ToneOutput.c_str(),
+                         folder.c_str());
+            return 1;
+        }
         if (WriteTestTone(options.ToneOutput.c_str(), options.Rate, options.Length, options.Channels) != 0) {
             std::fprintf(stderr, "%s: %s: cannot write the test tone\n", program, options.ToneOutput.c_str());
             return 1;

@@ -6,7 +6,8 @@
 # rate after the best alignment and gain, in total and per octave. Cases:
 # clean; -60 dBFS noise with the recorder's clock 30 ppm fast; each again
 # with --remove-low-freqs. Targets: clean at most -60 dB, noise and clock at
-# most -40 dB, --remove-low-freqs no worse above 60 Hz.
+# most -40 dB, --remove-low-freqs no worse above 60 Hz. Then the decay times
+# kvrender prints, and how far they lie from those of the room's own impulse.
 #   scripts/measure-recovery.sh [--keep DIR]
 set -e
 cd "$(dirname "$0")/.."
@@ -38,10 +39,11 @@ for scene in "clean" "noise-clock --noise-dbfs -60 --clock-ppm 30"; do
             >"$out.txt" 2>"$out.err" || { cat "$out.err" >&2; status=1; continue; }
         for band in "" "--low-hz 60"; do
             # shellcheck disable=SC2086
-            printf '%-12s %-19s %-12s %s\n' "$name" "${low:-plain}" "${band:-40 Hz..}" \
-                "$("$kvroom" compare "$out" $band)"
+            "$kvroom" compare "$out" $band >"$out.cmp"
+            printf '%-12s %-19s %-12s %s\n' "$name" "${low:-plain}" "${band:-40 Hz..}" "$(head -n 1 "$out.cmp")"
         done
         sed 's/^/    /' "$out.txt"
+        sed -n '2p' "$out.cmp" | sed 's/^/    /'
     done
 done
 exit $status

@@ -3,10 +3,14 @@
 //   kvroom record TONE.wav OUT.wav [--rt60 S] [--noise-dbfs D] [--clock-ppm P]
 //       plays the test tone in the room and writes what the recorder hears;
 //   kvroom compare IMPULSE.wav [--rt60 S] [--low-hz F] [--high-fraction R] [--seconds S]
-//       prints the error of a recovered impulse against the room's own.
+//       prints the error of a recovered impulse against the room's own, and
+//       how far its decay times lie from those of the room's own impulse.
+#include "pages/RoomDecay.h"
 #include "soundfile/WaveReader.h"
 #include "tools/SyntheticRoom.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +94,15 @@ int Record(const RoomToolOptions& options)
     return 0;
 }
 
+RoomDecay DecayOf(const RoomSignal& x, uint32_t rate)
+{
+    const std::vector<float> samples(x.begin(), x.end());
+    const float* channel = samples.data();
+    RoomDecay decay;
+    MeasureRoomDecay(&channel, 1, uint32_t(samples.size()), 0, rate, &decay);
+    return decay;
+}
+
 int Compare(const RoomToolOptions& options)
 {
     RoomSignal impulse;
@@ -105,6 +118,29 @@ int Compare(const RoomToolOptions& options)
                 (error.LagSamples + 0.001 * rate) * 1000.0 / rate);
     for (size_t b = 0; b < error.BandHz.size(); ++b)
         std::printf(" %g Hz: %.1f%s", error.BandHz[b], error.BandDb[b], b + 1 < error.BandHz.size() ? "," : "\n");
+    // The room's own impulse with a floor far under the recovery's noise, so
+    // that its figures are judged as a recovered one's are.
+    RoomSignal own = room;
+    own.resize(impulse.size(), 0.0);
+    for (size_t i = 0; i < own.size(); ++i)
+        own[i] += 1e-9 * ((i * 2654435761u) % 1001 / 500.0 - 1);
+    const RoomDecay known = DecayOf(own, rate), recovered = DecayOf(impulse, rate);
+    double worst = 0, lowest = 1e9, highest = 0;
+    for (int b = 0; b < RoomDecayBandCount; ++b) {
+        const RoomDecayBand& k = known.Bands[b];
+        const RoomDecayBand& r = recovered.Bands[b];
+        const double pairs[3][2] = {{k.Edt, r.Edt}, {k.T20, r.T20}, {k.T30, r.T30}};
+        for (const auto& pair : pairs)
+            if (pair[0] > 0)
+                worst = std::max(worst, pair[1] > 0 ? std::fabs(pair[1] / pair[0] - 1) : 1.0);
+        if (b + 1 < RoomDecayBandCount) {
+            lowest = std::min(lowest, k.T30);
+            highest = std::max(highest, k.T30);
+        }
+    }
+    std::printf("decay times within %.1f %% of the room's own impulse's (its T30: broadband %.2f s, %.2f..%.2f s "
+                "in the octaves)\n",
+                100 * worst, known.Bands[RoomDecayBandCount - 1].T30, lowest, highest);
     return 0;
 }
 

@@ -3,8 +3,8 @@
 #include "engine/Fft.h"
 #include "pages/AtomicWave.h"
 #include "pages/FractionalReader.h"
-#include "pages/RoomDecay.h"
 #include "pages/ImpulseCleanup.h"
+#include "pages/RoomDecay.h"
 #include "pages/SweepInverse.h"
 #include "pages/TestTone.h"
 #include "pages/TimingSpikes.h"
@@ -358,10 +358,16 @@ int32_t Recovery::Run()
     if (range.End == range.Begin)
         range = {0, length};
     // From the whole deconvolved stretch, whose end is the noise the
-    // decay's figures are judged against.
+    // decay's figures are judged against. They come with the impulse; too
+    // little memory for them leaves them out.
     RoomDecay decay;
-    const bool decayMeasured = MeasureRoomDecay(channels.data(), static_cast<uint32_t>(channels.size()), length,
-                                                range.Begin, sampleRate_, &decay);
+    bool decayMeasured = false;
+    try {
+        decayMeasured = MeasureRoomDecay(channels.data(), static_cast<uint32_t>(channels.size()), length,
+                                         range.Begin, sampleRate_, &decay);
+    } catch (const std::bad_alloc&) {
+        // The impulse goes out without them.
+    }
     FinishImpulse(channels.data(), static_cast<uint32_t>(channels.size()), range, sampleRate_);
     if (!Step())
         return RecoveryCancelled;

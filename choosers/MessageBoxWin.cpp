@@ -3,6 +3,9 @@
 #include "choosers/ChooserModule.h"
 #include "choosers/ChooserResourceIds.h"
 
+#include <cstdio>
+#include <cstring>
+
 UINT MessageStyle(UINT id)
 {
     switch (id) {
@@ -17,12 +20,16 @@ UINT MessageStyle(UINT id)
     }
 }
 
-int ShowMessage(HWND owner, UINT id)
+int ShowMessage(HWND owner, UINT id, const char* details)
 {
     if (id == 0) {
         id = IDS_RECOVERY_DONE;
     }
-    char text[512] = "";
-    LoadStringA(ChooserModule(), id, text, sizeof text);
+    char text[2048] = "";
+    LoadStringA(ChooserModule(), id, text, 512);
+    if (details && *details) {
+        const size_t used = strlen(text);
+        snprintf(text + used, sizeof text - used, "\n\n%s", details);
+    }
     return MessageBoxA(owner, text, "Halvora", MessageStyle(id));
 }

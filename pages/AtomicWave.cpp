@@ -3,8 +3,22 @@
 #include "soundfile/ByteFile.h"
 #include "soundfile/WaveReader.h"
 
+#include <filesystem>
 #include <new>
 #include <string>
+
+std::string MissingFolder(const char* path)
+{
+    try {
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        std::error_code error;
+        if (folder.empty() || std::filesystem::is_directory(folder, error))
+            return "";
+        return folder.string();
+    } catch (const std::exception&) {
+        return "";
+    }
+}
 
 int32_t WriteWaveAtomically(const char* path, const float* left, const float* right, uint32_t frames,
                             uint32_t sampleRate, uint32_t channels)

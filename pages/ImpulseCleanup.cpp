@@ -7,40 +7,11 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr uint32_t kPreRoll = 16;
-constexpr double kStartRatio = 1e-3;    // -60 dB of the peak
+constexpr double kDirectRatio = 0.1;    // -20 dB of the peak
 constexpr double kNoiseMargin = 4.0;    // +6 dB in power
 constexpr double kSilentBlock = 1e-10;  // -100 dB of the loudest block's power
 
-// One high-pass section (bilinear transform of s^2 / (s^2 + s / q + 1)).
-void HighPassSection(float* x, uint32_t count, double cutoff, double sampleRate, double q)
-{
-    const double w = 2 * kPi * cutoff / sampleRate;
-    const double alpha = std::sin(w) / (2 * q);
-    const double cosw = std::cos(w);
-    const double a0 = 1 + alpha;
-    const double b0 = (1 + cosw) / 2 / a0, b1 = -(1 + cosw) / a0, b2 = b0;
-    const double a1 = -2 * cosw / a0, a2 = (1 - alpha) / a0;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const double in = x[i];
-        const double out = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = in;
-        y2 = y1;
-        y1 = out;
-        x[i] = static_cast<float>(out);
-    }
-}
-
 }  // namespace
-
-void RemoveVeryLowFrequencies(float* x, uint32_t count, uint32_t sampleRate)
-{
-    // The two sections' q of a fourth-order Butterworth response.
-    HighPassSection(x, count, LowCutHz, sampleRate, 0.54119610);
-    HighPassSection(x, count, LowCutHz, sampleRate, 1.30656296);
-}
 
 ImpulseRange FindImpulseRange(const float* const* channels, uint32_t channelCount, uint32_t count,
                               uint32_t sampleRate)
@@ -55,11 +26,12 @@ ImpulseRange FindImpulseRange(const float* const* channels, uint32_t channelCoun
     uint32_t first = count;
     for (uint32_t c = 0; c < channelCount; ++c)
         for (uint32_t i = 0; i < first; ++i)
-            if (std::fabs(channels[c][i]) >= peak * kStartRatio) {
+            if (std::fabs(channels[c][i]) >= peak * kDirectRatio) {
                 first = i;
                 break;
             }
-    range.Begin = first > kPreRoll ? first - kPreRoll : 0;
+    const uint32_t lead = static_cast<uint32_t>(ImpulseLeadSeconds * sampleRate);
+    range.Begin = first > lead ? first - lead : 0;
 
     const uint32_t block = std::max<uint32_t>(1, sampleRate / 100);
     const uint32_t blocks = (count - range.Begin) / block;

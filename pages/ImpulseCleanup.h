@@ -1,26 +1,30 @@
-// What turns a deconvolved recording into an impulse file's samples: removing
-// very low frequencies, finding where the response starts and where it sinks
-// into the noise, and normalising.
+// What turns a deconvolved recording into an impulse file's samples: finding
+// where the response starts and where it sinks into the noise, and
+// normalising.
 #pragma once
 
 #include <cstdint>
 
+// "Remove very low frequencies": the recovery's inverse filter takes the
+// magnitude of a fourth-order Butterworth high-pass at this frequency.
 constexpr double LowCutHz = 30.0;
+// The impulse starts this long before its direct sound: the zero-phase band
+// limits of the measurement (the sweep's 20 Hz, the low cut) ring slowly on
+// both sides of every arrival, and cutting that ringing short spoils the
+// low end.
+constexpr double ImpulseLeadSeconds = 0.02;
 constexpr float ImpulsePeakLevel = 29205.0f;  // -1 dB of full scale on the 16-bit scale
-
-// A fourth-order Butterworth high-pass at LowCutHz, in place; causal, so it
-// puts nothing before the response's start.
-void RemoveVeryLowFrequencies(float* x, uint32_t count, uint32_t sampleRate);
 
 struct ImpulseRange {
     uint32_t Begin = 0;
     uint32_t End = 0;
 };
 
-// The stretch of the channels (count samples each) worth keeping: from a few
-// samples before the first one within 60 dB of the peak to the last 10 ms
-// block that stands 6 dB over the noise of the last quarter (or 100 dB under
-// the peak's block). Empty when everything is silent.
+// The stretch of the channels (count samples each) worth keeping: from
+// ImpulseLeadSeconds before the direct sound (the first sample within 20 dB
+// of the peak) to the last 10 ms block that stands 6 dB over the noise of
+// the last quarter (or 100 dB under the peak's block). Empty when
+// everything is silent.
 ImpulseRange FindImpulseRange(const float* const* channels, uint32_t channelCount, uint32_t count,
                               uint32_t sampleRate);
 

@@ -4,6 +4,7 @@
 #include "pages/AtomicWave.h"
 #include "pages/FractionalReader.h"
 #include "pages/ImpulseCleanup.h"
+#include "pages/RoomDecay.h"
 #include "pages/SweepInverse.h"
 #include "pages/TestTone.h"
 #include "pages/TimingSpikes.h"
@@ -199,6 +200,11 @@ private:
         report_.Tell(message);
         return message;
     }
+    int32_t Tell(int32_t message, const std::string& details)
+    {
+        report_.TellWithDetails(message, details);
+        return message;
+    }
     bool Step() { return report_.Progress(++done_, total_); }
 
     int32_t ReadFiles();
@@ -225,7 +231,10 @@ int32_t Recovery::ReadFiles()
     const uint32_t toneFrames = test.FrameCount;
     const uint32_t recordedFrames = recorded.FrameCount;
     const uint32_t channels = std::min<uint32_t>(recorded.Channels, 2);
-    if (test.SampleRate != recorded.SampleRate || test.SampleRate == 0 || toneFrames < test.SampleRate / 2)
+    if (test.SampleRate != recorded.SampleRate && test.SampleRate != 0)
+        return Tell(MsgRatesDiffer, request_.RecordedFile + ": " + std::to_string(recorded.SampleRate) + " Hz\n" +
+                                        request_.TestFile + ": " + std::to_string(test.SampleRate) + " Hz");
+    if (test.SampleRate == 0 || toneFrames < test.SampleRate / 2)
         return Tell(MsgNotATestFile);
     WaveClose(test);
     WaveClose(recorded);
@@ -272,7 +281,8 @@ int32_t Recovery::Deconvolve(const ToneLayout& layout, const Alignment& alignmen
     if (!context)
         return Tell(MsgOutOfMemory);
     const SweepInverse inverse(context.get(), tone_.data() + layout.SweepBegin, sweep, n, sampleRate_,
-                               TestToneLowHz, TestToneHighFraction * sampleRate_);
+                               TestToneLowHz, TestToneHighFraction * sampleRate_,
+                               request_.RemoveLowFreqs ? LowCutHz : 0.0);
     const FractionalReader reader;
     std::vector<float> buffer(n);
     impulse->assign(recording_.size(), std::vector<float>());
@@ -307,6 +317,9 @@ int32_t Recovery::Run()
         return Tell(MsgRecordedNotFound);
     if (!FileExists(request_.TestFile))
         return Tell(MsgTestFileNotFound);
+    const std::string folder = MissingFolder(request_.OutputFile.c_str());
+    if (!folder.empty())
+        return Tell(MsgOutputFolderMissing, folder);
     mode_ = request_.Mode == RecoveryFindSpikes || request_.Mode == RecoveryEdgeSpikes ? request_.Mode
                                                                                       : RecoveryNoSpikes;
     if (const int32_t failed = ReadFiles())
@@ -338,15 +351,23 @@ int32_t Recovery::Run()
 
     const uint32_t length = static_cast<uint32_t>(impulse[0].size());
     std::vector<float*> channels;
-    for (std::vector<float>& channel : impulse) {
-        if (request_.RemoveLowFreqs)
-            RemoveVeryLowFrequencies(channel.data(), length, sampleRate_);
+    for (std::vector<float>& channel : impulse)
         channels.push_back(channel.data());
-    }
     ImpulseRange range = FindImpulseRange(channels.data(), static_cast<uint32_t>(channels.size()), length,
                                           sampleRate_);
     if (range.End == range.Begin)
         range = {0, length};
+    // From the whole deconvolved stretch, whose end is the noise the
+    // decay's figures are judged against. They come with the impulse; too
+    // little memory for them leaves them out.
+    RoomDecay decay;
+    bool decayMeasured = false;
+    try {
+        decayMeasured = MeasureRoomDecay(channels.data(), static_cast<uint32_t>(channels.size()), length,
+                                         range.Begin, sampleRate_, &decay);
+    } catch (const std::bad_alloc&) {
+        // The impulse goes out without them.
+    }
     FinishImpulse(channels.data(), static_cast<uint32_t>(channels.size()), range, sampleRate_);
     if (!Step())
         return RecoveryCancelled;
@@ -356,7 +377,10 @@ int32_t Recovery::Run()
                             channels[count - 1] + range.Begin, range.End - range.Begin, sampleRate_, count) != 0)
         return Tell(MsgWriteFailed);
     Step();
-    return Tell(MsgRecovered);
+    if (!decayMeasured)
+        return Tell(MsgRecovered);
+    report_.TellWithDetails(MsgRecovered, "Decay times of the recovered impulse:\n" + RoomDecayText(decay));
+    return MsgRecovered;
 }
 
 struct MessageText {
@@ -386,6 +410,9 @@ const MessageText kTexts[] = {
                       "output file."},
     {MsgRecordedNotFound, "The specified recorded file could not be found."},
     {MsgTestFileNotFound, "The specified test file could not be found."},
+    {MsgRatesDiffer, "The recorded file and the test file have different sample rates. Record at the rate the test "
+                     "tone was written at, or write the test tone at the recording's rate."},
+    {MsgOutputFolderMissing, "The folder of the impulse output file does not exist."},
 };
 
 }  // namespace

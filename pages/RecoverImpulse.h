@@ -27,6 +27,8 @@ enum RecoveryMessage : int32_t {
     MsgNamesMissing = 64297,
     MsgRecordedNotFound = 64298,
     MsgTestFileNotFound = 64299,
+    MsgRatesDiffer = 64302,           // details: each file with its rate
+    MsgOutputFolderMissing = 64303,   // details: the folder
 };
 
 // The recovery modes, which are also the page's radio button ids.
@@ -43,6 +45,14 @@ class RecoveryReport {
 public:
     // An information message, or MsgRecovered.
     virtual void Tell(int32_t message) = 0;
+    // The same with a paragraph of its own after the text: the files and
+    // rates that differ, the decay times of the recovered impulse. A report
+    // that shows only the message's text leaves it out.
+    virtual void TellWithDetails(int32_t message, const std::string& details)
+    {
+        (void)details;
+        Tell(message);
+    }
     // A spike question (MsgFirstSpikeLow, MsgSecondSpikeLow, MsgSpikesMisaligned).
     virtual RecoveryAnswer Ask(int32_t message) = 0;
     // Between units of work, done of total; false cancels the recovery.

@@ -12,6 +12,11 @@ void RecoveryPageReport::Tell(int32_t message) {
     ShowMessage(owner_, static_cast<UINT>(message));
 }
 
+void RecoveryPageReport::TellWithDetails(int32_t message, const std::string& details) {
+    CloseProgress();
+    ShowMessage(owner_, static_cast<UINT>(message), details.c_str());
+}
+
 RecoveryAnswer RecoveryPageReport::Ask(int32_t message) {
     CloseProgress();
     switch (ShowMessage(owner_, static_cast<UINT>(message))) {

@@ -15,6 +15,7 @@ public:
     RecoveryPageReport& operator=(const RecoveryPageReport&) = delete;
 
     void Tell(int32_t message) override;
+    void TellWithDetails(int32_t message, const std::string& details) override;
     RecoveryAnswer Ask(int32_t message) override;
     bool Progress(uint32_t done, uint32_t total) override;
 

@@ -28,10 +28,19 @@ double Weight(double f, double lowHz, double highHz)
     return kInBand + (1.0 - kInBand) * rise;
 }
 
+// |H(f)| of a fourth-order Butterworth high-pass at cutoff; with zero
+// phase nothing above the cutoff turns, unlike the recursive filter.
+double HighPassMagnitude(double f, double cutoff)
+{
+    if (cutoff <= 0)
+        return 1.0;
+    return f > 0 ? 1.0 / std::sqrt(1.0 + std::pow(cutoff / f, 8)) : 0.0;
+}
+
 }  // namespace
 
 SweepInverse::SweepInverse(FftContext* context, const float* sweep, uint32_t count, uint32_t n,
-                           uint32_t sampleRate, double lowHz, double highHz)
+                           uint32_t sampleRate, double lowHz, double highHz, double lowCutHz)
     : context_(context), n_(n), inverse_(n, 0.0f)
 {
     std::copy(sweep, sweep + std::min(count, n), inverse_.begin());
@@ -57,7 +66,10 @@ SweepInverse::SweepInverse(FftContext* context, const float* sweep, uint32_t cou
     const double mean = bandBins ? bandPower / bandBins : 1.0;
 
     // Forward(h) = Y / X / n for the unscaled inverse transform that Apply uses.
-    auto divide = [&](uint32_t k) { return 1.0 / (n_ * (power[k] + mean * Weight(k * binHz, lowHz, highHz))); };
+    auto divide = [&](uint32_t k) {
+        const double f = k * binHz;
+        return HighPassMagnitude(f, lowCutHz) / (n_ * (power[k] + mean * Weight(f, lowHz, highHz)));
+    };
     inverse_[0] = static_cast<float>(inverse_[0] * divide(0));
     inverse_[1] = static_cast<float>(inverse_[1] * divide(bins));
     for (uint32_t k = 1; k < bins; ++k) {

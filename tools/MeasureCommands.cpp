@@ -1,5 +1,6 @@
 #include "tools/MeasureCommands.h"
 
+#include "pages/AtomicWave.h"
 #include "pages/RecoverImpulse.h"
 #include "pages/TestTone.h"
 #include "tools/ProgressLine.h"
@@ -12,6 +13,11 @@
 #include <vector>
 
 namespace {
+
+// The rates a tone is written at: the recovery works at any rate the tone
+// and the recording share; beyond 192 kHz a long sweep outgrows its transform.
+constexpr long kLowestRate = 8000;
+constexpr long kHighestRate = 192000;
 
 struct MeasureOptions {
     std::string ToneOutput;  // --test-tone
@@ -86,8 +92,8 @@ bool ParseMeasureOptions(int argc, const char* const* argv, MeasureOptions* opti
             options->ToneFile = value;
         } else if (name == "rate") {
             const long rate = std::strtol(value.c_str(), &end, 10);
-            if (*end || (rate != 44100 && rate != 48000)) {
-                *message = "--rate: '" + value + "' is neither 44100 nor 48000";
+            if (*end || rate < kLowestRate || rate > kHighestRate) {
+                *message = "--rate: '" + value + "' is not a whole number of Hz from 8000 to 192000";
                 return false;
             }
             options->Rate = static_cast<uint32_t>(rate);
@@ -147,6 +153,16 @@ public:
         progress_.reset();
         std::fprintf(stderr, "%s: %s\n", program_, OneLine(message).c_str());
     }
+    // The success message's details are results: they go to stdout with
+    // what was written; a failure's go to stderr with its message.
+    void TellWithDetails(int32_t message, const std::string& details) override {
+        Tell(message);
+        if (message == MsgRecovered)
+            results_ = details;
+        else
+            std::fprintf(stderr, "%s\n", details.c_str());
+    }
+    const std::string& Results() const { return results_; }
     RecoveryAnswer Ask(int32_t message) override {
         progress_.reset();
         static const char* const names[] = {"yes", "no", "cancel"};
@@ -169,6 +185,7 @@ private:
     const char* program_;
     RecoveryAnswer answer_;
     std::unique_ptr<ProgressLine> progress_;
+    std::string results_;
 };
 
 }  // namespace
@@ -190,17 +207,20 @@ bool AsksForHelp(int argc, const char* const* argv) {
 
 std::string MeasureUsage(const char* program) {
     const std::string p = program;
-    return "usage: " + p + " --test-tone OUT.wav [--rate 44100|48000] [--length S] [--channels 1|2]\n" +
+    return "usage: " + p + " --test-tone OUT.wav [--rate HZ] [--length S] [--channels 1|2]\n" +
            "       " + p + " --recover RECORDED.wav --test-tone-file TONE.wav [--mode auto|exact|none]\n" +
            "              [--remove-low-freqs] [--answer yes|no|cancel] OUT.wav\n"
            "--test-tone writes the tone to play in the room: a timing spike, 2 s of silence,\n"
            "  a sweep from 20 Hz to 0.45 of the rate of --length seconds (1..60) [10], 2 s of\n"
-           "  silence and a second spike; 16-bit, --rate [48000], --channels [1].\n"
-           "--recover turns a recording of the tone into the room's impulse (a 16-bit WAVE file):\n"
+           "  silence and a second spike; 16-bit, --rate 8000..192000 [48000], --channels [1].\n"
+           "  Record it at the rate it was written at.\n"
+           "--recover turns a recording of the tone into the room's impulse (a 16-bit WAVE file\n"
+           "  from 20 ms before the direct sound) and prints its decay times (EDT, T20, T30 per\n"
+           "  octave from 125 Hz to 8 kHz and broadband):\n"
            "  --mode auto    the spikes are found, the first within the recording's first second [auto]\n"
            "  --mode exact   the recording is trimmed to the spikes: its first and last samples\n"
            "  --mode none    no spikes: the tone starts at the recording's start\n"
-           "  --remove-low-freqs  remove what lies below 30 Hz\n"
+           "  --remove-low-freqs  remove what lies below 30 Hz, with zero phase\n"
            "  --answer       how the questions about doubtful spikes are answered [no]\n"
            "  -h, --help     this text\n"
            "Exit status: 0 written, 1 failed or cancelled (nothing written), 2 bad command line.\n";
@@ -218,6 +238,12 @@ int MeasureToolMain(int argc, const char* const* argv, const char* program) {
         return 2;
     }
     if (!options.ToneOutput.empty()) {
+        const std::string folder = MissingFolder(options.ToneOutput.c_str());
+        if (!folder.empty()) {
+            std::fprintf(stderr, "%s: %s: the folder %s does not exist\n", program, options.ToneOutput.c_str(),
+                         folder.c_str());
+            return 1;
+        }
         if (WriteTestTone(options.ToneOutput.c_str(), options.Rate, options.Length, options.Channels) != 0) {
             std::fprintf(stderr, "%s: %s: cannot write the test tone\n", program, options.ToneOutput.c_str());
             return 1;
@@ -235,5 +261,6 @@ int MeasureToolMain(int argc, const char* const* argv, const char* program) {
     TextReport report(program, options.Answer);
     if (RecoverImpulse(request, report) != MsgRecovered) return 1;
     std::printf("wrote %s: recovered impulse\n", options.Output.c_str());
+    if (!report.Results().empty()) std::printf("%s\n", report.Results().c_str());
     return 0;
 }

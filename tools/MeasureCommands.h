@@ -1,6 +1,6 @@
 // The render tool's measurement commands: writing the test tone to play in a
 // room, and recovering the room's impulse from a recording of it.
-//   <program> --test-tone OUT.wav [--rate 44100|48000] [--length S] [--channels 1|2]
+//   <program> --test-tone OUT.wav [--rate 8000..192000] [--length S] [--channels 1|2]
 //   <program> --recover RECORDED.wav --test-tone-file TONE.wav [--mode auto|exact|none]
 //             [--remove-low-freqs] [--answer yes|no|cancel] OUT.wav
 #pragma once

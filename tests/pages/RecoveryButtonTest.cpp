@@ -48,7 +48,7 @@ std::string AnswerMessageBox(int button) {
     for (int i = 0; i < 6000; ++i) {
         const HWND box = FindOurMessageBox();
         if (box) {
-            char text[512] = "";
+            char text[2048] = "";
             GetDlgItemTextA(box, kMessageText, text, sizeof text);
             PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
             for (int j = 0; j < 6000 && IsWindow(box); ++j) Sleep(10);
@@ -63,6 +63,16 @@ std::string AnswerMessageBox(int button) {
 bool NoMessageBox() {
     Sleep(500);
     return FindOurMessageBox() == nullptr;
+}
+
+// The success message, followed by the decay figures of the impulse.
+void ExpectRecovered(const std::string& text) {
+    EXPECT_EQ(text.rfind(std::string(RecoveryMessageText(MsgRecovered)) +
+                             "\n\nDecay times of the recovered impulse:\n125 Hz: EDT ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("\nBroadband: EDT "), std::string::npos) << text;
 }
 
 void ClickRecover(HWND page) {
@@ -115,7 +125,7 @@ TEST(RecoveryButton, RecoversFromTheRecordingAndAnswersTheSpikeQuestions) {
     control->SetRecordedFile(loopback.c_str());
     control->SetRecoveryMode(RecoveryEdgeSpikes);
     ClickRecover(page);
-    EXPECT_EQ(AnswerMessageBox(IDOK), RecoveryMessageText(MsgRecovered));
+    ExpectRecovered(AnswerMessageBox(IDOK));
     EXPECT_TRUE(wavefixtures::Exists(output));
     ASSERT_TRUE(DeleteFileA(output.c_str()));
 
@@ -128,7 +138,7 @@ TEST(RecoveryButton, RecoversFromTheRecordingAndAnswersTheSpikeQuestions) {
     EXPECT_FALSE(wavefixtures::Exists(output));
     ClickRecover(page);
     EXPECT_EQ(AnswerMessageBox(IDNO), RecoveryMessageText(MsgFirstSpikeLow));
-    EXPECT_EQ(AnswerMessageBox(IDOK), RecoveryMessageText(MsgRecovered));
+    ExpectRecovered(AnswerMessageBox(IDOK));
     EXPECT_TRUE(wavefixtures::Exists(output));
     EXPECT_TRUE(frame.Close());
 }

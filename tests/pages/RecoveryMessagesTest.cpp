@@ -156,7 +156,7 @@ const MessageCase kCases[] = {
          r.TestFile = d.Path("tone16k.wav");
          ASSERT_EQ(WriteTestTone(r.TestFile.c_str(), 2 * kRate, 1.0, 1), 0);
      },
-     {}, {"tell 64287"}},
+     {}, {"tell 64302"}},
     {"BareSweepWithSpikeMode", 1505,
      [](const Scene& s, auto& d, auto& r) {
          r.TestFile = d.Path("sweep.wav");
@@ -186,7 +186,7 @@ const MessageCase kCases[] = {
      },
      {}, {"tell 64285"}},
     {"OutputFolderMissing", 1504, [](auto&, auto& d, auto& r) { r.OutputFile = d.Path("missing/impulse.wav"); }, {},
-     {"tell 64286"}},
+     {"tell 64303"}},
     {"Recovered", 1504, [](auto&, auto&, auto&) {}, {}, {"tell 64292"}},
     {"FirstSpikeLowUsed", 1504,
      [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(s.lowSpike, 1), kRate); },
@@ -295,7 +295,7 @@ TEST(RecoveryOutput, AFailedRecoveryKeepsTheEarlierImpulse)
 TEST(RecoveryOutput, EveryMessageHasItsText)
 {
     for (int32_t id : {64284, 64285, 64286, 64287, 64288, 64289, 64290, 64291, 64292, 64293, 64294, 64296, 64297,
-                       64298, 64299})
+                       64298, 64299, 64302, 64303})
         EXPECT_GT(std::string(RecoveryMessageText(id)).size(), 20u) << id;
     EXPECT_STREQ(RecoveryMessageText(64289), "The end spike was not found.");
     EXPECT_STREQ(RecoveryMessageText(64295), "");

@@ -126,18 +126,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, RecoveryQuality,
                                            QualityCase{RecoveryFindSpikes, true, kNoiseRms, -30},
                                            QualityCase{RecoveryEdgeSpikes, true, kNoiseRms, -30}));
 
-// The magnitude of x at f Hz.
-double Magnitude(const Signal& x, double f)
+// The spectrum of x at f Hz.
+std::complex<double> At(const Signal& x, double f)
 {
     std::complex<double> sum = 0;
     for (size_t i = 0; i < x.size(); ++i)
         sum += x[i] * std::polar(1.0, -2 * kPi * f * double(i) / kRate);
-    return std::abs(sum);
+    return sum;
 }
 
-// A fourth-order Butterworth high-pass at 30 Hz: -7.2 dB at 25 Hz against
-// 1 kHz, nothing at 200 Hz. The room is a plain delay, so that the
-// responses' magnitudes are smooth.
+// The magnitude of a fourth-order Butterworth high-pass at 30 Hz, with zero
+// phase: -7.2 dB at 25 Hz against 1 kHz, nothing at 200 Hz, and no phase
+// turned at 100 Hz (the recursive filter turns it by 45 degrees). The room
+// is a plain delay, so that the responses' magnitudes are smooth.
 TEST(RecoveryLowCut, RemovesOnlyTheVeryLowFrequencies)
 {
     const Scene& scene = TheScene();
@@ -164,15 +165,18 @@ TEST(RecoveryLowCut, RemovesOnlyTheVeryLowFrequencies)
         ASSERT_EQ(RecoverImpulse(request, report), MsgRecovered);
         impulses.push_back(ReadChannel(request.OutputFile));
     }
-    auto change = [&](double f) {
-        return 20 * std::log10(Magnitude(impulses[1], f) / Magnitude(impulses[0], f) /
-                               (Magnitude(impulses[1], 1000) / Magnitude(impulses[0], 1000)));
-    };
+    auto ratio = [&](double f) { return At(impulses[1], f) / At(impulses[0], f); };
+    auto change = [&](double f) { return 20 * std::log10(std::abs(ratio(f)) / std::abs(ratio(1000))); };
     const double expected = -10 * std::log10(1 + std::pow(30.0 / 25.0, 8));
-    EXPECT_NEAR(change(25), expected, 0.5);
-    // The plain impulse's start is trimmed within the slow ringing of its low
-    // band edge, which leaves a trace of a tenth of a dB higher up.
+    // Both impulses start 20 ms before the direct sound, within the slow
+    // ringing of the filter and of the sweep's low band edge, which moves
+    // the magnitude there by some tenths of a dB.
+    EXPECT_NEAR(change(25), expected, 1.0);
     EXPECT_NEAR(change(200), 0, 0.25);
+    // The phase of each against the other, less the share of any whole
+    // samples between their starts (a tenth of that at 1 kHz).
+    const double turned = std::arg(ratio(100)) - std::arg(ratio(1000)) / 10;
+    EXPECT_NEAR(turned * 180 / kPi, 0, 2.0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/RecoverImpulse.h"
 #include "soundfile/WaveReader.h"
 #include "tests/soundfile/WaveFixtures.h"
 
@@ -81,7 +82,9 @@ TEST(MeasureCommands, ReportFailuresAndBadCommandLines) {
     EXPECT_FALSE(wavefixtures::Exists(out));
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--test-tone", out, "--rate", "22050"},
+        {"--test-tone", out, "--rate", "4000"},
+        {"--test-tone", out, "--rate", "96k"},
+        {"--test-tone", out, "--rate", "384000"},
         {"--test-tone", out, "--length", "0.5"},
         {"--test-tone", out, "--channels", "3"},
         {"--test-tone", out, "extra.wav"},
@@ -101,4 +104,38 @@ TEST(MeasureCommands, ReportFailuresAndBadCommandLines) {
         EXPECT_NE(run.Err.find("usage:"), std::string::npos);
         EXPECT_FALSE(wavefixtures::Exists(out));
     }
+}
+
+// Any rate from 8 to 192 kHz: a 96 kHz tone recorded at 96 kHz recovers, and
+// the figures of its decay follow what was written. A recording at another
+// rate names both files and both rates; an output in a missing folder names
+// the folder, for both commands, and nothing is written.
+TEST(MeasureCommands, SayWhichRatesAndFoldersWork) {
+    wavefixtures::ScratchDir dir;
+    const std::string tone = dir.Path("tone96.wav");
+    Outcome run = Measure({"--test-tone", tone, "--rate", "96000", "--length", "1"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const std::string impulse = dir.Path("impulse.wav");
+    run = Measure({"--recover", tone, "--test-tone-file", tone, impulse});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out.rfind("wrote " + impulse + ": recovered impulse\nDecay times of the recovered impulse:\n125 Hz: ", 0),
+              0u)
+        << run.Out;
+    EXPECT_NE(run.Out.find("\nBroadband: EDT "), std::string::npos) << run.Out;
+
+    const std::string tone48 = dir.Path("tone48.wav");
+    ASSERT_EQ(Measure({"--test-tone", tone48, "--length", "1"}).Exit, 0);
+    run = Measure({"--recover", tone, "--test-tone-file", tone48, dir.Path("mixed.wav")});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, "kvrender: " + std::string(RecoveryMessageText(MsgRatesDiffer)) + "\n" + tone + ": 96000 Hz\n" +
+                           tone48 + ": 48000 Hz\n");
+    EXPECT_FALSE(wavefixtures::Exists(dir.Path("mixed.wav")));
+
+    const std::string missing = dir.Path("no such folder");
+    run = Measure({"--recover", tone, "--test-tone-file", tone, missing + "/impulse.wav"});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, "kvrender: The folder of the impulse output file does not exist.\n" + missing + "\n");
+    run = Measure({"--test-tone", missing + "/tone.wav"});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, "kvrender: " + missing + "/tone.wav: the folder " + missing + " does not exist\n");
 }

@@ -142,29 +142,46 @@ void Activate(LV2_Handle instance) {
     if (h.LatencyPort != nullptr) *h.LatencyPort = float(h.Kit->Latency);
 }
 
+// The events of a sequence one after the other. Some hosts (jalv 1.6) give a
+// buffer 4 bytes off the 8-byte alignment of LV2_Atom_Event: its 64-bit
+// time is never read as a member here, and the atoms behind it need only 4.
+template <typename Visit>
+void ForEachEventBody(const LV2_Atom_Sequence* sequence, Visit visit) {
+    const uint8_t* body = reinterpret_cast<const uint8_t*>(&sequence->body);
+    const uint8_t* end = body + sequence->atom.size;
+    const uint8_t* event = body + sizeof(LV2_Atom_Sequence_Body);
+    constexpr size_t TimeBytes = sizeof(int64_t);
+    while (event + TimeBytes + sizeof(LV2_Atom) <= end) {
+        const LV2_Atom* atom = reinterpret_cast<const LV2_Atom*>(event + TimeBytes);
+        if (event + TimeBytes + sizeof(LV2_Atom) + atom->size > end) break;
+        visit(atom);
+        event += TimeBytes + lv2_atom_pad_size(sizeof(LV2_Atom) + atom->size);
+    }
+}
+
 // patch:Set of the impulse, patch:Get of it.
 void ReadMessages(Halvora& h) {
     if (h.ControlPort == nullptr) return;
     const PluginUris& u = h.Uris;
-    LV2_ATOM_SEQUENCE_FOREACH(h.ControlPort, event) {
-        if (event->body.type != u.AtomObject && event->body.type != u.AtomBlank) continue;
-        const LV2_Atom_Object* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+    ForEachEventBody(h.ControlPort, [&](const LV2_Atom* atom) {
+        if (atom->type != u.AtomObject && atom->type != u.AtomBlank) return;
+        const LV2_Atom_Object* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
         if (object->body.otype == u.PatchGet) {
             h.AnnouncePath = true;
-            continue;
+            return;
         }
-        if (object->body.otype != u.PatchSet) continue;
+        if (object->body.otype != u.PatchSet) return;
         const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
         lv2_atom_object_get(object, u.PatchProperty, &property, u.PatchValue, &value, 0);
         if (property == nullptr || property->type != u.AtomUrid ||
             reinterpret_cast<const LV2_Atom_URID*>(property)->body != u.Impulse) {
-            continue;
+            return;
         }
-        if (value == nullptr || value->type != u.AtomPath) continue;
+        if (value == nullptr || value->type != u.AtomPath) return;
         const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
         SetImpulsePath(h, path, strnlen(path, value->size));
-    }
+    });
 }
 
 void WriteAnnouncement(Halvora& h) {

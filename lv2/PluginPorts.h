@@ -7,12 +7,11 @@
 
 #include <cstdint>
 
-// The plug-in URIs and the parameters hosts set by patch messages.
+// The plug-in URIs and the parameter hosts set by patch messages.
 #define KV_LV2_URI "urn:korventa:halvora"
 #define KV_LV2_STEREO_URI KV_LV2_URI ":stereo"
 #define KV_LV2_MONO_URI KV_LV2_URI ":mono"
 #define KV_LV2_IMPULSE_URI KV_LV2_URI "#impulse"
-#define KV_LV2_PRESET_URI KV_LV2_URI "#preset"
 
 struct PluginPorts {
     uint32_t Channels;

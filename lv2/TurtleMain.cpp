@@ -67,7 +67,7 @@ void WritePlugin(std::ostream& out, const char* uri, const char* name, uint32_t 
         << "    lv2:requiredFeature urid:map ;\n"
         << "    lv2:optionalFeature work:schedule , state:mapPath , log:log ;\n"
         << "    lv2:extensionData work:interface , state:interface ;\n"
-        << "    patch:writable <" KV_LV2_IMPULSE_URI "> , <" KV_LV2_PRESET_URI "> ;\n"
+        << "    patch:writable <" KV_LV2_IMPULSE_URI "> ;\n"
         << "    lv2:port\n";
     const char* const sides[2][2] = {{"l", "left"}, {"r", "right"}};
     for (int output = 0; output < 2; ++output) {
@@ -122,10 +122,7 @@ std::string Description() {
     out << Prefixes
         << "<" KV_LV2_URI ">\n    a doap:Project ;\n    doap:name \"korventa\" .\n\n"
         << "<" KV_LV2_IMPULSE_URI ">\n    a lv2:Parameter ;\n    rdfs:label \"Impulse\" ;\n"
-        << "    rdfs:comment \"The impulse response, a WAVE file.\" ;\n    rdfs:range atom:Path .\n\n"
-        << "<" KV_LV2_PRESET_URI ">\n    a lv2:Parameter ;\n    rdfs:label \"Halvora preset\" ;\n"
-        << "    rdfs:comment \"A Halvora preset file (.kvp): its settings and its packaged impulse.\" ;\n"
-        << "    rdfs:range atom:Path .\n\n";
+        << "    rdfs:comment \"The impulse response, a WAVE file.\" ;\n    rdfs:range atom:Path .\n\n";
     WritePlugin(out, KV_LV2_STEREO_URI, "Halvora", 2);
     WritePlugin(out, KV_LV2_MONO_URI, "Halvora Mono", 1);
     return out.str();

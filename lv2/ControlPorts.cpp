@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-const ControlPortSpec ControlPorts[] = {
+const ControlPortSpec ControlPorts[ControlPortCount] = {
     {"dry_level", "Dry level", &ConvoParams::DryLevel, LevelRange, 10, PortUnit::Decibels, PortKind::Continuous,
      false, "Off"},
     {"wet_level", "Wet level", &ConvoParams::WetLevel, LevelRange, 10, PortUnit::Decibels, PortKind::Continuous,
@@ -30,7 +30,6 @@ const ControlPortSpec ControlPorts[] = {
     {"high_shelf_gain", "High shelf gain", &ConvoParams::HighShelfGain, ShelfGainRange, 10, PortUnit::Decibels,
      PortKind::Continuous, false, nullptr},
 };
-const size_t ControlPortCount = sizeof(ControlPorts) / sizeof(ControlPorts[0]);
 
 int32_t RecordValue(const ControlPortSpec& spec, float value) {
     // A host may send anything: NaN counts as 0, infinities as the ends.

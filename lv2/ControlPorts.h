@@ -29,8 +29,8 @@ struct ControlPortSpec {
     const char* OffLabel;  // the label of the range's minimum, or null
 };
 
-extern const ControlPortSpec ControlPorts[];
-extern const size_t ControlPortCount;
+constexpr size_t ControlPortCount = 13;
+extern const ControlPortSpec ControlPorts[ControlPortCount];
 
 // The record value of a port's value: scaled, rounded to the nearest step
 // and clamped to the field's range.

@@ -51,7 +51,7 @@ struct Halvora {
     PluginUris Uris{};
     LV2_Atom_Forge Forge{};
 
-    const float* Controls[16] = {};
+    const float* Controls[ControlPortCount] = {};
     float* LatencyPort = nullptr;
     const LV2_Atom_Sequence* ControlPort = nullptr;
     LV2_Atom_Sequence* NotifyPort = nullptr;
@@ -61,6 +61,9 @@ struct Halvora {
     ConvoParams Settings{};  // the ports and the impulse path; audio thread
     PublishedPath SavedPath;
     std::unique_ptr<EngineKit> Kit;
+    // A replaced kit the worker's queue had no room to free; no new kit is
+    // asked for until it has gone to the worker.
+    std::unique_ptr<EngineKit> Retired;
     OutputLevels Levels;
     bool BuildInFlight = false;
     // Settings whose build failed are not asked for again until they change.
@@ -68,8 +71,6 @@ struct Halvora {
     ConvoParams FailedSettings{};
     bool AnnouncePath = false;
 };
-
-static_assert(sizeof(Halvora::Controls) / sizeof(float*) >= 13, "one pointer per control port");
 
 void SetImpulsePath(Halvora& h, const char* path, size_t length) {
     if (length >= ConvoPathBytes) {
@@ -218,7 +219,16 @@ private:
 #endif
 };
 
+// Hands a replaced kit to the worker, which frees it; false when its queue is full.
+bool RetireKit(Halvora& h, std::unique_ptr<EngineKit>& kit) {
+    WorkRequest request{WorkKind::Free, ConvoParams{}, kit.get()};
+    if (h.Schedule->schedule_work(h.Schedule->handle, sizeof request, &request) != LV2_WORKER_SUCCESS) return false;
+    kit.release();
+    return true;
+}
+
 void AskForKit(Halvora& h) {
+    if (h.Retired && !RetireKit(h, h.Retired)) return;
     if (h.BuildInFlight || !NeedsNewKit(h.Kit->Built, h.Settings)) return;
     if (h.LastBuildFailed && !NeedsNewKit(h.FailedSettings, h.Settings)) return;
     if (h.Schedule == nullptr) {
@@ -276,13 +286,9 @@ LV2_Worker_Status WorkResponse(LV2_Handle instance, uint32_t size, const void* d
         return LV2_WORKER_SUCCESS;
     }
     h.LastBuildFailed = false;
-    WorkRequest release{WorkKind::Free, ConvoParams{}, h.Kit.release()};
+    std::unique_ptr<EngineKit> old = std::move(h.Kit);
     h.Kit.reset(reply.Kit);
-    if (h.Schedule->schedule_work(h.Schedule->handle, sizeof release, &release) != LV2_WORKER_SUCCESS) {
-        // The worker's queue is full: keep the old kit for cleanup rather
-        // than free it here.
-        delete release.Kit;
-    }
+    if (!RetireKit(h, old)) h.Retired = std::move(old);
     h.AnnouncePath = true;
     return LV2_WORKER_SUCCESS;
 }

@@ -6,7 +6,8 @@
 # Fails when jalv does not start or stop cleanly, when the latency it
 # reports is not the impulse's, or when JACK reports the client late.
 set -u
-lv2_path=$1 period=$2 seconds=$3
+lv2_path=$(cd "$1" && pwd) || exit 1  # lilv needs it absolute
+period=$2 seconds=$3
 shift 3
 preload="$*"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv-jalv.XXXXXX") || exit 1

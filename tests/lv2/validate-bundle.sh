@@ -4,7 +4,7 @@
 # index, symbol, minimum, maximum and default of every port of both variants.
 #   validate-bundle.sh LV2_PATH_DIR
 set -u
-lv2_path=$1
+lv2_path=$(cd "$1" && pwd) || exit 1  # lilv needs it absolute
 bundle="$lv2_path/korventa.lv2"
 fail=0
 

@@ -52,11 +52,14 @@ jalv_cpu() {
     shift 2
     rm -f "$work/commands"
     mkfifo "$work/commands"
-    JACK_DEFAULT_SERVER="$server" LV2_PATH="$PWD/build/bench/lv2-path" \
+    JACK_DEFAULT_SERVER="$server" LV2_PATH="$PWD/build/bench/lv2-path:/usr/lib/lv2" \
         jalv -n "$name" -x "$@" < "$work/commands" > "$work/jalv.log" 2>&1 &
     jalv_pid=$!
     exec 3> "$work/commands"
     sleep 2  # loaded, the impulse prepared, running
+    if [ ! -e "/proc/$jalv_pid/stat" ]; then
+        echo "jalv with $label did not run:"; cat "$work/jalv.log"; return 1
+    fi
     before=$(ticks "$jalv_pid")
     sleep "$seconds"
     after=$(ticks "$jalv_pid")

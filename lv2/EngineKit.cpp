@@ -78,6 +78,8 @@ std::unique_ptr<EngineKit> BuildEngineKit(const ConvoParams& settings, uint32_t 
         for (uint32_t c = 0; c < channels; ++c) {
             kit->WetDelay[c].Build(longest);
             kit->DryDelay[c].Build(kit->Latency + longest);
+            kit->Wet1[c].assign(KitChunkFrames, 0.0f);
+            kit->Dry1[c].assign(KitChunkFrames, 0.0f);
         }
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -142,23 +144,31 @@ void RunChunk(EngineKit& kit, size_t wetDelay, size_t dryDelay, const float* con
         std::copy(engineIn + size_t(fed) * channels, engineIn + size_t(fed + 1) * channels, engineIn);
     }
 
-    float wet[2] = {0.0f, 0.0f};
-    for (uint32_t i = 0; i < frames; ++i) {
-        // Should the engine ever fall short, silence keeps the timing.
-        if (kit.Wet.Frames() > 0) {
-            kit.Wet.Pop(wet);
-        } else {
-            wet[0] = wet[1] = 0.0f;
+    // The engine keeps a block ahead: the queue always holds this chunk.
+    float* wet[2] = {kit.Wet1[0].data(), channels == 2 ? kit.Wet1[1].data() : nullptr};
+    float* dry[2] = {kit.Dry1[0].data(), channels == 2 ? kit.Dry1[1].data() : nullptr};
+    const size_t queued = std::min<size_t>(frames, kit.Wet.Frames());
+    kit.Wet.PopPlanar(wet, queued);
+    for (uint32_t c = 0; c < channels; ++c) {
+        std::fill(wet[c] + queued, wet[c] + frames, 0.0f);
+        kit.WetDelay[c].Process(wet[c], wet[c], frames, wetDelay);
+        kit.DryDelay[c].Process(in[c], dry[c], frames, dryDelay);
+    }
+    if (levels.Dry.Settled() && levels.Wet.Settled()) {
+        const float dryGain = levels.Dry.Target();
+        const float wetGain = levels.Wet.Target();
+        for (uint32_t c = 0; c < channels; ++c) {
+            const float* w = wet[c];
+            const float* d = dry[c];
+            float* o = out[c];
+            for (uint32_t i = 0; i < frames; ++i) o[i] = wetGain * w[i] + dryGain * d[i];
         }
+        return;
+    }
+    for (uint32_t i = 0; i < frames; ++i) {
         const float dryGain = levels.Dry.Next();
         const float wetGain = levels.Wet.Next();
-        float x[2];
-        for (uint32_t c = 0; c < channels; ++c) x[c] = in[c][i];
-        for (uint32_t c = 0; c < channels; ++c) {
-            const float w = kit.WetDelay[c].Process(wet[c], wetDelay);
-            const float d = kit.DryDelay[c].Process(x[c], dryDelay);
-            out[c][i] = wetGain * w + dryGain * d;
-        }
+        for (uint32_t c = 0; c < channels; ++c) out[c][i] = wetGain * wet[c][i] + dryGain * dry[c][i];
     }
 }
 

@@ -38,6 +38,7 @@ struct EngineKit {
     FrameRing Wet;                 // the engine's output, behind a block of silence
     DelayLine WetDelay[2];
     DelayLine DryDelay[2];  // the block latency and the response delay
+    std::vector<float> Wet1[2], Dry1[2];  // one chunk of each channel, delayed
     // At the halved processing rate the engine takes frames in pairs: an odd
     // frame waits for the next call.
     bool Carried = false;

@@ -35,14 +35,15 @@ public:
         }
         count_ += n * channels_;
     }
-    // One frame into out (channels samples); the queue must not be empty.
-    void Pop(float* out) {
+    // n frames (at most Frames()) into one buffer per channel.
+    void PopPlanar(float* const* out, size_t n) {
         const size_t size = samples_.size();
-        for (uint32_t c = 0; c < channels_; ++c) {
-            out[c] = samples_[read_];
-            read_ = read_ + 1 == size ? 0 : read_ + 1;
+        for (size_t i = 0; i < n; ++i) {
+            for (uint32_t c = 0; c < channels_; ++c) out[c][i] = samples_[read_ + c];
+            read_ += channels_;
+            if (read_ == size) read_ = 0;
         }
-        count_ -= channels_;
+        count_ -= n * channels_;
     }
 
 private:

@@ -52,6 +52,9 @@ struct Halvora {
     LV2_Atom_Forge Forge{};
 
     const float* Controls[ControlPortCount] = {};
+    float LastControls[ControlPortCount] = {};
+    // The settings are read again: a message, a new kit, a retry.
+    bool Recheck = true;
     float* LatencyPort = nullptr;
     const LV2_Atom_Sequence* ControlPort = nullptr;
     LV2_Atom_Sequence* NotifyPort = nullptr;
@@ -81,6 +84,7 @@ void SetImpulsePath(Halvora& h, const char* path, size_t length) {
     h.Settings.ImpulseFile[length] = '\0';
     h.SavedPath.Publish(h.Settings.ImpulseFile);
     h.AnnouncePath = true;
+    h.Recheck = true;
 }
 
 // Builds the kit the settings need at once; only off the audio thread.
@@ -94,6 +98,20 @@ void BuildNow(Halvora& h) {
 }
 
 void ReadControls(Halvora& h) { ApplyControls(h.Controls, &h.Settings); }
+
+// Whether a control port has another value than at the last look.
+bool ControlsMoved(Halvora& h) {
+    bool moved = false;
+    for (size_t i = 0; i < ControlPortCount; ++i) {
+        if (h.Controls[i] == nullptr) continue;
+        const float v = *h.Controls[i];
+        if (std::memcmp(&v, &h.LastControls[i], sizeof v) != 0) {
+            h.LastControls[i] = v;
+            moved = true;
+        }
+    }
+    return moved;
+}
 
 LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char*, const LV2_Feature* const* features) {
     std::unique_ptr<Halvora> h(new (std::nothrow) Halvora);
@@ -140,6 +158,7 @@ void Activate(LV2_Handle instance) {
     ResetEngineKit(*h.Kit);
     h.Levels.Dry.Set(LevelToGain(h.Settings.DryLevel));
     h.Levels.Wet.Set(LevelToGain(h.Settings.WetLevel));
+    h.Recheck = true;
     if (h.LatencyPort != nullptr) *h.LatencyPort = float(h.Kit->Latency);
 }
 
@@ -227,8 +246,13 @@ bool RetireKit(Halvora& h, std::unique_ptr<EngineKit>& kit) {
     return true;
 }
 
+// Asks the worker for the kit the settings need; leaves Recheck set when it
+// must try again.
 void AskForKit(Halvora& h) {
-    if (h.Retired && !RetireKit(h, h.Retired)) return;
+    if (h.Retired && !RetireKit(h, h.Retired)) {
+        h.Recheck = true;
+        return;
+    }
     if (h.BuildInFlight || !NeedsNewKit(h.Kit->Built, h.Settings)) return;
     if (h.LastBuildFailed && !NeedsNewKit(h.FailedSettings, h.Settings)) return;
     if (h.Schedule == nullptr) {
@@ -239,6 +263,8 @@ void AskForKit(Halvora& h) {
     WorkRequest request{WorkKind::Build, h.Settings, nullptr};
     if (h.Schedule->schedule_work(h.Schedule->handle, sizeof request, &request) == LV2_WORKER_SUCCESS) {
         h.BuildInFlight = true;
+    } else {
+        h.Recheck = true;
     }
 }
 
@@ -246,10 +272,14 @@ void Run(LV2_Handle instance, uint32_t frames) {
     Halvora& h = *static_cast<Halvora*>(instance);
     DenormalGuard denormals;
     ReadMessages(h);
-    ReadControls(h);
-    AskForKit(h);
+    // Most blocks change nothing: the settings are read only when they may have.
+    if (ControlsMoved(h) || h.Recheck) {
+        h.Recheck = false;
+        ReadControls(h);
+        AskForKit(h);
+        FollowSettings(*h.Kit, h.Settings, h.Levels);
+    }
     EngineKit& kit = *h.Kit;
-    FollowSettings(kit, h.Settings, h.Levels);
     const bool connected = h.In[0] != nullptr && h.Out[0] != nullptr &&
                            (h.Ports.Channels == 1 || (h.In[1] != nullptr && h.Out[1] != nullptr));
     if (connected && frames > 0) RunEngineKit(kit, h.Settings, h.In, h.Out, frames, h.Levels);
@@ -280,6 +310,7 @@ LV2_Worker_Status WorkResponse(LV2_Handle instance, uint32_t size, const void* d
     WorkReply reply;
     std::memcpy(&reply, data, sizeof reply);
     h.BuildInFlight = false;
+    h.Recheck = true;
     if (reply.Kit == nullptr) {
         h.LastBuildFailed = true;
         h.FailedSettings = h.Settings;
@@ -290,6 +321,7 @@ LV2_Worker_Status WorkResponse(LV2_Handle instance, uint32_t size, const void* d
     h.Kit.reset(reply.Kit);
     if (!RetireKit(h, old)) h.Retired = std::move(old);
     h.AnnouncePath = true;
+    h.Recheck = true;
     return LV2_WORKER_SUCCESS;
 }
 

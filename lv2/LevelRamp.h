@@ -27,6 +27,7 @@ public:
         return current_;
     }
     float Target() const { return target_; }
+    bool Settled() const { return left_ == 0; }
 
 private:
     float target_ = 0.0f;

@@ -19,9 +19,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kv-bench-lv2.XXXXXX")
 server="kv-bench-lv2-$$"
 jackd_pid=""
 jalv_pid=""
+# Under set -e a failed kill (a process already gone) would end the clean-up.
 cleanup() {
-    [ -n "$jalv_pid" ] && kill "$jalv_pid" 2>/dev/null
-    [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null && wait "$jackd_pid" 2>/dev/null
+    [ -z "$jalv_pid" ] || kill "$jalv_pid" 2>/dev/null || true
+    [ -z "$jackd_pid" ] || { kill "$jackd_pid" 2>/dev/null && wait "$jackd_pid" 2>/dev/null; } || true
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM

@@ -51,6 +51,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
     kv_check_include_layering(soundfile soundfile platform)
     kv_check_include_layering(params params platform)
     kv_check_include_layering(engine engine soundfile params platform)
+    # The LV2 plug-in is a top of its own, beside module/: on the portable layers only.
+    kv_check_include_layering(lv2 lv2 engine soundfile params platform)
     return()
 endif()
 
@@ -58,6 +60,8 @@ function(kv_check_layering)
     foreach(lower kv_soundfile kv_filter_params kv_engine)
         kv_check_link_layering(${lower} kv_presets kv_preset_com kv_controls kv_convo_filter kv_baseclasses)
     endforeach()
+    kv_check_link_layering(korventa_lv2 kv_presets kv_preset_com kv_controls kv_convo_filter kv_baseclasses kv_tools
+                           kv_engine_render kv_recovery)
     if(NOT KV_WINDOWS AND NOT KV_TSAN)
         add_test(NAME layering COMMAND ${CMAKE_COMMAND} -DKV_SOURCE_DIR=${PROJECT_SOURCE_DIR} -P
                                        ${PROJECT_SOURCE_DIR}/cmake/KvLayering.cmake)

@@ -1,6 +1,35 @@
 // A filter with one input and one output pin that turns each input sample
 // into output. Derived filters supply the type checks, the output type, the
 // buffer sizes and either Transform or their own Receive.
+//
+// Locks of the layer, in the order they are taken: a thread that holds one
+// takes only locks further down the list.
+//   1. The filter lock (FilterLock; CBaseFilter's m_pLock, shared with the
+//      pins): state changes, connection and allocator negotiation, flushing,
+//      the control calls of IBaseFilter.
+//   2. The receive lock (ReceiveLock): the streaming path. Receive and
+//      EndOfStream run under it; Pause and Stop take it (after the filter
+//      lock) for StartStreaming and StopStreaming, and EndFlush to wait out
+//      a sample in progress.
+//   3. Leaf locks, held for a copy or a reference count only and never
+//      across a call to another object: each pin's connection lock (its peer
+//      and media type, CBasePin) and a derived filter's own locks.
+//
+// A thread that holds the receive lock never takes the filter lock. The
+// streaming path gets buffers, delivers and passes end of stream downstream
+// with the receive lock held, and downstream calls back on that thread: for
+// the peer, pin and type of the output pin (ConnectedTo, QueryPinInfo,
+// ConnectionMediaType), for the stop position and any other seeking through
+// the output pin's CPosPassThru, with quality messages through its Notify.
+// All of these take leaf locks only, and every one that goes further
+// upstream finds the input pin's peer through ConnectedTo.
+//
+// Stop holds the filter lock and waits for the receive lock, so it first
+// frees the streaming thread from every wait: the filter is marked stopped
+// (a new sample or end of stream is refused) and both pins' allocators are
+// decommitted (GetBuffer returns); the graph manager has already stopped the
+// filters downstream, so a delivery in progress returns too. Only then does
+// Stop wait for the sample or end of stream in progress and stop streaming.
 #pragma once
 
 #include "baseclasses/BaseFilter.h"

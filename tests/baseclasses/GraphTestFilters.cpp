@@ -212,12 +212,18 @@ public:
         record.props.syncPoint = sample->IsSyncPoint() == S_OK;
         record.props.discontinuity = sample->IsDiscontinuity() == S_OK;
         m_sink->Record(std::move(record));
+        if (m_sink->m_duringReceive) {
+            m_sink->m_duringReceive(GetConnected());
+        }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE EndOfStream() override {
         const HRESULT hr = CBaseInputPin::EndOfStream();
         if (hr == S_OK) {
             m_sink->EndOfStreamArrived();
+            if (m_sink->m_duringEndOfStream) {
+                m_sink->m_duringEndOfStream(GetConnected());
+            }
         }
         return hr;
     }

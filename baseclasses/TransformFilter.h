@@ -17,12 +17,11 @@
 //
 // A thread that holds the receive lock never takes the filter lock. The
 // streaming path gets buffers, delivers and passes end of stream downstream
-// with the receive lock held, and downstream calls back on that thread: for
-// the peer, pin and type of the output pin (ConnectedTo, QueryPinInfo,
-// ConnectionMediaType), for the stop position and any other seeking through
-// the output pin's CPosPassThru, with quality messages through its Notify.
-// All of these take leaf locks only, and every one that goes further
-// upstream finds the input pin's peer through ConnectedTo.
+// with the receive lock held, and on that thread downstream calls back into
+// the output pin: ConnectedTo, QueryPinInfo and ConnectionMediaType; the
+// stop position and any other seeking, through its CPosPassThru; quality
+// messages, through its Notify. All of these take leaf locks only; those that
+// go on upstream find the input pin's peer through ConnectedTo.
 //
 // Stop holds the filter lock and waits for the receive lock, so it first
 // frees the streaming thread from every wait: the filter is marked stopped

@@ -234,6 +234,9 @@ public:
             ++m_sink->m_beginFlushes;
         }
         m_sink->ReleaseHold();
+        if (m_sink->m_duringBeginFlush) {
+            m_sink->m_duringBeginFlush(GetConnected());
+        }
         return hr;
     }
     HRESULT STDMETHODCALLTYPE EndFlush() override {
@@ -242,7 +245,11 @@ public:
             ++m_sink->m_endFlushes;
             m_sink->m_flushMark = m_sink->m_samples.size();
         }
-        return CBaseInputPin::EndFlush();
+        const HRESULT hr = CBaseInputPin::EndFlush();
+        if (m_sink->m_duringEndFlush) {
+            m_sink->m_duringEndFlush(GetConnected());
+        }
+        return hr;
     }
     HRESULT Inactive() override {
         m_sink->ReleaseHold();

@@ -107,6 +107,9 @@ public:
     // for the stop position). Set while the graph is stopped.
     void DuringReceive(StreamingCall call) { m_duringReceive = std::move(call); }
     void DuringEndOfStream(StreamingCall call) { m_duringEndOfStream = std::move(call); }
+    // Calls made when a flush begins and when it ends, after it is recorded.
+    void DuringBeginFlush(StreamingCall call) { m_duringBeginFlush = std::move(call); }
+    void DuringEndFlush(StreamingCall call) { m_duringEndFlush = std::move(call); }
     std::vector<ReceivedSample> Samples();
     // The samples, and their bytes, since the last end of flush.
     std::vector<ReceivedSample> SamplesAfterFlush();
@@ -141,6 +144,8 @@ private:
     bool m_completePending = false;
     StreamingCall m_duringReceive;
     StreamingCall m_duringEndOfStream;
+    StreamingCall m_duringBeginFlush;
+    StreamingCall m_duringEndFlush;
 };
 
 // Copies each sample; accepts MEDIATYPE_Audio with MEDIASUBTYPE_PCM only.

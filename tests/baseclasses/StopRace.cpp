@@ -8,6 +8,8 @@
 namespace {
 
 constexpr DWORD kStopLimitMs = 1000;
+// How long a held call waits for Stop before it gives up and returns.
+constexpr DWORD kHoldLimitMs = 5000;
 constexpr long kChunkBytes = 4096;
 constexpr int kChunks = 8;
 
@@ -29,6 +31,16 @@ bool WaitUntilInsideStop(CBaseFilter* transform) {
         Sleep(1);
     }
     return false;
+}
+
+bool WaitFor(const std::atomic<bool>& flag, DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; ++waited) {
+        if (flag) {
+            return true;
+        }
+        Sleep(1);
+    }
+    return flag;
 }
 
 void QueryUpstream(IPin* upstream) {
@@ -95,12 +107,24 @@ TestSink::StreamingCall StopRace::CallInsideStop(bool sendQuality) {
     };
 }
 
+TestSink::StreamingCall StopRace::HoldUntilTransformStopped() {
+    return [this](IPin*) {
+        if (m_calledThisRun.exchange(true)) {
+            return;
+        }
+        m_holding = true;
+        if (WaitFor(m_transformStopped, kHoldLimitMs)) {
+            ++m_callsInsideStop;
+        }
+    };
+}
+
 // Stop on a thread of its own, as a host's control thread.
-bool StopRace::StopsInTime() {
+bool StopRace::StopsInTime(const std::function<HRESULT()>& stop) {
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread stopper([this, done] {
+    std::thread stopper([this, done, stop] {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        m_stopResult = m_graph.Stop();
+        m_stopResult = stop();
         CoUninitialize();
         SetEvent(done);
     });
@@ -112,6 +136,17 @@ bool StopRace::StopsInTime() {
     stopper.join();
     CloseHandle(done);
     return true;
+}
+
+// A deadlocked Stop cannot be undone: the failure is reported and the
+// program ends, so the suite goes on instead of hanging.
+void StopRace::StopOrEnd(const std::function<HRESULT()>& stop, const char* what, int run) {
+    if (!StopsInTime(stop)) {
+        ADD_FAILURE() << what << " did not return within " << kStopLimitMs << " ms in run " << run;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 1);
+    }
 }
 
 void StopRace::EndOfStreamRuns(int runs) {
@@ -136,15 +171,52 @@ void StopRace::Runs(int runs, bool atEndOfStream) {
         } else {
             ASSERT_GE(m_sink->WaitForSamples(1, 5000), 1u) << run;
         }
-        if (!StopsInTime()) {
-            // A deadlocked Stop cannot be undone: the failure is reported and
-            // the program ends, so the suite goes on instead of hanging.
-            ADD_FAILURE() << "Stop did not return within " << kStopLimitMs << " ms in run " << run;
-            std::fflush(stdout);
-            std::fflush(stderr);
-            TerminateProcess(GetCurrentProcess(), 1);
-        }
+        StopOrEnd([this] { return m_graph.Stop(); }, "Stop", run);
         ASSERT_EQ(m_stopResult, S_OK) << run;
     }
     EXPECT_EQ(m_callsInsideStop, runs) << "every run called upstream while Stop waited";
+}
+
+void StopRace::HeldRuns(int runs, Held held) {
+    ASSERT_TRUE(m_ready);
+    const TestSink::StreamingCall hold = HoldUntilTransformStopped();
+    m_sink->DuringEndOfStream(held == Held::EndOfStream ? hold : nullptr);
+    m_sink->DuringReceive(held == Held::Receive ? hold : nullptr);
+    m_sink->DuringBeginFlush(held == Held::BeginFlush ? hold : nullptr);
+    m_sink->DuringEndFlush(held == Held::EndFlush ? hold : nullptr);
+    IPin* input = m_transform->GetPin(0);
+    m_callsInsideStop = 0;
+    for (int run = 1; run <= runs; ++run) {
+        m_calledThisRun = false;
+        m_holding = false;
+        m_transformStopped = false;
+        ASSERT_TRUE(SUCCEEDED(m_graph.Run())) << run;
+        if (held != Held::Receive) {
+            ASSERT_EQ(m_graph.WaitForCompletion(5000), EC_COMPLETE) << run;
+        }
+        std::thread flusher;
+        if (held == Held::BeginFlush || held == Held::EndFlush) {
+            // A seek, as upstream passes it on: a flush through the
+            // transform.
+            flusher = std::thread([input] {
+                input->BeginFlush();
+                input->EndFlush();
+            });
+        }
+        const bool holding = WaitFor(m_holding, kHoldLimitMs);
+        if (holding) {
+            StopOrEnd([this] { return m_transform->Stop(); }, "The transform's Stop, while downstream held its call,",
+                      run);
+        }
+        const HRESULT transformStop = m_stopResult;
+        m_transformStopped = true;
+        if (flusher.joinable()) {
+            flusher.join();
+        }
+        StopOrEnd([this] { return m_graph.Stop(); }, "The graph's Stop", run);
+        ASSERT_TRUE(holding) << "the sink was never called in run " << run;
+        ASSERT_EQ(transformStop, S_OK) << run;
+        ASSERT_EQ(m_stopResult, S_OK) << run;
+    }
+    EXPECT_EQ(m_callsInsideStop, runs) << "every held call saw Stop return";
 }

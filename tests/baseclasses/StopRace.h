@@ -6,12 +6,19 @@
 // transform's output pin for its peer, its pin information and media type,
 // the stop position through the seeking pass-through, or sends a quality
 // message upstream. None of these may wait for a lock Stop holds.
+//
+// In the held runs the sink holds a call the transform makes downstream (its
+// end of stream, its first sample of the run, or a flush passed on) until the
+// transform's own Stop, called on another thread as a host's control call,
+// has returned: Stop waits for the transform's own work only, never for a
+// call downstream.
 #pragma once
 
 #include "tests/baseclasses/GraphHarness.h"
 #include "tests/baseclasses/GraphTestFilters.h"
 
 #include <atomic>
+#include <functional>
 
 class StopRace {
 public:
@@ -32,10 +39,18 @@ public:
     // sends a quality message upstream and asks upstream as above.
     void QualityRuns(int runs);
 
+    // Where the sink holds the transform in the held runs.
+    enum class Held { EndOfStream, Receive, BeginFlush, EndFlush };
+    void HeldRuns(int runs, Held held);
+
 private:
     void Runs(int runs, bool atEndOfStream);
     TestSink::StreamingCall CallInsideStop(bool sendQuality);
-    bool StopsInTime();
+    TestSink::StreamingCall HoldUntilTransformStopped();
+    // Calls `stop` on a thread of its own: true when it returns in time.
+    bool StopsInTime(const std::function<HRESULT()>& stop);
+    // The same, ending the program when it does not.
+    void StopOrEnd(const std::function<HRESULT()>& stop, const char* what, int run);
 
     GraphHarness m_graph;
     CTransformFilter* m_transform;
@@ -44,5 +59,7 @@ private:
     bool m_ready = false;
     std::atomic<bool> m_calledThisRun{false};
     std::atomic<int> m_callsInsideStop{0};
+    std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_transformStopped{false};
     HRESULT m_stopResult = E_FAIL;
 };

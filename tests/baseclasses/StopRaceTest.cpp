@@ -28,3 +28,26 @@ TEST_F(PassThroughStopRace, RendererSendsQualityUpstreamFromReceiveWhileStopWait
 }
 
 }  // namespace
+
+namespace {
+
+class PassThroughHeldStop : public testing::TestWithParam<StopRace::Held> {
+protected:
+    ~PassThroughHeldStop() override { transform->Release(); }
+
+    PassThrough* transform = PassThrough::Create();
+};
+
+TEST_P(PassThroughHeldStop, StopReturnsWhileDownstreamHoldsTheCall) {
+    StopRace race(transform, AudioMediaType(WAVE_FORMAT_PCM, 2, 44100, 16));
+    race.HeldRuns(kRuns, GetParam());
+    // The graph's Stop pauses the stopped transform on its way to stopping.
+    EXPECT_GE(transform->stops, kRuns) << "streaming stopped in every run";
+    EXPECT_EQ(transform->stops, transform->starts) << "as often as it started";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCallDownstream, PassThroughHeldStop,
+                         testing::Values(StopRace::Held::EndOfStream, StopRace::Held::Receive,
+                                         StopRace::Held::BeginFlush, StopRace::Held::EndFlush));
+
+}  // namespace

@@ -28,3 +28,33 @@ TEST_F(ConvoFilterStopRace, RendererSendsQualityUpstreamFromReceiveWhileStopWait
 }
 
 }  // namespace
+
+namespace {
+
+struct HeldCase {
+    StopRace::Held held;
+    WORD tag;
+    WORD bits;
+};
+
+class ConvoFilterHeldStop : public testing::TestWithParam<HeldCase> {
+protected:
+    ~ConvoFilterHeldStop() override { filter->Release(); }
+
+    ConvoFilter* filter = NewConvoFilter();
+};
+
+// Halvora's own Receive loop, its drain and end of stream, and its end of
+// flush, which resets the engine before passing the flush on.
+TEST_P(ConvoFilterHeldStop, StopReturnsWhileDownstreamHoldsTheCall) {
+    StopRace race(filter, AudioMediaType(GetParam().tag, 2, 48000, GetParam().bits));
+    race.HeldRuns(kRuns, GetParam().held);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCallDownstream, ConvoFilterHeldStop,
+                         testing::Values(HeldCase{StopRace::Held::EndOfStream, WAVE_FORMAT_PCM, 16},
+                                         HeldCase{StopRace::Held::Receive, WAVE_FORMAT_PCM, 16},
+                                         HeldCase{StopRace::Held::Receive, WAVE_FORMAT_IEEE_FLOAT, 32},
+                                         HeldCase{StopRace::Held::EndFlush, WAVE_FORMAT_PCM, 16}));
+
+}  // namespace

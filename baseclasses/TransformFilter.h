@@ -18,27 +18,37 @@
 //      across a call to another object: each pin's connection lock (its peer
 //      and media type, CBasePin) and a derived filter's own locks.
 //
-// No lock of the layer is held across a call to another filter: samples,
-// end of stream, flushes, new segments, seeking and quality messages go
-// downstream or upstream with none held, and buffers are asked of the
-// allocator with none held. A thread that holds the processing lock never
-// takes the filter lock. Calls that come back from downstream on the
-// streaming thread (ConnectedTo, QueryPinInfo and ConnectionMediaType; the
-// stop position and any other seeking, through the output pin's
-// CPosPassThru; quality messages, through its Notify) take leaf locks only;
-// those that go on upstream find the input pin's peer through ConnectedTo.
+// No lock that Stop or a control call may wait for is held across a call to
+// another filter: samples, end of stream, flushes, new segments, seeking and
+// quality messages go downstream or upstream with none held, a sample's new
+// format is checked with downstream (QueryAccept) with none held, and
+// buffers are asked of the allocator with none held. The filter lock is held
+// across calls to the peer pin only while a connection is made or broken,
+// which the pins refuse unless the filter is stopped, so no streaming thread
+// is in the filter then. A thread that holds the processing lock never takes
+// the filter lock. Calls that come back from downstream on the streaming
+// thread (ConnectedTo, QueryPinInfo and ConnectionMediaType; the stop
+// position and any other seeking, through the output pin's CPosPassThru;
+// quality messages, through its Notify) take leaf locks only; those that go
+// on upstream find the input pin's peer through ConnectedTo.
 //
 // A sample's or end of stream's pass through the filter begins when the
 // input pin takes it (BeginPass) and ends when the filter stops or a flush
 // begins (EndPasses). The streaming path checks that its pass goes on
 // (StreamGoesOn) each time it takes the processing lock and before each
-// call downstream, and ends the pass otherwise: nothing from a stopped or
-// flushed stream is processed or delivered after that, and an output sample
-// held for delivery stays referenced until then. Stop holds the filter lock:
-// it marks the filter stopped and decommits both pins' allocators (a wait
-// for a buffer returns), ends the passes, then waits for the processing
-// lock, that is for the work in progress and never for a call downstream,
-// and stops streaming.
+// call downstream, and ends the pass otherwise, so nothing of a stopped or
+// flushed stream is processed, and no call downstream made for it, after
+// the check; an output sample stays referenced until its delivery returns.
+// A delivery already under way when the filter stops or a flush begins
+// reaches a filter downstream that is stopped or flushing as well: the graph
+// stops the filters downstream first, BeginFlush is passed downstream before
+// the flush can end, and upstream ends a flush only once its streaming
+// thread, the one delivering, has returned.
+//
+// Stop holds the filter lock: it marks the filter stopped and decommits both
+// pins' allocators (a wait for a buffer returns), ends the passes, then
+// waits for the processing lock, that is for the work in progress and never
+// for a call downstream, and stops streaming.
 #pragma once
 
 #include "baseclasses/BaseFilter.h"

@@ -102,8 +102,7 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
     }
     hr = SetMediaType(type);
     if (SUCCEEDED(hr)) {
-        m_Connected = receivePin;
-        m_Connected->AddRef();
+        SetConnection(receivePin);
         hr = receivePin->ReceiveConnection(this, type);
         if (SUCCEEDED(hr)) {
             hr = CompleteConnect(receivePin);
@@ -118,12 +117,23 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
     return hr;
 }
 
+void CBasePin::SetConnection(IPin* peer) {
+    peer->AddRef();
+    CAutoLock lock(&m_csConnection);
+    m_Connected = peer;
+}
+
 void CBasePin::ClearConnection() {
-    if (m_Connected) {
-        m_Connected->Release();
+    IPin* peer = nullptr;
+    {
+        CAutoLock lock(&m_csConnection);
+        peer = m_Connected;
         m_Connected = nullptr;
+        m_mt.Clear();
     }
-    m_mt.Clear();
+    if (peer) {
+        peer->Release();
+    }
 }
 
 HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
@@ -147,8 +157,7 @@ HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* connector, const AM_
         BreakConnect();
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    m_Connected = connector;
-    m_Connected->AddRef();
+    SetConnection(connector);
     hr = SetMediaType(&offered);
     if (SUCCEEDED(hr)) {
         hr = CompleteConnect(connector);
@@ -177,7 +186,7 @@ HRESULT STDMETHODCALLTYPE CBasePin::ConnectedTo(IPin** pin) {
     if (!pin) {
         return E_POINTER;
     }
-    CAutoLock lock(m_pLock);
+    CAutoLock lock(&m_csConnection);
     *pin = m_Connected;
     if (!m_Connected) {
         return VFW_E_NOT_CONNECTED;
@@ -190,7 +199,7 @@ HRESULT STDMETHODCALLTYPE CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
     if (!type) {
         return E_POINTER;
     }
-    CAutoLock lock(m_pLock);
+    CAutoLock lock(&m_csConnection);
     if (!m_Connected) {
         std::memset(type, 0, sizeof *type);
         return VFW_E_NOT_CONNECTED;
@@ -257,7 +266,12 @@ HRESULT STDMETHODCALLTYPE CBasePin::NewSegment(REFERENCE_TIME start, REFERENCE_T
 
 HRESULT CBasePin::GetMediaType(int, CMediaType*) { return VFW_S_NO_MORE_ITEMS; }
 
-HRESULT CBasePin::SetMediaType(const CMediaType* type) { return m_mt.Set(*type); }
+// A sample's new format is set on the streaming thread while the peer may
+// ask for the connection's type.
+HRESULT CBasePin::SetMediaType(const CMediaType* type) {
+    CAutoLock lock(&m_csConnection);
+    return m_mt.Set(*type);
+}
 
 HRESULT CBasePin::CheckConnect(IPin* pin) {
     PIN_DIRECTION other;

@@ -1,5 +1,10 @@
 // A pin: the connection protocol, media type queries, and the stream
 // segment. A pin lives inside its filter; its references are the filter's.
+// The peer and the media type are kept under the pin's connection lock, a
+// leaf lock (see TransformFilter.h for the order of the layer's locks): the
+// queries a peer makes from its streaming thread (ConnectedTo,
+// ConnectionMediaType) take only that lock, never the filter lock, which
+// Stop holds while it waits for the streaming thread.
 #pragma once
 
 #include "baseclasses/CritSec.h"
@@ -49,6 +54,8 @@ public:
     virtual HRESULT Inactive() { return S_OK; }
     virtual HRESULT Run(REFERENCE_TIME) { return S_OK; }
 
+    // Unlocked reads: the connection changes only while the filter is
+    // stopped, by the thread that changes it.
     bool IsConnected() const { return m_Connected != nullptr; }
     IPin* GetConnected() const { return m_Connected; }
     const CMediaType& CurrentMediaType() const { return m_mt; }
@@ -67,7 +74,12 @@ protected:
 private:
     HRESULT AttemptConnection(IPin* receivePin, const CMediaType* type);
     HRESULT TryMediaTypes(IPin* receivePin, const CMediaType& partial, IPin* proposer);
+    void SetConnection(IPin* peer);
     void ClearConnection();
+
+    // Guards m_Connected and m_mt against readers on other threads; held for
+    // a copy or a reference count only, never across a call to another pin.
+    CCritSec m_csConnection;
 
     // Fixed storage: naming a pin never allocates, so no constructor throws.
     WCHAR m_name[MAX_PIN_NAME];

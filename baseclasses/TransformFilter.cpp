@@ -38,7 +38,7 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Pause() {
             return hr;
         }
         if (m_pInput && m_pInput->IsConnected() && m_pOutput && m_pOutput->IsConnected()) {
-            CAutoLock receive(&m_csReceive);
+            CAutoLock processing(&m_csProcessing);
             const HRESULT started = StartStreaming();
             if (FAILED(started)) {
                 CBaseFilter::Stop();
@@ -57,10 +57,12 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Stop() {
         return S_OK;
     }
     // The pins go inactive first: that decommits the allocators and so frees
-    // a Receive that waits for a buffer; then the receive lock waits out the
-    // sample in progress before streaming stops.
+    // a pass that waits for a buffer; the passes end, and the processing
+    // lock waits out the work in progress, never a delivery, before
+    // streaming stops.
     const HRESULT hr = CBaseFilter::Stop();
-    CAutoLock receive(&m_csReceive);
+    EndPasses();
+    CAutoLock processing(&m_csProcessing);
     if (m_bStreaming) {
         StopStreaming();
         m_bStreaming = false;
@@ -91,23 +93,46 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* in, IMediaSample*
     return S_OK;
 }
 
+HRESULT CTransformFilter::StreamGoesOn() const {
+    if (IsStopped()) {
+        return VFW_E_WRONG_STATE;
+    }
+    return m_generation == m_passGeneration ? S_OK : S_FALSE;
+}
+
+HRESULT CTransformFilter::DeliverOutput(IMediaSample* out) {
+    const HRESULT goesOn = StreamGoesOn();
+    return goesOn == S_OK ? m_pOutput->Deliver(out) : goesOn;
+}
+
+HRESULT CTransformFilter::DeliverEndOfStream() {
+    const HRESULT goesOn = StreamGoesOn();
+    return goesOn == S_OK ? m_pOutput->DeliverEndOfStream() : goesOn;
+}
+
 HRESULT CTransformFilter::Receive(IMediaSample* sample) {
     IMediaSample* out = nullptr;
     HRESULT hr = InitializeOutputSample(sample, &out);
     if (FAILED(hr)) {
         return hr;
     }
-    hr = Transform(sample, out);
+    HRESULT transformed = E_UNEXPECTED;
+    {
+        CAutoLock processing(&m_csProcessing);
+        hr = StreamGoesOn();
+        if (hr == S_OK) {
+            transformed = Transform(sample, out);
+        }
+    }
     if (hr == S_OK) {
-        hr = m_pOutput->Deliver(out);
-    } else if (hr == S_FALSE) {
-        hr = S_OK;
+        // Transform's S_FALSE drops the sample.
+        hr = transformed == S_OK ? DeliverOutput(out) : transformed == S_FALSE ? S_OK : transformed;
     }
     out->Release();
     return hr;
 }
 
-HRESULT CTransformFilter::EndOfStream() { return m_pOutput ? m_pOutput->DeliverEndOfStream() : S_OK; }
+HRESULT CTransformFilter::EndOfStream() { return m_pOutput ? DeliverEndOfStream() : S_OK; }
 
 HRESULT CTransformFilter::BeginFlush() { return m_pOutput ? m_pOutput->DeliverBeginFlush() : S_OK; }
 

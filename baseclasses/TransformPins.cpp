@@ -27,37 +27,43 @@ HRESULT CTransformInputPin::BreakConnect() {
     return CBaseInputPin::BreakConnect();
 }
 
+// The pin's checks run with no lock held: a sample's new format may be
+// checked with the filter downstream (QueryAccept).
 HRESULT STDMETHODCALLTYPE CTransformInputPin::Receive(IMediaSample* sample) {
-    CAutoLock lock(m_pTransformFilter->ReceiveLock());
+    m_pTransformFilter->BeginPass();
     const HRESULT hr = CBaseInputPin::Receive(sample);
     return hr == S_OK ? m_pTransformFilter->Receive(sample) : hr;
 }
 
 HRESULT STDMETHODCALLTYPE CTransformInputPin::EndOfStream() {
-    CAutoLock lock(m_pTransformFilter->ReceiveLock());
+    m_pTransformFilter->BeginPass();
     const HRESULT hr = CBaseInputPin::EndOfStream();
     return hr == S_OK ? m_pTransformFilter->EndOfStream() : hr;
 }
 
 // BeginFlush must not wait for the streaming thread: that thread may be held
-// downstream until the flush reaches there.
+// downstream until the flush reaches there. It ends the pass in progress, so
+// nothing from before the flush is processed or delivered after it.
 HRESULT STDMETHODCALLTYPE CTransformInputPin::BeginFlush() {
-    CAutoLock lock(m_pLock);
-    if (!IsConnected()) {
-        return VFW_E_NOT_CONNECTED;
+    {
+        CAutoLock lock(m_pLock);
+        if (!IsConnected()) {
+            return VFW_E_NOT_CONNECTED;
+        }
+        CBaseInputPin::BeginFlush();
+        m_pTransformFilter->EndPasses();
     }
-    CBaseInputPin::BeginFlush();
     return m_pTransformFilter->BeginFlush();
 }
 
-// EndFlush waits for a sample still in Receive, so nothing from before the
-// flush is delivered after it.
+// New samples are taken only once the flush has ended downstream too.
 HRESULT STDMETHODCALLTYPE CTransformInputPin::EndFlush() {
-    CAutoLock lock(m_pLock);
-    if (!IsConnected()) {
-        return VFW_E_NOT_CONNECTED;
+    {
+        CAutoLock lock(m_pLock);
+        if (!IsConnected()) {
+            return VFW_E_NOT_CONNECTED;
+        }
     }
-    CAutoLock receive(m_pTransformFilter->ReceiveLock());
     const HRESULT hr = m_pTransformFilter->EndFlush();
     CBaseInputPin::EndFlush();
     return hr;

@@ -1,7 +1,7 @@
 // The two pins of a CTransformFilter: each hands its connection and type
-// decisions to the filter; the input pin runs Receive and EndOfStream under
-// the filter's receive lock. The output pin passes seeking and quality
-// messages upstream.
+// decisions to the filter; the input pin begins each pass of a sample or end
+// of stream through the filter (see the lock order in TransformFilter.h).
+// The output pin passes seeking and quality messages upstream.
 #pragma once
 
 #include "baseclasses/BaseInputPin.h"

@@ -330,7 +330,7 @@ void ConvoFilter::RestartTimeline() {
     m_discontinuityPending = false;
 }
 
-HRESULT ConvoFilter::DeliverFrames(IMediaSample* out, uint32_t frames, bool preroll) {
+void ConvoFilter::StampFrames(IMediaSample* out, uint32_t frames, bool preroll) {
     if (m_attachOutputType) {
         CMediaType type = m_pOutput->CurrentMediaType();
         if (SUCCEEDED(out->SetMediaType(&type))) {
@@ -346,7 +346,6 @@ HRESULT ConvoFilter::DeliverFrames(IMediaSample* out, uint32_t frames, bool prer
     out->SetDiscontinuity(m_discontinuityPending);
     out->SetPreroll(preroll);
     m_discontinuityPending = false;
-    return m_pOutput->Deliver(out);
 }
 
 HRESULT ConvoFilter::StopStreaming() { return m_engine.StopEngine(); }
@@ -381,55 +380,74 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
     REFERENCE_TIME stop = 0;
     LONGLONG mediaStart = 0;
     LONGLONG mediaStop = 0;
-    if (!SameStreamFormat(m_inputFormat, m_engineFormat)) {
-        const HRESULT followed = FollowInputFormat();
-        if (FAILED(followed)) {
-            return followed;
-        }
-    }
     const bool timed = sample->GetTime(&start, &stop) == S_OK;
     const bool mediaTimed = sample->GetMediaTime(&mediaStart, &mediaStop) == S_OK;
-    m_timeline.Observe(timed ? &start : nullptr, mediaTimed ? &mediaStart : nullptr);
     const bool discontinuity = sample->IsDiscontinuity() == S_OK;
-    // Kept until an output sample is delivered: the input that carried it may
-    // produce none.
-    m_discontinuityPending = m_discontinuityPending || discontinuity;
     const bool preroll = sample->IsPreroll() == S_OK;
-    IMediaSample* out = nullptr;
-    HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
-    if (FAILED(hr)) {
-        return hr;
+    bool channelsDiffer = false;
+    long frameBytes = 0;
+    {
+        CAutoLock processing(ProcessingLock());
+        const HRESULT goesOn = StreamGoesOn();
+        if (goesOn != S_OK) {
+            return goesOn;
+        }
+        if (!SameStreamFormat(m_inputFormat, m_engineFormat)) {
+            const HRESULT followed = FollowInputFormat();
+            if (FAILED(followed)) {
+                return followed;
+            }
+        }
+        m_timeline.Observe(timed ? &start : nullptr, mediaTimed ? &mediaStart : nullptr);
+        // Kept until an output sample is delivered: the input that carried
+        // it may produce none.
+        m_discontinuityPending = m_discontinuityPending || discontinuity;
+        channelsDiffer = OutputChannelsDiffer(m_inputFormat, m_outputFormat);
+        // Input and output frames are both in the engine's format.
+        frameBytes = m_engineFormat.nBlockAlign;
     }
 
     BYTE* source = nullptr;
     sample->GetPointer(&source);
     long remaining = sample->GetActualDataLength();
-    if (OutputChannelsDiffer(m_inputFormat, m_outputFormat)) {
+    int32_t mode = discontinuity ? ProcessDiscontinuity : ProcessContinuous;
+    IMediaSample* out = nullptr;
+    HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (channelsDiffer) {
         CMediaType type;
         if (SUCCEEDED(GetMediaType(0, &type))) {
             out->SetMediaType(&type);
         }
     }
-
-    // Input and output frames are both in the engine's format.
-    const long frameBytes = m_engineFormat.nBlockAlign;
-    int32_t mode = discontinuity ? ProcessDiscontinuity : ProcessContinuous;
-    hr = S_OK;
     for (;;) {
         // Whole frames only: a partial frame at the end of the sample cannot
         // be processed and is dropped.
         const uint32_t available = static_cast<uint32_t>(remaining / frameBytes);
         uint32_t inFrames = available;
         uint32_t outFrames = static_cast<uint32_t>(out->GetSize() / frameBytes);
-        BYTE* target = nullptr;
-        out->GetPointer(&target);
-        const HRESULT processed = RunEngine(mode, source, &inFrames, target, &outFrames);
-        if (FAILED(processed)) {
-            hr = processed;
-            break;
+        {
+            CAutoLock processing(ProcessingLock());
+            const HRESULT goesOn = StreamGoesOn();
+            if (goesOn != S_OK) {
+                hr = goesOn;
+                break;
+            }
+            BYTE* target = nullptr;
+            out->GetPointer(&target);
+            const HRESULT processed = RunEngine(mode, source, &inFrames, target, &outFrames);
+            if (FAILED(processed)) {
+                hr = processed;
+                break;
+            }
+            if (outFrames > 0) {
+                StampFrames(out, outFrames, preroll);
+            }
         }
         if (outFrames > 0) {
-            hr = DeliverFrames(out, outFrames, preroll);
+            hr = DeliverOutput(out);
             if (FAILED(hr)) {
                 break;
             }
@@ -463,17 +481,24 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
     return hr;
 }
 
-// Runs under the receive lock: no Receive is in progress. What came before
-// the flush (collected input, the tail, a drain) is dropped, so the output
-// from the new position is that of a fresh run from there.
+// The passes from before the flush have ended, and the processing lock
+// waits out their work: what came before the flush (collected input, the
+// tail, a drain) is dropped, so the output from the new position is that of
+// a fresh run from there.
 HRESULT ConvoFilter::EndFlush() {
-    m_engine.ResetStream();
-    RestartTimeline();
+    {
+        CAutoLock processing(ProcessingLock());
+        m_engine.ResetStream();
+        RestartTimeline();
+    }
     return CTransformFilter::EndFlush();
 }
 
 HRESULT ConvoFilter::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-    RestartTimeline();
+    {
+        CAutoLock processing(ProcessingLock());
+        RestartTimeline();
+    }
     return CTransformFilter::NewSegment(start, stop, rate);
 }
 
@@ -481,7 +506,6 @@ HRESULT ConvoFilter::EndOfStream() {
     if (!m_pOutput) {
         return S_OK;
     }
-    const long frameBytes = m_engineFormat.nBlockAlign;
     HRESULT deliveryError = S_OK;
     int emptyRounds = 0;
     for (;;) {
@@ -490,13 +514,33 @@ HRESULT ConvoFilter::EndOfStream() {
         if (FAILED(hr)) {
             return hr;
         }
-        BYTE* target = nullptr;
-        out->GetPointer(&target);
-        uint32_t outFrames = static_cast<uint32_t>(out->GetSize() / frameBytes);
-        hr = RunEngine(ProcessDrain, nullptr, nullptr, target, &outFrames);
+        bool deliver = false;
+        {
+            CAutoLock processing(ProcessingLock());
+            const HRESULT goesOn = StreamGoesOn();
+            if (goesOn != S_OK) {
+                out->Release();
+                return goesOn;
+            }
+            BYTE* target = nullptr;
+            out->GetPointer(&target);
+            uint32_t outFrames = static_cast<uint32_t>(out->GetSize() / m_engineFormat.nBlockAlign);
+            hr = RunEngine(ProcessDrain, nullptr, nullptr, target, &outFrames);
+            if (hr == S_FALSE) {
+                deliver = outFrames > 0;
+            } else {
+                // A drain that twice in a row writes nothing cannot progress
+                // into these buffers.
+                emptyRounds = outFrames == 0 ? emptyRounds + 1 : 0;
+                deliver = SUCCEEDED(hr) && emptyRounds < 2;
+            }
+            if (deliver) {
+                StampFrames(out, outFrames, false);
+            }
+        }
         if (hr == S_FALSE) {
-            if (outFrames > 0) {
-                const HRESULT delivered = DeliverFrames(out, outFrames, false);
+            if (deliver) {
+                const HRESULT delivered = DeliverOutput(out);
                 if (FAILED(delivered)) {
                     deliveryError = delivered;
                 }
@@ -504,22 +548,20 @@ HRESULT ConvoFilter::EndOfStream() {
             out->Release();
             break;
         }
-        // A failed drain ends as a failed delivery does: downstream still
-        // learns that the stream has ended. So does a drain that twice in a
-        // row writes nothing, which cannot progress into these buffers.
-        emptyRounds = outFrames == 0 ? emptyRounds + 1 : 0;
-        if (FAILED(hr) || emptyRounds == 2) {
+        // A failed or stuck drain ends as a failed delivery does: downstream
+        // still learns that the stream has ended.
+        if (!deliver) {
             out->Release();
-            m_pOutput->DeliverEndOfStream();
+            DeliverEndOfStream();
             return FAILED(hr) ? hr : E_FAIL;
         }
-        hr = DeliverFrames(out, outFrames, false);
+        hr = DeliverOutput(out);
         out->Release();
         if (FAILED(hr)) {
-            m_pOutput->DeliverEndOfStream();
+            DeliverEndOfStream();
             return hr;
         }
     }
-    const HRESULT ended = m_pOutput->DeliverEndOfStream();
+    const HRESULT ended = DeliverEndOfStream();
     return FAILED(deliveryError) ? deliveryError : ended;
 }

@@ -46,13 +46,11 @@ private:
     explicit ConvoFilter(IUnknown* outer);
     ~ConvoFilter() override;
 
-    // Feeds the engine from `source` into `out` and further output samples
-    // until the input is used up; `out` is the held sample on return, if any.
-    HRESULT ProcessInput(IMediaSample*& out, const BYTE* source, long bytes, int32_t mode);
     HRESULT RunEngine(int32_t mode, const BYTE* source, uint32_t* inFrames, BYTE* target, uint32_t* outFrames);
     // Stamps `out` (times from the timeline, the pending discontinuity, the
-    // preroll flag), gives it `frames` frames and delivers it.
-    HRESULT DeliverFrames(IMediaSample* out, uint32_t frames, bool preroll);
+    // preroll flag) and gives it `frames` frames, under the processing lock;
+    // it is delivered after the lock is released.
+    void StampFrames(IMediaSample* out, uint32_t frames, bool preroll);
     // A new segment of output: times start again from the next input's.
     void RestartTimeline();
     // The input was connected in a format the output's type does not match:
@@ -72,7 +70,7 @@ private:
     InfoFieldTableHold m_infoFields;
     WAVEFORMATEX m_inputFormat = {};
     WAVEFORMATEX m_outputFormat = {};
-    // Under the receive lock: the streaming path's own state.
+    // Under the processing lock: the streaming path's own state.
     OutputTimeline m_timeline;
     bool m_discontinuityPending = false;
     // The format the engine runs in: what it reads and writes, whatever the

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
+// Every mode shares the file for reading and for deletion (see UniqueTempFile).
 enum class ByteFileMode {
-    Read,       // existing file, read-only, shared for reading, sequential-scan hint
-    ReadWrite,  // existing file, read and write, shared for reading
-    Create,     // created or truncated, read and write, shared for reading, sequential-scan hint
+    Read,       // existing file, read-only, sequential-scan hint
+    ReadWrite,  // existing file, read and write
+    Create,     // created or truncated, read and write, sequential-scan hint
 };
 
 enum class SeekOrigin { Begin, Current, End };

@@ -28,7 +28,9 @@ bool ByteFile::Open(const char* path, ByteFileMode mode)
         flags |= FILE_FLAG_SEQUENTIAL_SCAN;
         break;
     }
-    HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, flags, nullptr);
+    // Shared for deletion as well: a packaged impulse is held by its owner
+    // with delete-on-close, and only opens that allow deletion may join it.
+    HANDLE file = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     // Only files on disk are sound files: never a pipe, a console or a device.

@@ -1,43 +1,33 @@
 #include "soundfile/PackagedImpulseFile.h"
 
-#include "soundfile/ByteFile.h"
+namespace {
+
+// A plug-in folder users may not write to: packaged impulses work from the
+// temporary folder instead.
+UniqueTempFile CreateIn(const std::string& folder)
+{
+    UniqueTempFile file;
+    if (!file.Create(folder)) {
+        file.Create(UserTempFolder());
+    }
+    return file;
+}
+
+}  // namespace
 
 void PackagedImpulseFile::Place(const std::string& moduleFolder)
 {
-    Release();
+    file_.Remove();
     folder_ = moduleFolder;
-    path_ = CreateUniqueFileIn(moduleFolder);
-    if (path_.empty()) {
-        // A plug-in folder users may not write to: keep packaged impulses
-        // working from the temporary folder instead.
-        path_ = CreateUniqueFileIn(UserTempFolder());
-    }
-}
-
-void PackagedImpulseFile::Release()
-{
-    if (!path_.empty()) {
-        ByteFile::Remove(path_.c_str());
-        path_.clear();
-    }
+    file_ = CreateIn(moduleFolder);
 }
 
 const std::string& PackagedImpulseFile::Ensure()
 {
-    if (path_.empty() && !folder_.empty()) {
+    if (file_.Path().empty() && !folder_.empty()) {
         Place(folder_);
     }
-    return path_;
+    return file_.Path();
 }
 
-std::string PackagedImpulseFile::NewSibling() const
-{
-    std::string path = CreateUniqueFileIn(folder_);
-    return path.empty() ? CreateUniqueFileIn(UserTempFolder()) : path;
-}
-
-void PackagedImpulseFile::Adopt(const std::string& path)
-{
-    Release();
-    path_ = path;
-}
+UniqueTempFile PackagedImpulseFile::NewSibling() const { return CreateIn(folder_); }

@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <unistd.h>
 
-std::string CreateUniqueFileIn(const std::string& folder)
+bool UniqueTempFile::Create(const std::string& folder)
 {
+    Remove();
     if (folder.empty()) {
-        return std::string();
+        return false;
     }
     std::string path = folder;
     if (path.back() != '/') {
@@ -16,10 +17,19 @@ std::string CreateUniqueFileIn(const std::string& folder)
     path += "~WVXXXXXX.TMP";
     const int descriptor = mkstemps(path.data(), 4);
     if (descriptor < 0) {
-        return std::string();
+        return false;
     }
     close(descriptor);
-    return path;
+    path_ = std::move(path);
+    return true;
+}
+
+void UniqueTempFile::Remove()
+{
+    if (!path_.empty()) {
+        unlink(path_.c_str());
+        path_.clear();
+    }
 }
 
 std::string UserTempFolder()

@@ -2,19 +2,49 @@
 
 #include <windows.h>
 
-std::string CreateUniqueFileIn(const std::string& folder)
+bool UniqueTempFile::Create(const std::string& folder)
 {
-    char path[MAX_PATH];
-    if (folder.empty() || GetTempFileNameA(folder.c_str(), "~WV", 0, path) == 0) {
-        return std::string();
+    Remove();
+    if (folder.empty()) {
+        return false;
     }
-    // Some implementations report a name even when the file could not be
-    // created (a missing or read-only folder): only a file that exists holds
-    // the name.
-    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
-        return std::string();
+    // Names are tried from a start of this process's own until one is new:
+    // CREATE_NEW claims it atomically, so no other object or process shares
+    // it, and the file is held from the moment it exists. The holding handle
+    // asks for nothing but deletion, so any open that shares deletion
+    // (ByteFile's) may read and write the file meanwhile.
+    const UINT start = (GetTickCount() ^ (GetCurrentProcessId() << 4) ^ GetCurrentThreadId()) & 0xFFFF;
+    for (UINT step = 0; step < 0xFFFF; ++step) {
+        const UINT unique = (start + step) % 0xFFFF + 1;
+        char path[MAX_PATH];
+        if (GetTempFileNameA(folder.c_str(), "~WV", unique, path) == 0) {
+            return false;
+        }
+        // The path is kept first: once the file exists, nothing can fail.
+        path_ = path;
+        const HANDLE file = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            hold_ = reinterpret_cast<intptr_t>(file);
+            return true;
+        }
+        const DWORD error = GetLastError();
+        path_.clear();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            // A missing or read-only folder.
+            return false;
+        }
     }
-    return path;
+    return false;
+}
+
+void UniqueTempFile::Remove()
+{
+    if (hold_ != kNoHold) {
+        CloseHandle(reinterpret_cast<HANDLE>(hold_));
+        hold_ = kNoHold;
+    }
+    path_.clear();
 }
 
 std::string UserTempFolder()

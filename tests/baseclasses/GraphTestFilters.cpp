@@ -212,12 +212,18 @@ public:
         record.props.syncPoint = sample->IsSyncPoint() == S_OK;
         record.props.discontinuity = sample->IsDiscontinuity() == S_OK;
         m_sink->Record(std::move(record));
+        if (m_sink->m_duringReceive) {
+            m_sink->m_duringReceive(GetConnected());
+        }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE EndOfStream() override {
         const HRESULT hr = CBaseInputPin::EndOfStream();
         if (hr == S_OK) {
             m_sink->EndOfStreamArrived();
+            if (m_sink->m_duringEndOfStream) {
+                m_sink->m_duringEndOfStream(GetConnected());
+            }
         }
         return hr;
     }
@@ -228,6 +234,9 @@ public:
             ++m_sink->m_beginFlushes;
         }
         m_sink->ReleaseHold();
+        if (m_sink->m_duringBeginFlush) {
+            m_sink->m_duringBeginFlush(GetConnected());
+        }
         return hr;
     }
     HRESULT STDMETHODCALLTYPE EndFlush() override {
@@ -236,7 +245,11 @@ public:
             ++m_sink->m_endFlushes;
             m_sink->m_flushMark = m_sink->m_samples.size();
         }
-        return CBaseInputPin::EndFlush();
+        const HRESULT hr = CBaseInputPin::EndFlush();
+        if (m_sink->m_duringEndFlush) {
+            m_sink->m_duringEndFlush(GetConnected());
+        }
+        return hr;
     }
     HRESULT Inactive() override {
         m_sink->ReleaseHold();

@@ -79,6 +79,9 @@ class TestSinkPin;
 class TestSink : public CBaseFilter, public IAMFilterMiscFlags {
 public:
     typedef std::function<bool(const AM_MEDIA_TYPE&)> Acceptor;
+    // Runs on the streaming thread with the upstream output pin, as a
+    // renderer calls upstream from there.
+    typedef std::function<void(IPin* upstream)> StreamingCall;
     static TestSink* Create(Acceptor accept);
 
     DECLARE_IUNKNOWN
@@ -99,6 +102,14 @@ public:
     size_t WaitForSamples(size_t count, DWORD timeoutMs);
     // Offers this allocator to upstream, and takes no other.
     void OfferAllocator(IMemAllocator* allocator);
+    // Calls made on the streaming thread after a sample is recorded, and at
+    // end of stream after EC_COMPLETE is posted (renderers then ask upstream
+    // for the stop position). Set while the graph is stopped.
+    void DuringReceive(StreamingCall call) { m_duringReceive = std::move(call); }
+    void DuringEndOfStream(StreamingCall call) { m_duringEndOfStream = std::move(call); }
+    // Calls made when a flush begins and when it ends, after it is recorded.
+    void DuringBeginFlush(StreamingCall call) { m_duringBeginFlush = std::move(call); }
+    void DuringEndFlush(StreamingCall call) { m_duringEndFlush = std::move(call); }
     std::vector<ReceivedSample> Samples();
     // The samples, and their bytes, since the last end of flush.
     std::vector<ReceivedSample> SamplesAfterFlush();
@@ -131,6 +142,10 @@ private:
     int m_endFlushes = 0;
     double m_rate = 0;
     bool m_completePending = false;
+    StreamingCall m_duringReceive;
+    StreamingCall m_duringEndOfStream;
+    StreamingCall m_duringBeginFlush;
+    StreamingCall m_duringEndFlush;
 };
 
 // Copies each sample; accepts MEDIATYPE_Audio with MEDIASUBTYPE_PCM only.

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -330,6 +331,37 @@ std::vector<float> FloatsOf(const std::vector<uint8_t>& bytes) {
     return floats;
 }
 
+// This test program again, running only the test `name` of this suite, with
+// the folder the two halves share.
+bool StartChild(const char* name, const std::string& folder, PROCESS_INFORMATION* child) {
+    char program[MAX_PATH];
+    if (GetModuleFileNameA(nullptr, program, MAX_PATH) == 0) {
+        return false;
+    }
+    std::string command = std::string("\"") + program + "\" --gtest_filter=PresetPersistStreamTest." + name +
+                          " --gtest_brief=1";
+    if (!SetEnvironmentVariableA(kChildFolder, folder.c_str())) {
+        return false;
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    const BOOL started =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, child);
+    SetEnvironmentVariableA(kChildFolder, nullptr);
+    return started != FALSE;
+}
+
+bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs) {
+            return false;
+        }
+        Sleep(10);
+    }
+    return true;
+}
+
 TEST_F(PresetPersistStreamTest, FreshProcessChild) {
     const char* folder = std::getenv(kChildFolder);
     if (folder == nullptr) {
@@ -363,18 +395,8 @@ TEST_F(PresetPersistStreamTest, FreshProcessStreamsThePackagedImpulse) {
     // Only the preset holds the impulse now.
     std::filesystem::remove(wave);
 
-    char program[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
-    std::string command = std::string("\"") + program +
-                          "\" --gtest_filter=PresetPersistStreamTest.FreshProcessChild --gtest_brief=1";
-    ASSERT_TRUE(SetEnvironmentVariableA(kChildFolder, impulses.Path().c_str()));
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION child = {};
-    const BOOL started =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
-    SetEnvironmentVariableA(kChildFolder, nullptr);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartChild("FreshProcessChild", impulses.Path(), &child));
     DWORD exitCode = 1;
     if (WaitForSingleObject(child.hProcess, 120000) == WAIT_OBJECT_0) {
         GetExitCodeProcess(child.hProcess, &exitCode);
@@ -386,6 +408,56 @@ TEST_F(PresetPersistStreamTest, FreshProcessStreamsThePackagedImpulse) {
     CloseHandle(child.hProcess);
     EXPECT_EQ(exitCode, 0u);
     EXPECT_TRUE(std::filesystem::exists(impulses.File("child-ran"))) << "the child ran its checks";
+}
+
+// The child half of the killed-host test: loads a packaged preset, tells the
+// parent where its packaged impulse lives, and waits to be killed.
+TEST_F(PresetPersistStreamTest, KilledHostChild) {
+    const char* folder = std::getenv(kChildFolder);
+    if (folder == nullptr) {
+        GTEST_SKIP() << "started by KilledHostLeavesNoPackagedImpulse";
+    }
+    const std::string base = folder;
+    Filter filter;
+    Com<IStream> stream(StreamHolding(ReadWholeFile(base + "\\preset.bin")));
+    ASSERT_EQ(filter.persist->Load(stream.get()), S_OK);
+    const std::string path = filter.PackagedPath();
+    WriteWholeFile(base + "\\child-path.part", std::vector<uint8_t>(path.begin(), path.end()));
+    // Renamed once complete: the parent never reads half a path.
+    ASSERT_TRUE(MoveFileA((base + "\\child-path.part").c_str(), (base + "\\child-path").c_str()));
+    Sleep(INFINITE);
+}
+
+TEST_F(PresetPersistStreamTest, KilledHostLeavesNoPackagedImpulse) {
+    const std::string wave = WriteStereoImpulse(impulses.File("hall.wav"), 2000, 17);
+    Filter live;
+    live.control->SetImpulseFile(wave.c_str());
+    ASSERT_EQ(live.packaging->PackageIntoPreset(), S_OK);
+    Com<IStream> stream(NewMemoryStream());
+    ASSERT_EQ(live.persist->Save(stream.get(), TRUE), S_OK);
+    WriteWholeFile(impulses.File("preset.bin"), StreamBytes(stream.get()));
+    const std::string livePath = live.PackagedPath();
+    const std::vector<uint8_t> packaged = ReadWholeFile(livePath);
+    ASSERT_FALSE(packaged.empty());
+
+    PROCESS_INFORMATION child = {};
+    ASSERT_TRUE(StartChild("KilledHostChild", impulses.Path(), &child));
+    const std::string reported = impulses.File("child-path");
+    const bool loaded = WaitFor([&] { return std::filesystem::exists(reported); }, 60000);
+    const std::vector<uint8_t> pathBytes = ReadWholeFile(reported);
+    const std::string childPath(pathBytes.begin(), pathBytes.end());
+    // The host dies with the filter object alive, as a crash or a kill leaves it.
+    TerminateProcess(child.hProcess, 9);
+    WaitForSingleObject(child.hProcess, 10000);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    ASSERT_TRUE(loaded) << "the child loaded the preset";
+    ASSERT_FALSE(childPath.empty());
+    EXPECT_NE(childPath, livePath);
+
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(childPath); }, 5000))
+        << childPath << " is left behind";
+    EXPECT_EQ(ReadWholeFile(livePath), packaged) << "a living object's file stays";
 }
 
 } // namespace

@@ -4,13 +4,12 @@
 
 #include "params/ConvoControl.h"
 #include "filter/PresetStream.h"
+#include "soundfile/ByteFile.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -102,14 +101,25 @@ private:
     std::filesystem::path path_;
 };
 
+// Through ByteFile, as the system opens files: a packaged impulse admits
+// only opens that share its deletion. A missing file reads as no bytes.
 inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ByteFile file;
+    if (!file.Open(path.c_str(), ByteFileMode::Read)) {
+        return {};
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int32_t>(file.Size(), 0)));
+    if (!bytes.empty() && !file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+        return {};
+    }
+    return bytes;
 }
 
 inline void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ByteFile file;
+    if (file.Open(path.c_str(), ByteFileMode::Create) && !bytes.empty()) {
+        file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
 }
 
 // Distinct bytes, so a shifted or cut copy shows.

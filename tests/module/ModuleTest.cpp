@@ -8,6 +8,11 @@
 #include <dshow.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 const WCHAR kLibrary[] = L"korventa.dll";
@@ -24,6 +29,19 @@ const ServerClass kClasses[] = {
     {&CLSID_RecoverPage, L"Veltrane Halvora Property Page 3"},
     {&CLSID_SummaryPage, L"Veltrane Halvora Property Page 4"},
 };
+
+std::vector<char> FileBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The copy these tests load and register is the library the build has just
+// made, also when only the library was rebuilt.
+TEST(KorventaLibrary, TheCopyBesideTheTestIsTheOneJustBuilt) {
+    const std::vector<char> built = FileBytes(KV_BUILT_LIBRARY);
+    ASSERT_FALSE(built.empty()) << KV_BUILT_LIBRARY;
+    EXPECT_TRUE(FileBytes(BesideTestProgram(kLibrary)) == built);
+}
 
 TEST(KorventaRegistration, Regsvr32EntersAndRemovesTheFilter) {
     ComThread com;

@@ -305,6 +305,38 @@ TEST(RecoveryOutput, AFailedRecoveryKeepsTheEarlierImpulse)
     EXPECT_FALSE(std::filesystem::exists(request.OutputFile + ".part"));
 }
 
+// The spikes are found by their magnitude: a recording of inverted polarity
+// recovers, with the same answers, the negated impulse.
+TEST(RecoveryOutput, AnInvertedRecordingGivesTheNegatedImpulse)
+{
+    const Scene& scene = TheScene();
+    ScratchDir dir;
+    std::vector<Signal> recording = scene.Recording(1, 1);
+    std::vector<Signal> inverted = recording;
+    for (Signal& channel : inverted)
+        for (double& v : channel)
+            v = -v;
+    std::vector<std::string> impulses;
+    for (const std::vector<Signal>* take : {&recording, &inverted}) {
+        RecoveryRequest request;
+        request.RecordedFile = dir.Path(take == &recording ? "recorded.wav" : "inverted.wav");
+        request.TestFile = scene.tone.Path;
+        request.OutputFile = dir.Path(take == &recording ? "impulse.wav" : "negated.wav");
+        request.Mode = RecoveryFindSpikes;
+        WriteWave(request.RecordedFile, *take, kRate);
+        ScriptedReport report({});
+        EXPECT_EQ(RecoverImpulse(request, report), MsgRecovered);
+        EXPECT_EQ(report.calls, std::vector<std::string>{"tell 64292"});
+        impulses.push_back(request.OutputFile);
+    }
+    const Signal impulse = ReadChannel(impulses[0]);
+    const Signal negated = ReadChannel(impulses[1]);
+    ASSERT_EQ(negated.size(), impulse.size());
+    ASSERT_GT(impulse.size(), 100u);
+    for (size_t i = 0; i < impulse.size(); ++i)
+        ASSERT_NEAR(negated[i], -impulse[i], 1.0) << i;
+}
+
 TEST(RecoveryOutput, EveryMessageHasItsText)
 {
     for (int32_t id : {64284, 64285, 64286, 64287, 64288, 64289, 64290, 64291, 64292, 64293, 64294, 64295, 64296,

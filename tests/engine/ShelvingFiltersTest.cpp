@@ -173,8 +173,8 @@ TEST(ShelvingFilters, TuningFrequencyLimits) {
 // that definition.
 TEST(ShelvingFilters, LowBoostAboveTheRatesHalfIsTheSectionAt049) {
     const double f = 0.49, q = 0.7;
-    const double r = std::exp(-M_PI * f / q);
-    const double a1 = 2 * r * std::cos(2 * M_PI * f), a2 = r * r;
+    const double r = std::exp(-kPi * f / q);
+    const double a1 = 2 * r * std::cos(2 * kPi * f), a2 = r * r;
     ShelvingFilters shelves;
     DesignShelves(shelves, LowShelf(15000, 60), 11025);
     const ShelfSection& s = shelves.Low[0];

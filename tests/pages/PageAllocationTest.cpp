@@ -94,7 +94,10 @@ int ThreadWindows() {
 // byte 8, 0 under Wine, and the object type at byte 14, 0 when free) is
 // counted instead; GdiCountingWorks checks the reading against bitmaps.
 long GdiObjects() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"  // the header's TEB read
     const BYTE* peb = reinterpret_cast<const BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+#pragma GCC diagnostic pop
     const BYTE* table = *reinterpret_cast<const BYTE* const*>(peb + 0xF8);
     if (!table) {
         return -1;

@@ -313,9 +313,19 @@ TEST_F(PresetPersistStreamTest, CraftedPresetsStreamAsTheirClampedValues) {
         Filter reference;
         reference.control->SetParams(&settable);
         const std::vector<float> out = Render(hostile.Engine());
+        const std::vector<float> want = Render(reference.Engine());
         ASSERT_FALSE(out.empty()) << c.name;
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); })) << c.name;
-        EXPECT_EQ(out, Render(reference.Engine())) << c.name;
+        ASSERT_EQ(out.size(), want.size()) << c.name;
+        size_t nonFinite = 0;
+        size_t differing = 0;
+        double peak = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            nonFinite += std::isfinite(out[i]) ? 0 : 1;
+            differing += out[i] == want[i] ? 0 : 1;
+            peak = std::max(peak, std::fabs(double(out[i])));
+        }
+        EXPECT_EQ(nonFinite, 0u) << c.name << ": of " << out.size() << " samples";
+        EXPECT_EQ(differing, 0u) << c.name << ": of " << out.size() << " samples, peak " << peak;
     }
 }
 

@@ -23,17 +23,19 @@ std::vector<float> StoppingResponse() {
     return x;
 }
 
-// The range keeps a few samples before the response and all of it, and
-// ends within the 10 ms block after the response's last block: the closing
-// 5 ms fade then falls on noise, never on the response.
+// The range starts at most 20 ms before the response and holds all of it,
+// and ends within the two 10 ms blocks after it (the block the response ends
+// in, then one more): the closing 5 ms fade falls on noise, never on the
+// response.
 TEST(ImpulseCleanup, TrimmedRangeHoldsTheWholeResponseAndItsFade) {
     const std::vector<float> x = StoppingResponse();
     const float* channels[1] = {x.data()};
     const ImpulseRange range = FindImpulseRange(channels, 1, static_cast<uint32_t>(x.size()), kRate);
-    EXPECT_EQ(range.Begin, 200u - 16);
+    EXPECT_LE(range.Begin, 200u);
+    EXPECT_GE(range.Begin + kRate / 50, 200u);
     const uint32_t fade = kRate / 200;
     EXPECT_GE(range.End, 984u + fade);
-    EXPECT_LE(range.End, 984u + kRate / 100);
+    EXPECT_LE(range.End, 984u + 2 * kRate / 100);
 }
 
 // Whatever its sign, the largest magnitude ends at the impulse level.

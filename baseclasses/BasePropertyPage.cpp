@@ -2,6 +2,24 @@
 
 #include "baseclasses/ModuleState.h"
 
+#include <new>
+
+namespace {
+
+// A call into a derived page, whose handlers may run out of memory.
+template <typename Body>
+HRESULT Guarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+}  // namespace
+
 CBasePropertyPage::CBasePropertyPage(IUnknown* outer, int dialogId, int titleId)
     : CUnknown(outer), m_DialogId(dialogId), m_TitleId(titleId) {}
 
@@ -43,14 +61,19 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::Activate(HWND parent, LPCRECT rect,
         return E_UNEXPECTED;
     }
     // WM_INITDIALOG records m_hwnd before the page's own handler runs.
+    m_initFailed = false;
     const HWND window = CreateDialogParamW(ModuleState::Instance(), MAKEINTRESOURCEW(m_DialogId), parent,
                                            DialogProc, reinterpret_cast<LPARAM>(this));
-    if (!window) {
+    if (window && m_initFailed) {
+        // The page's WM_DESTROY handling undoes what its initialisation did.
+        DestroyWindow(window);
+    }
+    if (!window || m_initFailed) {
         m_hwnd = nullptr;
         return E_OUTOFMEMORY;
     }
     m_hwnd = window;
-    OnActivate();
+    Guarded([this] { return OnActivate(); });
     Move(rect);
     return Show(SW_SHOWNORMAL);
 }
@@ -62,7 +85,7 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::Deactivate() {
     // The frame's tab navigation must no longer walk into the page.
     const LONG_PTR exStyle = GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE);
     SetWindowLongPtrW(m_hwnd, GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_CONTROLPARENT));
-    OnDeactivate();
+    Guarded([this] { return OnDeactivate(); });
     DestroyWindow(m_hwnd);
     m_hwnd = nullptr;
     return S_OK;
@@ -98,11 +121,11 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::SetObjects(ULONG count, IUnknown** 
             return E_POINTER;
         }
         m_bDirty = false;
-        return OnConnect(objects[0]);
+        return Guarded([&] { return OnConnect(objects[0]); });
     }
     if (count == 0) {
         m_bDirty = false;
-        return OnDisconnect();
+        return Guarded([this] { return OnDisconnect(); });
     }
     return E_UNEXPECTED;
 }
@@ -139,7 +162,7 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::Apply() {
     if (!m_bDirty) {
         return S_OK;
     }
-    const HRESULT hr = OnApplyChanges();
+    const HRESULT hr = Guarded([this] { return OnApplyChanges(); });
     if (SUCCEEDED(hr)) {
         m_bDirty = false;
     }
@@ -183,5 +206,13 @@ INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND window, UINT message, WPARAM
     if (!page) {
         return FALSE;
     }
-    return page->OnReceiveMessage(window, message, wParam, lParam);
+    // Nothing may unwind through the dialog manager into the host.
+    try {
+        return page->OnReceiveMessage(window, message, wParam, lParam);
+    } catch (...) {
+        if (message == WM_INITDIALOG) {
+            page->m_initFailed = true;
+        }
+        return FALSE;
+    }
 }

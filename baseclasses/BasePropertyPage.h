@@ -4,7 +4,10 @@
 // (to OnConnect / OnDisconnect), GetPageInfo, Activate (the dialog is
 // created as a child of the frame), Show, Move, Deactivate. The dialog's
 // messages reach OnReceiveMessage. No method lets an exception out: nothing
-// here throws, and a derived page's handlers must not either.
+// here throws, and what a derived page's handlers throw stops at the method
+// or the dialog procedure that called them (E_OUTOFMEMORY for a shortage of
+// memory; a message whose handler threw counts as not handled; a dialog
+// whose WM_INITDIALOG threw is destroyed again and Activate fails).
 #pragma once
 
 #include "baseclasses/Unknown.h"
@@ -52,6 +55,8 @@ protected:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    bool m_initFailed = false;
 };
 
 // The size in pixels of the module's dialog template `dialogId`, from its

@@ -4,7 +4,10 @@
 
 int MruCapacity(int dirMax)
 {
-    return dirMax > 0 ? dirMax : 15;
+    if (dirMax <= 0) {
+        return 15;
+    }
+    return dirMax < MruMaxCapacity ? dirMax : MruMaxCapacity;
 }
 
 std::string MruKey(int index)

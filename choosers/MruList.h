@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
-// The list's capacity from its "DirMax" value: absent or 0 (or negative) means 15.
+// The most entries a list holds, whatever "DirMax" says: each page that
+// opens reads every key up to the capacity.
+constexpr int MruMaxCapacity = 100;
+
+// The list's capacity from its "DirMax" value: absent or 0 (or negative) means
+// 15, and more than MruMaxCapacity means MruMaxCapacity.
 int MruCapacity(int dirMax);
 
 // The key of entry index: "Dir" followed by the decimal index.

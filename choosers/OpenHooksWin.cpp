@@ -7,6 +7,8 @@
 #include "choosers/LastDir.h"
 #include "choosers/SettingsStore.h"
 
+#include <new>
+
 namespace {
 
 // name in folder; name alone without a folder.
@@ -189,9 +191,7 @@ UINT_PTR ExplorerOpenCommand(HWND child, int id, int code)
     return FALSE;
 }
 
-}  // namespace
-
-UINT_PTR CALLBACK OldStyleOpenHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+UINT_PTR OldStyleOpenHookMessages(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -206,7 +206,7 @@ UINT_PTR CALLBACK OldStyleOpenHook(HWND dialog, UINT message, WPARAM wParam, LPA
     }
 }
 
-UINT_PTR CALLBACK ExplorerOpenHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam)
+UINT_PTR ExplorerOpenHookMessages(HWND child, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -216,6 +216,28 @@ UINT_PTR CALLBACK ExplorerOpenHook(HWND child, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND:
         return ExplorerOpenCommand(child, LOWORD(wParam), HIWORD(wParam));
     default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+// Hook procedures run inside the system's dialog manager, where nothing may
+// throw: short of memory, a message counts as not handled.
+UINT_PTR CALLBACK OldStyleOpenHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        return OldStyleOpenHookMessages(dialog, message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+}
+
+UINT_PTR CALLBACK ExplorerOpenHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        return ExplorerOpenHookMessages(child, message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
         return FALSE;
     }
 }

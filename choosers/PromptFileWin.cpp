@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "choosers/ChooserModule.h"
@@ -91,12 +92,13 @@ void Configure(ChooserDialog* chooser, Purpose purpose, bool explorer, const cha
 int Prompt(Purpose purpose, HWND owner, char* path, const char* title, const char* filter, const char* lastDirKey,
            int* filterIndex)
 {
-    ChooserDialog* chooser = NewChooserDialog(owner, path, title, filter, lastDirKey);
+    // Held so that a shortage of memory on the way frees it.
+    const std::unique_ptr<ChooserDialog> chooser(NewChooserDialog(owner, path, title, filter, lastDirKey));
     if (chooser == nullptr) {
         return -1;
     }
     const bool explorer = UseExplorerStyle();
-    Configure(chooser, purpose, explorer, filter);
+    Configure(chooser.get(), purpose, explorer, filter);
     OPENFILENAMEA& ofn = chooser->Ofn;
     const BOOL chosen = purpose == Purpose::Open ? GetOpenFileNameA(&ofn) : GetSaveFileNameA(&ofn);
     int result = 0;
@@ -111,8 +113,19 @@ int Prompt(Purpose purpose, HWND owner, char* path, const char* title, const cha
         const DWORD error = CommDlgExtendedError();
         result = error != 0 ? static_cast<int>(error) : -1;
     }
-    delete chooser;
     return result;
+}
+
+// The dialogs are opened from the pages' dialog procedures, where nothing
+// may throw: short of memory, no dialog opens.
+int GuardedPrompt(Purpose purpose, HWND owner, char* path, const char* title, const char* filter,
+                  const char* lastDirKey, int* filterIndex)
+{
+    try {
+        return Prompt(purpose, owner, path, title, filter, lastDirKey, filterIndex);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 }  // namespace
@@ -125,13 +138,13 @@ void ForceFileDialogStyle(FileDialogStyle style)
 int PromptOpenFile(HWND owner, char* path, const char* title, const char* filter, const char* lastDirKey,
                    int* filterIndex)
 {
-    return Prompt(Purpose::Open, owner, path, title, filter, lastDirKey, filterIndex);
+    return GuardedPrompt(Purpose::Open, owner, path, title, filter, lastDirKey, filterIndex);
 }
 
 int PromptSaveFile(HWND owner, char* path, const char* title, const char* filter, const char* lastDirKey,
                    int* filterIndex)
 {
-    return Prompt(Purpose::Save, owner, path, title, filter, lastDirKey, filterIndex);
+    return GuardedPrompt(Purpose::Save, owner, path, title, filter, lastDirKey, filterIndex);
 }
 
 void AttachChooserDialog(HWND dialog, LPARAM initParam)

@@ -6,6 +6,8 @@
 #include "choosers/FileDialogHooks.h"
 #include "controls/CtlLib.h"
 
+#include <new>
+
 namespace {
 
 std::string SelectedTypeExtension(HWND dialog)
@@ -140,9 +142,7 @@ UINT_PTR ExplorerSaveNotify(HWND child, const OFNOTIFYA* notify)
     }
 }
 
-}  // namespace
-
-UINT_PTR CALLBACK OldStyleSaveHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+UINT_PTR OldStyleSaveHookMessages(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -160,7 +160,7 @@ UINT_PTR CALLBACK OldStyleSaveHook(HWND dialog, UINT message, WPARAM wParam, LPA
     }
 }
 
-UINT_PTR CALLBACK ExplorerSaveHook(HWND child, UINT message, WPARAM, LPARAM lParam)
+UINT_PTR ExplorerSaveHookMessages(HWND child, UINT message, WPARAM, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -168,6 +168,28 @@ UINT_PTR CALLBACK ExplorerSaveHook(HWND child, UINT message, WPARAM, LPARAM lPar
     case WM_NOTIFY:
         return ExplorerSaveNotify(child, reinterpret_cast<const OFNOTIFYA*>(lParam));
     default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+// Hook procedures run inside the system's dialog manager, where nothing may
+// throw: short of memory, a message counts as not handled.
+UINT_PTR CALLBACK OldStyleSaveHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        return OldStyleSaveHookMessages(dialog, message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+}
+
+UINT_PTR CALLBACK ExplorerSaveHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        return ExplorerSaveHookMessages(child, message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
         return FALSE;
     }
 }

@@ -1,5 +1,6 @@
 #include "choosers/SettingsStore.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -49,36 +50,54 @@ void GetLastDir(const char* key, char* buffer, uint32_t capacity)
     LastDirForDialog(folder, buffer, capacity);
 }
 
+// These run inside dialog procedures, where nothing may throw: short of
+// memory, a setting is not written and reads as its default, and a list
+// shows what it could load (an addition is then not recorded).
+
 void SetLastDir(const char* key, const char* path, uint32_t fileOffset, bool explorer)
 {
-    std::string folder;
-    if (LastDirFromChoice(path, fileOffset, explorer, &folder)) {
-        WritePrivateProfileStringA(SettingsSection, key, folder.c_str(), SettingsIniFile);
+    try {
+        std::string folder;
+        if (LastDirFromChoice(path, fileOffset, explorer, &folder)) {
+            WritePrivateProfileStringA(SettingsSection, key, folder.c_str(), SettingsIniFile);
+        }
+    } catch (const std::bad_alloc&) {
     }
 }
 
 int GetFilterIndex(const char* key)
 {
-    const std::string name = std::string(key) + "Flt";
-    return static_cast<int>(GetPrivateProfileIntA(FilterIndexSection, name.c_str(), 0, SettingsIniFile));
+    try {
+        const std::string name = std::string(key) + "Flt";
+        return static_cast<int>(GetPrivateProfileIntA(FilterIndexSection, name.c_str(), 0, SettingsIniFile));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 void SetFilterIndex(const char* key, int index)
 {
-    const std::string name = std::string(key) + "Flt";
-    WritePrivateProfileStringA(FilterIndexSection, name.c_str(), std::to_string(index).c_str(), SettingsIniFile);
+    try {
+        const std::string name = std::string(key) + "Flt";
+        WritePrivateProfileStringA(FilterIndexSection, name.c_str(), std::to_string(index).c_str(),
+                                   SettingsIniFile);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void LoadMruList(const char* section, HWND combo)
 {
-    const int capacity = ReadCapacity(section);
-    std::vector<std::string> entries;
-    for (int i = 0; i < capacity; ++i) {
-        entries.push_back(ReadText(section, MruKey(i).c_str()));
-    }
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    for (const std::string& item : MruItemsFromEntries(entries)) {
-        SendMessageA(combo, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(item.c_str()));
+    try {
+        const int capacity = ReadCapacity(section);
+        std::vector<std::string> entries;
+        for (int i = 0; i < capacity; ++i) {
+            entries.push_back(ReadText(section, MruKey(i).c_str()));
+        }
+        for (const std::string& item : MruItemsFromEntries(entries)) {
+            SendMessageA(combo, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(item.c_str()));
+        }
+    } catch (const std::bad_alloc&) {
     }
 }
 
@@ -87,14 +106,24 @@ void AddToMruList(HWND combo, const char* section, const char* path, MruKind kin
     if (!PathIsKind(path, kind)) {
         return;
     }
-    std::vector<std::string> items;
-    const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-    for (int i = 0; i < count; ++i) {
-        items.push_back(ComboItemText(combo, i));
-    }
-    const std::vector<std::string> entries = MruEntriesAfterAdd(items, path, ReadCapacity(section));
-    for (size_t k = 0; k < entries.size(); ++k) {
-        WritePrivateProfileStringA(section, MruKey(static_cast<int>(k)).c_str(), entries[k].c_str(), SettingsIniFile);
+    try {
+        std::vector<std::string> items;
+        const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        for (int i = 0; i < count; ++i) {
+            items.push_back(ComboItemText(combo, i));
+        }
+        const std::vector<std::string> entries = MruEntriesAfterAdd(items, path, ReadCapacity(section));
+        // Every key is made before the first write, so a list is written
+        // whole or not at all.
+        std::vector<std::string> keys;
+        for (size_t k = 0; k < entries.size(); ++k) {
+            keys.push_back(MruKey(static_cast<int>(k)));
+        }
+        for (size_t k = 0; k < entries.size(); ++k) {
+            WritePrivateProfileStringA(section, keys[k].c_str(), entries[k].c_str(), SettingsIniFile);
+        }
+    } catch (const std::bad_alloc&) {
+        return;
     }
     LoadMruList(section, combo);
     if (kind == MruKind::File) {

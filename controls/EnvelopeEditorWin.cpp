@@ -742,7 +742,7 @@ LRESULT OnKeyDown(EnvelopeEditor& e, WPARAM key, LPARAM lParam) {
         }
         break;
     case 'A':
-        if (ctrl) {
+        if (ctrl && !m.Dragging()) {
             shift ? m.SelectNone() : m.SelectAll();
             Invalidate(e, false);
         }
@@ -833,9 +833,22 @@ LRESULT SetAxisEnd(EnvelopeEditor& e, void (EnvelopeModel::*set)(int32_t), WPARA
     return value;
 }
 
+// A message that replaces the curve ends the drag in progress, as another
+// window taking the mouse would, before the model drops the drag's state.
+void EndDragForNewCurve(EnvelopeEditor& e) {
+    if (e.drag != Drag::None) {
+        DropDrag(e);
+        ReleaseCapture();
+    }
+}
+
 LRESULT OnControlMessage(EnvelopeEditor& e, UINT message, WPARAM wParam, LPARAM lParam) {
     EnvelopeModel& m = e.model;
     LRESULT result = 0;
+    if (message == ENVM_RESET || message == ENVM_SETCAPACITY || message == ENVM_SETPOINTS ||
+        message == ENVM_NORMALIZE) {
+        EndDragForNewCurve(e);
+    }
     switch (message) {
     case ENVM_RESET:
         result = m.Reset() ? 1 : 0;

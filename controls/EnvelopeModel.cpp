@@ -103,10 +103,16 @@ bool EnvelopeModel::HitLimit(int32_t x, int32_t y) const {
     return limitMode_ && x >= limitX - LimitReach && x < limitX + LimitReach && y >= 0 && y < height_;
 }
 
+void EnvelopeModel::EndDrag() {
+    pressed_ = None;
+    saved_.clear();
+}
+
 bool EnvelopeModel::Reset() {
     if (points_.empty()) {
         return false;
     }
+    EndDrag();
     std::fill(points_.begin(), points_.end(), EnvelopeEditorPoint{0, 0});
     count_ = 2;
     points_[0] = {timeMin_, levelMax_};
@@ -130,6 +136,7 @@ int32_t EnvelopeModel::SetCapacity(int32_t capacity) {
         }
         capacity_ = capacity;
     }
+    minPoints_ = std::min(minPoints_, capacity_);
     Reset();
     return capacity_;
 }
@@ -148,6 +155,7 @@ int32_t EnvelopeModel::SetPoints(const EnvelopeEditorPoint* in, int32_t count) {
     if (n < 2 || in == nullptr) {
         return 0;
     }
+    EndDrag();
     std::copy(in, in + n, points_.begin());
     count_ = n;
     points_[0].Time = timeMin_;
@@ -172,6 +180,7 @@ bool EnvelopeModel::Normalize() {
     if (points_.empty()) {
         return false;
     }
+    EndDrag();
     const int32_t end = EndTime();
     count_ = Clamp(count_, minPoints_, capacity_);
     points_[0].Time = timeMin_;
@@ -333,6 +342,9 @@ void EnvelopeModel::InsertSlot(int32_t index) {
         selFirst_ += selFirst_ >= index ? 1 : 0;
         selLast_ += selLast_ >= index ? 1 : 0;
     }
+    if (pressed_ != None && pressed_ >= index) {
+        ++pressed_;
+    }
 }
 
 void EnvelopeModel::RemovePoint(int32_t index) {
@@ -369,6 +381,9 @@ void EnvelopeModel::SelectNone() {
 }
 
 void EnvelopeModel::SelectAll() {
+    if (Dragging()) {
+        return;
+    }
     SelectRange(0, count_ - 1);
 }
 
@@ -378,6 +393,9 @@ void EnvelopeModel::SelectRange(int32_t first, int32_t last) {
 }
 
 void EnvelopeModel::SelectNextPoint(bool backwards) {
+    if (Dragging()) {
+        return;
+    }
     int32_t index;
     if (!HasSelection()) {
         index = backwards ? count_ - 1 : 0;
@@ -391,18 +409,21 @@ void EnvelopeModel::SelectNextPoint(bool backwards) {
 }
 
 void EnvelopeModel::ExtendToStart() {
-    if (HasSelection()) {
+    if (HasSelection() && !Dragging()) {
         selFirst_ = 0;
     }
 }
 
 void EnvelopeModel::ExtendToEnd() {
-    if (HasSelection()) {
+    if (HasSelection() && !Dragging()) {
         selLast_ = count_ - 1;
     }
 }
 
 void EnvelopeModel::ExtendLeft() {
+    if (Dragging()) {
+        return;
+    }
     if (!HasSelection()) {
         SelectRange(count_ - 1, count_ - 1);
     } else if (selFirst_ == selLast_ || anchorFirst_) {
@@ -414,6 +435,9 @@ void EnvelopeModel::ExtendLeft() {
 }
 
 void EnvelopeModel::ExtendRight() {
+    if (Dragging()) {
+        return;
+    }
     if (!HasSelection()) {
         SelectRange(0, 0);
     } else if (anchorFirst_ && selFirst_ < selLast_) {
@@ -448,7 +472,7 @@ void EnvelopeModel::SelectInRectangle(int32_t x0, int32_t y0, int32_t x1, int32_
 }
 
 int32_t EnvelopeModel::InsertAt(int32_t x, int32_t y) {
-    if (count_ >= capacity_) {
+    if (count_ >= capacity_ || Dragging()) {
         return None;
     }
     int32_t n = None;
@@ -481,7 +505,7 @@ int32_t EnvelopeModel::InsertAt(int32_t x, int32_t y) {
 }
 
 bool EnvelopeModel::Delete(int32_t index) {
-    if (index <= 0 || index >= count_ - 1 || count_ <= minPoints_ || IsLocked(index)) {
+    if (index <= 0 || index >= count_ - 1 || count_ <= minPoints_ || IsLocked(index) || Dragging()) {
         return false;
     }
     RemovePoint(index);
@@ -489,7 +513,7 @@ bool EnvelopeModel::Delete(int32_t index) {
 }
 
 bool EnvelopeModel::InsertAfterSelection() {
-    if (!HasSelection()) {
+    if (!HasSelection() || Dragging()) {
         return false;
     }
     const EnvelopePixel last = ToPixel(points_[selLast_]);
@@ -510,7 +534,7 @@ bool EnvelopeModel::SelectionHasLocked() const {
 }
 
 bool EnvelopeModel::DeleteSelection() {
-    if (!HasSelection() || selFirst_ == 0 || selLast_ == count_ - 1 ||
+    if (!HasSelection() || Dragging() || selFirst_ == 0 || selLast_ == count_ - 1 ||
         count_ - (selLast_ - selFirst_ + 1) < minPoints_ || SelectionHasLocked()) {
         return false;
     }

@@ -73,8 +73,11 @@ public:
     bool HasPoints() const { return !points_.empty(); }
     // Two points at the top of the level axis spanning the time axis (ending
     // at the limit in limit mode); drops locks, bounds and the selection.
+    // Replacing the curve (Reset, SetCapacity, SetPoints, Normalize) ends a
+    // drag first: what it saved belongs to a curve that is gone.
     bool Reset();
-    // 2..MaxCapacity; then Reset. The capacity, or 0 when refused.
+    // 2..MaxCapacity; then Reset. The capacity, or 0 when refused. A minimum
+    // above the new capacity comes down to it.
     int32_t SetCapacity(int32_t capacity);
     int32_t GetPoints(EnvelopeEditorPoint* out, int32_t max) const;
     // The first `count` points up to the capacity with the ends pinned; the
@@ -103,7 +106,10 @@ public:
     void SetLimit(int32_t time);
     void SetLevelOnlyDrag(bool on) { levelOnly_ = on; }
 
-    // Selection: a contiguous index range, empty when none.
+    // Selection: a contiguous index range, empty when none. The keyboard's
+    // selection steps (SelectNextPoint .. ExtendRight) and the edits below
+    // are refused while a drag holds a point, so that the drag's saved copy
+    // still fits the points it came from.
     int32_t SelFirst() const { return selFirst_; }
     int32_t SelLast() const { return selLast_; }
     bool HasSelection() const;
@@ -135,6 +141,7 @@ public:
 
     // The point a drag holds (None when none); edits keep it on the same point.
     int32_t Pressed() const { return pressed_; }
+    bool Dragging() const { return pressed_ != None; }
     void SetPressed(int32_t index) { pressed_ = index; }
     // Copies for Escape: the pressed point, or the selected points. A copy
     // that cannot be made leaves nothing to restore.
@@ -151,6 +158,7 @@ private:
     bool SetPointBound(int32_t index, int32_t EnvelopePointBounds::*flag, int32_t EnvelopePointBounds::*field,
                        int32_t value);
     void InsertSlot(int32_t index);
+    void EndDrag();
     void RemovePoint(int32_t index);
     void ApplyLimit();
     int32_t EndTime() const { return limitMode_ ? limit_ : timeMax_; }

@@ -2,6 +2,7 @@
 
 #include "controls/CtlLibMetrics.h"
 #include "filter/PackagedImpulse.h"
+#include "params/LoadedParams.h"
 #include "soundfile/ByteFile.h"
 
 #include <algorithm>
@@ -108,6 +109,7 @@ HRESULT PresetLoad(ConvoControl& control, PackagedImpulseFile& packaged, PresetB
         return hr;
     }
     TerminatePaths(record);
+    ClampLoadedParams(record);
     hold.Params() = record;
 
     if (record.ImpulsePackaged == 0 || header.TotalSize == PresetBaseSize) {

@@ -45,7 +45,7 @@ protected:
 HRESULT PresetIsDirty(ConvoControl& control);
 
 // Reads a preset under the parameter lock. The record is taken only when all
-// of it arrived; a packaged impulse is written to the object's packaged file,
+// of it arrived, clamped to the setters' ranges; a packaged impulse is written to the object's packaged file,
 // made then if it does not exist yet.
 HRESULT PresetLoad(ConvoControl& control, PackagedImpulseFile& packaged, PresetByteStream& stream);
 

@@ -174,6 +174,14 @@ Outcome AlignBySpikes(const Channels& recording, uint32_t sampleRate, uint32_t t
     return Outcome::Go;
 }
 
+bool IsSilent(const Channels& recording)
+{
+    for (const std::vector<float>& channel : recording)
+        if (std::any_of(channel.begin(), channel.end(), [](float sample) { return sample != 0.0f; }))
+            return false;
+    return true;
+}
+
 // Length checks on the frame counts: the recording must be about the tone's
 // length when trimmed to its spikes, and at most half as long again plus the
 // first second otherwise.
@@ -324,6 +332,10 @@ int32_t Recovery::Run()
                                                                                       : RecoveryNoSpikes;
     if (const int32_t failed = ReadFiles())
         return failed;
+    // A recording of nothing deconvolves to an all-zero impulse in every
+    // mode: refused before anything is aligned or written.
+    if (IsSilent(recording_))
+        return Tell(MsgRecordedSilent);
     total_ = 4 + 2 * static_cast<uint32_t>(recording_.size());
     if (!Step())
         return RecoveryCancelled;
@@ -404,6 +416,9 @@ const MessageText kTexts[] = {
     {MsgRecovered, "The recovered impulse was successfully output to the destination file."},
     {MsgTestFileUnreadable, "An error occured reading the test file."},
     {MsgRecordedUnreadable, "An error occured reading the recorded file."},
+    {MsgRecordedSilent, "The selected recorded file is silent: every sample is zero, so there is no impulse to "
+                        "recover. Make sure that the test tone was recorded from the right input and at a usable "
+                        "level."},
     {MsgRecordedTooLong, "The selected recorded file is much larger than the test tone size. Make sure that you "
                          "have trimmed the recorded file properly or selected the correct test tone file."},
     {MsgNamesMissing, "Before recovering an impulse, you must first specify a recorded file, test file, and impulse "

@@ -23,6 +23,7 @@ enum RecoveryMessage : int32_t {
     MsgRecovered = 64292,
     MsgTestFileUnreadable = 64293,
     MsgRecordedUnreadable = 64294,
+    MsgRecordedSilent = 64295,
     MsgRecordedTooLong = 64296,
     MsgNamesMissing = 64297,
     MsgRecordedNotFound = 64298,

@@ -83,6 +83,8 @@ constexpr ParamRange ShelfGainRange{-150, 150};
 constexpr ParamRange RecoveryModeRange{1503, 1505};
 constexpr ParamRange QualityRange{1, 5};
 constexpr ParamRange EnvelopePointCountRange{2, MaxEnvelopePoints};
+constexpr ParamRange EnvelopeTimeRange{0, 1000};
+constexpr ParamRange EnvelopeLevelRange{0, 100};
 
 // The level that switches a gain off.
 constexpr int32_t LevelOff = -800;

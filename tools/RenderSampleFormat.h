@@ -26,7 +26,8 @@ struct RenderFileFormat {
     // an extensible record as the input had it (channel mask included).
     std::vector<uint8_t> FmtBody;
 
-    WORD BlockAlign() const { return static_cast<WORD>(Channels * ContainerBits / 8); }
+    // Unsigned: a refused "fmt " may carry 65535 channels of 65535 bits.
+    WORD BlockAlign() const { return static_cast<WORD>(uint32_t{Channels} * ContainerBits / 8); }
 };
 
 // The stream carries the file's sample bytes unchanged (16-bit PCM and

@@ -11,6 +11,11 @@ TEST(MruList, CapacityDefaultsTo15) {
     EXPECT_EQ(MruCapacity(0), 15);
     EXPECT_EQ(MruCapacity(-2), 15);
     EXPECT_EQ(MruCapacity(3), 3);
+    // A list read on every page open stays small whatever the file says.
+    EXPECT_EQ(MruCapacity(100), 100);
+    EXPECT_EQ(MruCapacity(101), 100);
+    EXPECT_EQ(MruCapacity(100000000), 100);
+    EXPECT_EQ(MruCapacity(2147483647), 100);
     EXPECT_EQ(MruKey(0), "Dir0");
     EXPECT_EQ(MruKey(14), "Dir14");
 }

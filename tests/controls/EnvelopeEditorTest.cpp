@@ -373,6 +373,43 @@ TEST_F(EnvelopeEditorTest, EscapeUndoesADrag) {
     }
 }
 
+// Keys that would edit the curve or move the selection are refused while a
+// drag holds a point, so Escape still restores the dragged points; a new
+// curve from the host ends the drag, and Escape then leaves it alone.
+TEST_F(EnvelopeEditorTest, EditsDuringADragAreRefusedOrEndIt) {
+    struct KeyCase {
+        const char* name;
+        WPARAM key;
+        bool ctrl, shift;
+    } const keys[] = {{"Insert", VK_INSERT, false, false},     {"Delete", VK_DELETE, false, false},
+                      {"Ctrl+A", 'A', true, false},            {"Ctrl+Shift+A", 'A', true, true},
+                      {"Ctrl+Shift+Tab", VK_TAB, true, true},  {"Shift+End", VK_END, false, true}};
+    for (const KeyCase& k : keys) {
+        SetPoints(kSix);
+        Drag(90, 10, 410, 90);  // rubber band over points 1..4
+        Mouse(WM_LBUTTONDOWN, 200, 50, MK_LBUTTON);
+        Mouse(WM_MOUSEMOVE, 230, 20, MK_LBUTTON);
+        const std::string dragged = Text(Curve());
+        Key(k.key, k.ctrl, k.shift);
+        EXPECT_EQ(Text(Curve()), dragged) << k.name;
+        Send(WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_EQ(Text(Curve()), Text(kSix)) << k.name;
+        Send(WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    }
+    for (UINT replace : {ENVM_RESET, ENVM_NORMALIZE}) {
+        SetPoints(kSix);
+        Mouse(WM_LBUTTONDOWN, 200, 50, MK_LBUTTON);
+        Mouse(WM_MOUSEMOVE, 230, 20, MK_LBUTTON);
+        Send(replace, 0, 0);
+        EXPECT_NE(GetCapture(), editor_) << replace;
+        const std::string replaced = Text(Curve());
+        Send(WM_KEYDOWN, VK_ESCAPE, 1);
+        Send(WM_KEYUP, VK_ESCAPE, 0xC0000001);
+        Mouse(WM_MOUSEMOVE, 300, 10);
+        EXPECT_EQ(Text(Curve()), replaced) << replace;
+    }
+}
+
 TEST_F(EnvelopeEditorTest, RubberBandThenCtrlUp) {
     SetPoints(kSix);
     // Points 2..4 lie at (200, 50), (300, 60), (400, 70); the band starts off the curve.

@@ -294,6 +294,90 @@ TEST(EnvelopeModel, EscapeRestoresADrag) {
     EXPECT_EQ(Text(e.Curve()), Text(kFive));
 }
 
+// Edits and selection steps while a drag holds a point are refused, so
+// Escape puts the saved values back on the points they came from.
+TEST(EnvelopeModel, EditsDuringADragAreRefused) {
+    using Edit = bool (*)(EnvelopeModel&);
+    const struct {
+        const char* name;
+        Edit edit;
+    } edits[] = {
+        {"insert at the pointer", [](EnvelopeModel& m) { return m.InsertAt(60, 30) != EnvelopeModel::None; }},
+        {"Insert key", [](EnvelopeModel& m) { return m.InsertAfterSelection(); }},
+        {"Delete key", [](EnvelopeModel& m) { return m.DeleteSelection(); }},
+        {"delete a point", [](EnvelopeModel& m) { return m.Delete(3); }},
+        {"Ctrl+Tab", [](EnvelopeModel& m) { return m.SelectNextPoint(false), false; }},
+        {"Ctrl+Shift+Tab", [](EnvelopeModel& m) { return m.SelectNextPoint(true), false; }},
+        {"Ctrl+A", [](EnvelopeModel& m) { return m.SelectAll(), false; }},
+        {"Shift+Home", [](EnvelopeModel& m) { return m.ExtendToStart(), false; }},
+        {"Shift+End", [](EnvelopeModel& m) { return m.ExtendToEnd(), false; }},
+        {"Shift+Left", [](EnvelopeModel& m) { return m.ExtendLeft(), false; }},
+        {"Shift+Right", [](EnvelopeModel& m) { return m.ExtendRight(), false; }},
+    };
+    for (const auto& edit : edits) {
+        for (bool block : {false, true}) {
+            const std::string name = std::string(edit.name) + (block ? " in a block drag" : " in a point drag");
+            Editor e(16, kFive);
+            e.m.SelectRange(2, 2);
+            if (block) {
+                e.m.SetPressed(2);
+                e.m.SaveForBlockDrag();
+                e.m.MoveBlock(20, -10, false);
+            } else {
+                e.m.SetPressed(1);
+                e.m.SaveForPointDrag();
+                e.m.DragPoint(1, 150, 50);
+            }
+            const Points dragged = e.Curve();
+            EXPECT_FALSE(edit.edit(e.m)) << name;
+            EXPECT_EQ(Text(e.Curve()), Text(dragged)) << name;
+            EXPECT_EQ(e.m.SelFirst(), 2) << name;
+            EXPECT_EQ(e.m.SelLast(), 2) << name;
+            EXPECT_TRUE(e.m.RestoreSaved()) << name;
+            EXPECT_EQ(Text(e.Curve()), Text(kFive)) << name;
+        }
+    }
+}
+
+// A new curve during a drag ends the drag: Escape then finds nothing to
+// write over it.
+TEST(EnvelopeModel, ANewCurveEndsTheDrag) {
+    const Points three = {{0, 10}, {500, 20}, {1000, 30}};
+    using Replace = void (*)(EnvelopeModel&, const Points&);
+    const struct {
+        const char* name;
+        Replace replace;
+    } replacements[] = {
+        {"reset", [](EnvelopeModel& m, const Points&) { m.Reset(); }},
+        {"set capacity", [](EnvelopeModel& m, const Points&) { m.SetCapacity(8); }},
+        {"set points", [](EnvelopeModel& m, const Points& p) { m.SetPoints(p.data(), 3); }},
+        {"normalize", [](EnvelopeModel& m, const Points&) { m.Normalize(); }},
+    };
+    for (const auto& r : replacements) {
+        Editor e(16, kFive);
+        e.m.SetPressed(2);
+        e.m.SaveForPointDrag();
+        e.m.DragPoint(2, 250, 30);
+        r.replace(e.m, three);
+        const Points replaced = e.Curve();
+        EXPECT_FALSE(e.m.Dragging()) << r.name;
+        EXPECT_FALSE(e.m.RestoreSaved()) << r.name;
+        EXPECT_EQ(Text(e.Curve()), Text(replaced)) << r.name;
+    }
+}
+
+// A minimum above a smaller new capacity comes down with it, so normalising
+// never grows the count past the point array.
+TEST(EnvelopeModel, CapacityBelowTheMinimumLowersTheMinimum) {
+    Editor e(16, kFive);
+    ASSERT_EQ(e.m.SetMinPoints(12), 12);
+    ASSERT_EQ(e.m.SetCapacity(4), 4);
+    EXPECT_EQ(e.m.MinPoints(), 4);
+    EXPECT_TRUE(e.m.Normalize());
+    EXPECT_LE(e.m.Count(), e.m.Capacity());
+    EXPECT_EQ(Text(e.Curve()), "(0,100)(1000,100)");
+}
+
 TEST(EnvelopeModel, BlockMoves) {
     const Points six = {{0, 80}, {100, 60}, {200, 50}, {300, 40}, {400, 30}, {1000, 20}};
     struct Case {
@@ -561,6 +645,7 @@ TEST(EnvelopeModel, RandomEditsKeepAValidCurve) {
                 m.SaveForPointDrag();
                 m.DragPoint(k, x, y);
                 m.RestoreSaved();
+                m.SetPressed(EnvelopeModel::None);
                 break;
             case 14: m.SelectNextPoint(pick(0, 1) == 1); pick(0, 1) ? m.ExtendLeft() : m.ExtendRight(); break;
             case 15: m.Normalize(); mayDropLocks = true; break;

@@ -330,3 +330,46 @@ TEST(BlockConvolution, Pcm16OutputIsTruncatedAndClamped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reset mid-stream leaves the engine as a new start would: a block half
+// collected, a tail in the overlap, delayed and tone-filtered history, all
+// gone, so the next stream comes out sample for sample as from a fresh
+// engine, at the halved rate of quality 3 and the full rate of quality 5.
+TEST(BlockConvolution, ResetStreamMatchesAFreshStart) {
+    for (int quality : {3, 5}) {
+        SCOPED_TRACE(quality);
+        ScratchFolder scratch;
+        const std::string impulse = WriteImpulse(scratch.Path("h.wav"), RandomImpulse(1500, 21), {}, 16000);
+        auto start = [&](TestEngine& engine) {
+            engine.SetImpulseFile(impulse.c_str());
+            engine.SetQuality(quality);
+            engine.SetDryLevel(-60);
+            engine.SetResponseDelay(125);
+            engine.SetLowShelfOn(1);
+            engine.SetLowShelfGain(90);
+            engine.SetHighShelfOn(1);
+            engine.SetHighShelfGain(-60);
+            const WAVEFORMATEX f = StreamFormat(2, 16000);
+            ASSERT_EQ(engine.StartEngine(&f, &f), S_OK);
+        };
+        const std::vector<float> before = RandomSignal(2 * 3001, 22);
+        const std::vector<float> x = RandomSignal(2 * 5000, 23);
+
+        TestEngine used;
+        start(used);
+        Stream(used, before, 2, 777, 900, false);
+        used.ResetStream();
+        TestEngine fresh;
+        start(fresh);
+        const std::vector<float> want = Stream(fresh, x, 2, 777, 900);
+        const std::vector<float> got = Stream(used, x, 2, 777, 900);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(got[i], want[i]) << "sample " << i;
+        }
+    }
+}
+
+}  // namespace

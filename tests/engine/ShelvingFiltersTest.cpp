@@ -166,6 +166,25 @@ TEST(ShelvingFilters, TuningFrequencyLimits) {
     }
 }
 
+// A low boost tuned far above half the processing rate (15 kHz at 11025 Hz:
+// 2/3 of the frequency is 0.907 of the rate) is the section tuned at 0.49:
+// the two-pole low-pass with its poles at radius e^(-pi f / Q) and angle
+// 2 pi f, normalised to unity gain at zero frequency, computed here from
+// that definition.
+TEST(ShelvingFilters, LowBoostAboveTheRatesHalfIsTheSectionAt049) {
+    const double f = 0.49, q = 0.7;
+    const double r = std::exp(-kPi * f / q);
+    const double a1 = 2 * r * std::cos(2 * kPi * f), a2 = r * r;
+    ShelvingFilters shelves;
+    DesignShelves(shelves, LowShelf(15000, 60), 11025);
+    const ShelfSection& s = shelves.Low[0];
+    EXPECT_EQ(s.Kind, ShelfBoost);
+    EXPECT_NEAR(s.A1, a1, 1e-9);
+    EXPECT_NEAR(s.A2, a2, 1e-9);
+    EXPECT_NEAR(s.B0, 1 - a1 + a2, 1e-9);
+    EXPECT_NEAR(s.GainFiltered, std::pow(10.0, 6.0 / 40) - 1, 1e-12);
+}
+
 TEST(ShelvingFilters, HighShelfCorrectionInterpolatesInDb) {
     const double s = 1000.0 / 44100.0;
     struct Case {

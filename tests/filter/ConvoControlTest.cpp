@@ -108,25 +108,39 @@ TEST_F(ConvoControlTest, SetParamsFlagsAlwaysAndClampsAllButTheShelves) {
     EXPECT_EQ(control.SetParams(&p), S_OK);
     EXPECT_EQ(TakeFlags(control), (Flags{1, 1, 1})) << "the current record still sets all three flags";
 
-    p.HighShelfFreq = 5;
-    p.LowShelfGain = 999;
-    p.ImpulsePackaged = 7;
-    p.Quality = 9;
-    p.DryLevel = -1000;
-    p.DecayLimit = 0;
-    p.EnvelopePointCount = 40;
-    p.RecoveryMode = 1;
-    EXPECT_EQ(control.SetParams(&p), S_OK);
-    ConvoParams stored;
-    control.GetParams(&stored);
-    EXPECT_EQ(stored.HighShelfFreq, 5);
-    EXPECT_EQ(stored.LowShelfGain, 999);
-    EXPECT_EQ(stored.ImpulsePackaged, 7);
-    EXPECT_EQ(stored.Quality, 5);
-    EXPECT_EQ(stored.DryLevel, -800);
-    EXPECT_EQ(stored.DecayLimit, 1);
-    EXPECT_EQ(stored.EnvelopePointCount, 16);
-    EXPECT_EQ(stored.RecoveryMode, 1503);
+    // Every clamped field out of range on both sides; the shelf fields and
+    // the packaged flag are taken as given.
+    struct Row {
+        const char* name;
+        int32_t ConvoParams::*field;
+        int32_t low, high;  // stored
+        int32_t lowKept, highKept;
+    } const rows[] = {
+        {"DecayLimit", &ConvoParams::DecayLimit, 0, 5000, 1, 1200},
+        {"ResponseDelay", &ConvoParams::ResponseDelay, -5001, 9000, -5000, 5000},
+        {"ResponseWidth", &ConvoParams::ResponseWidth, -1, 101, 0, 100},
+        {"ApplyEnvelope", &ConvoParams::ApplyEnvelope, -3, 2, 0, 1},
+        {"EnvelopePointCount", &ConvoParams::EnvelopePointCount, 1, 40, 2, 16},
+        {"DryLevel", &ConvoParams::DryLevel, -1000, 201, -800, 200},
+        {"WetLevel", &ConvoParams::WetLevel, -801, 30000, -800, 200},
+        {"Quality", &ConvoParams::Quality, 0, 9, 1, 5},
+        {"RecoveryMode", &ConvoParams::RecoveryMode, 1, 1506, 1503, 1505},
+        {"HighShelfFreq", &ConvoParams::HighShelfFreq, 5, 30000, 5, 30000},
+        {"LowShelfGain", &ConvoParams::LowShelfGain, -999, 999, -999, 999},
+        {"ImpulsePackaged", &ConvoParams::ImpulsePackaged, -7, 7, -7, 7},
+    };
+    for (bool high : {false, true}) {
+        ConvoParams in = p;
+        for (const Row& row : rows) {
+            in.*row.field = high ? row.high : row.low;
+        }
+        EXPECT_EQ(control.SetParams(&in), S_OK);
+        ConvoParams stored;
+        control.GetParams(&stored);
+        for (const Row& row : rows) {
+            EXPECT_EQ(stored.*row.field, high ? row.highKept : row.lowKept) << row.name << (high ? " high" : " low");
+        }
+    }
 
     EXPECT_EQ(control.SetHighShelfFreq(5), S_OK);
     int32_t freq = 0;

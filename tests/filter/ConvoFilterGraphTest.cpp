@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -602,6 +603,8 @@ struct Streamed {
     std::vector<BYTE> bytes;
     CMediaType outputType;
     bool typeCameWithSample = false;
+    size_t firstTyped = SIZE_MAX;             // the first output sample carrying a type
+    std::vector<size_t> discontinuities;  // output samples flagged
     long overruns = -1;
 };
 
@@ -628,8 +631,15 @@ Streamed StreamThrough(const CMediaType& type, const std::vector<BYTE>& input, c
         chain.source->SendEndOfStream();
         result.bytes = chain.sink->Bytes();
         chain.Out()->ConnectionMediaType(&result.outputType);
-        for (const ReceivedSample& sample : chain.sink->Samples()) {
-            result.typeCameWithSample = result.typeCameWithSample || sample.carriesMediaType;
+        const std::vector<ReceivedSample> samples = chain.sink->Samples();
+        for (size_t k = 0; k < samples.size(); ++k) {
+            if (samples[k].carriesMediaType && !result.typeCameWithSample) {
+                result.firstTyped = k;
+            }
+            result.typeCameWithSample = result.typeCameWithSample || samples[k].carriesMediaType;
+            if (samples[k].props.discontinuity) {
+                result.discontinuities.push_back(k);
+            }
         }
     }
     chain.graph.Stop();
@@ -725,6 +735,11 @@ TEST(ConvoFilterFormatChanges, AFormatOnAnInputSampleIsFollowedOrRefused) {
         const Streamed got = StreamThrough(mono, input, impulse.Path(), c.accept, {nullptr, nullptr, c.change});
         EXPECT_EQ(got.overruns, 0);
         EXPECT_EQ(got.typeCameWithSample, c.followed);
+        if (c.followed) {
+            // The new format starts a new stream: its first output sample,
+            // the one that carries the type, and no other, is flagged.
+            EXPECT_EQ(got.discontinuities, std::vector<size_t>{got.firstTyped});
+        }
         ASSERT_GE(got.outputType.cbFormat, 16u);
         const WAVEFORMATEX* output = reinterpret_cast<const WAVEFORMATEX*>(got.outputType.pbFormat);
         const WAVEFORMATEX* expected = reinterpret_cast<const WAVEFORMATEX*>((c.followed ? c.change : &mono)->pbFormat);

@@ -52,4 +52,33 @@ TEST(OutputTimeline, UntimedUntilAnInputHasTimesAndRestartedBySegments) {
     EXPECT_EQ(stamp.Stop, 35000000);
 }
 
+// Samples of odd lengths, as the drain and a partly filled buffer give
+// them: each one starts where the one before stopped, and every time is the
+// whole stream's frame count so far converted once, never a sum of rounded
+// durations that would drift.
+TEST(OutputTimeline, OddLengthsNeitherDriftNorLeaveGaps) {
+    for (uint32_t rate : {44100u, 22050u, 11025u, 48000u, 7u}) {
+        SCOPED_TRACE(rate);
+        OutputTimeline timeline;
+        const int64_t origin = 123456789;
+        const int64_t media = 77;
+        timeline.Observe(&origin, &media);
+        const uint32_t lengths[] = {1, 3, 441, 1001, 7, 4095, 13, 999, 2047, 1};
+        uint64_t frames = 0;
+        int64_t lastStop = origin;
+        for (int round = 0; round < 500; ++round) {
+            for (uint32_t length : lengths) {
+                const OutputTimeline::Stamp stamp = timeline.Next(length, rate);
+                frames += length;
+                ASSERT_EQ(stamp.Start, lastStop) << "round " << round << ", " << length << " frames";
+                ASSERT_EQ(stamp.Stop, origin + static_cast<int64_t>(frames * 10000000 / rate))
+                    << "round " << round << ", " << length << " frames";
+                ASSERT_EQ(stamp.MediaStop - stamp.MediaStart, static_cast<int64_t>(length));
+                ASSERT_EQ(stamp.MediaStop, media + static_cast<int64_t>(frames));
+                lastStop = stamp.Stop;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -273,6 +276,57 @@ TEST_F(PresetPersistStreamTest, BrokenStreamLeavesTheRecordAndFailsTheSave) {
         BreakingStream stream(NewMemoryStream(), limit, kWriteFault);
         EXPECT_EQ(source.persist->Save(&stream, TRUE), kWriteFault) << limit;
         EXPECT_EQ(source.persist->IsDirty(), S_OK) << limit;
+    }
+}
+
+// Values no control can set, in a preset written by hand: the output stays
+// what the nearest settable values give, and finite.
+TEST_F(PresetPersistStreamTest, CraftedPresetsStreamAsTheirClampedValues) {
+    const std::string wave = WriteStereoImpulse(impulses.File("room.wav"), 3000, 17);
+    ConvoParams base = BuiltInPresets[0].Params;
+    std::strcpy(base.ImpulseFile, wave.c_str());
+    base.DryLevel = -60;
+    struct Case {
+        const char* name;
+        void (*craft)(ConvoParams&);
+        void (*clamped)(ConvoParams&);
+    } const cases[] = {
+        {"DryLevel 30000", [](ConvoParams& p) { p.DryLevel = 30000; }, [](ConvoParams& p) { p.DryLevel = 200; }},
+        {"WetLevel 30000", [](ConvoParams& p) { p.WetLevel = 30000; }, [](ConvoParams& p) { p.WetLevel = 200; }},
+        {"HighShelfGain 5000",
+         [](ConvoParams& p) { p.HighShelfOn = 1, p.HighShelfGain = 5000; },
+         [](ConvoParams& p) { p.HighShelfOn = 1, p.HighShelfGain = 150; }},
+        {"LowShelfGain 5000",
+         [](ConvoParams& p) { p.LowShelfOn = 1, p.LowShelfGain = 5000; },
+         [](ConvoParams& p) { p.LowShelfOn = 1, p.LowShelfGain = 150; }},
+        {"envelope level near INT32_MIN",
+         [](ConvoParams& p) { p.ApplyEnvelope = 1, p.EnvelopePoints[1] = {1000, INT32_MIN + 3}; },
+         [](ConvoParams& p) { p.ApplyEnvelope = 1, p.EnvelopePoints[1] = {1000, 0}; }},
+    };
+    for (const Case& c : cases) {
+        ConvoParams crafted = base;
+        c.craft(crafted);
+        ConvoParams settable = base;
+        c.clamped(settable);
+        Filter hostile;
+        Com<IStream> stream(StreamHolding(PresetBytes(PresetBaseSize, IID_IConvoControl, crafted)));
+        ASSERT_EQ(hostile.persist->Load(stream.get()), S_OK) << c.name;
+        Filter reference;
+        reference.control->SetParams(&settable);
+        const std::vector<float> out = Render(hostile.Engine());
+        const std::vector<float> want = Render(reference.Engine());
+        ASSERT_FALSE(out.empty()) << c.name;
+        ASSERT_EQ(out.size(), want.size()) << c.name;
+        size_t nonFinite = 0;
+        size_t differing = 0;
+        double peak = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            nonFinite += std::isfinite(out[i]) ? 0 : 1;
+            differing += out[i] == want[i] ? 0 : 1;
+            peak = std::max(peak, std::fabs(double(out[i])));
+        }
+        EXPECT_EQ(nonFinite, 0u) << c.name << ": of " << out.size() << " samples";
+        EXPECT_EQ(differing, 0u) << c.name << ": of " << out.size() << " samples, peak " << peak;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,24 +123,78 @@ TEST_F(PresetStreamTest, LoadedPathsAreTerminatedInsideTheirFields) {
     EXPECT_EQ(std::string(text), std::string(ConvoPathBytes - 1, 'I'));
 }
 
-TEST_F(PresetStreamTest, OutOfRangeValuesAreKeptUntilClamped) {
-    ConvoParams odd = VariedRecord();
-    odd.Quality = 9;
-    odd.DryLevel = -1000;
-    odd.HighShelfFreq = 5;
-    MemoryStream stream(PresetBytes(PresetBaseSize, IID_IConvoControl, odd));
-    ASSERT_EQ(PresetLoad(target.control, packaged, stream), S_OK);
-    int32_t quality = 0;
-    target.control.GetQuality(&quality);
-    EXPECT_EQ(quality, 9);
-    EXPECT_TRUE(SameRecord(target.Params(), odd));
+// Every integer field with the range its setter keeps.
+struct FieldRange {
+    const char* name;
+    int32_t ConvoParams::*field;
+    int32_t min;
+    int32_t max;
+};
+constexpr FieldRange kFieldRanges[] = {
+    {"DryLevel", &ConvoParams::DryLevel, -800, 200},
+    {"WetLevel", &ConvoParams::WetLevel, -800, 200},
+    {"ResponseWidth", &ConvoParams::ResponseWidth, 0, 100},
+    {"ApplyEnvelope", &ConvoParams::ApplyEnvelope, 0, 1},
+    {"DecayLimit", &ConvoParams::DecayLimit, 1, 1200},
+    {"ResponseDelay", &ConvoParams::ResponseDelay, -5000, 5000},
+    {"HighShelfFreq", &ConvoParams::HighShelfFreq, 20, 20000},
+    {"HighShelfGain", &ConvoParams::HighShelfGain, -150, 150},
+    {"LowShelfFreq", &ConvoParams::LowShelfFreq, 20, 15000},
+    {"LowShelfGain", &ConvoParams::LowShelfGain, -150, 150},
+    {"HighShelfOn", &ConvoParams::HighShelfOn, 0, 1},
+    {"LowShelfOn", &ConvoParams::LowShelfOn, 0, 1},
+    {"RecoveryMode", &ConvoParams::RecoveryMode, 1503, 1505},
+    {"RemoveLowFreqs", &ConvoParams::RemoveLowFreqs, 0, 1},
+    {"ImpulsePackaged", &ConvoParams::ImpulsePackaged, 0, 1},
+    {"Quality", &ConvoParams::Quality, 1, 5},
+    {"EnvelopePointCount", &ConvoParams::EnvelopePointCount, 2, 16},
+};
 
-    const ConvoParams loaded = target.Params();
-    target.control.SetParams(&loaded);
-    const ConvoParams clamped = target.Params();
-    EXPECT_EQ(clamped.Quality, 5);
-    EXPECT_EQ(clamped.DryLevel, -800);
-    EXPECT_EQ(clamped.HighShelfFreq, 5);
+ConvoParams Loaded(const ConvoParams& stored) {
+    TestControl control;
+    ScratchFolder folder;
+    PackagedImpulseFile packaged;
+    packaged.Place(folder.Path());
+    MemoryStream stream(PresetBytes(PresetBaseSize, IID_IConvoControl, stored));
+    EXPECT_EQ(PresetLoad(control.control, packaged, stream), S_OK);
+    return control.Params();
+}
+
+TEST_F(PresetStreamTest, LoadedValuesAreClampedToTheSettersRanges) {
+    for (const FieldRange& f : kFieldRanges) {
+        struct {
+            int32_t stored;
+            int32_t expected;
+        } const cases[] = {{f.min, f.min}, {f.max, f.max}, {f.min - 1, f.min}, {f.max + 1, f.max},
+                           {INT32_MIN, f.min}, {INT32_MAX, f.max}, {30000, f.max}, {-30000, f.min}};
+        for (const auto& c : cases) {
+            ConvoParams stored = VariedRecord();
+            stored.*f.field = c.stored;
+            ConvoParams expected = stored;
+            expected.*f.field = c.expected;
+            EXPECT_TRUE(SameRecord(Loaded(stored), expected)) << f.name << " stored as " << c.stored;
+        }
+    }
+}
+
+TEST_F(PresetStreamTest, LoadedEnvelopePointsAreClampedInAndBeyondTheCount) {
+    ConvoParams stored = VariedRecord();
+    stored.EnvelopePoints[0] = {-1, INT32_MIN + 1};
+    stored.EnvelopePoints[1] = {INT32_MAX, 101};
+    stored.EnvelopePoints[2] = {1000, 0};
+    stored.EnvelopePoints[9] = {5000, -7};  // beyond the count of 3
+    ConvoParams expected = stored;
+    expected.EnvelopePoints[0] = {0, 0};
+    expected.EnvelopePoints[1] = {1000, 100};
+    expected.EnvelopePoints[9] = {1000, 0};
+    EXPECT_TRUE(SameRecord(Loaded(stored), expected));
+
+    // Every point at the corners of its range loads as stored.
+    ConvoParams corners = VariedRecord();
+    for (int i = 0; i < MaxEnvelopePoints; ++i) {
+        corners.EnvelopePoints[i] = {i % 2 == 0 ? 0 : 1000, i % 4 < 2 ? 0 : 100};
+    }
+    EXPECT_TRUE(SameRecord(Loaded(corners), corners));
 }
 
 TEST_F(PresetStreamTest, DirtyFlagFollowsSaveAndIgnoresLoad) {

@@ -143,4 +143,35 @@ TEST(RecoveryButton, RecoversFromTheRecordingAndAnswersTheSpikeQuestions) {
     EXPECT_TRUE(frame.Close());
 }
 
+TEST(RecoveryButton, RefusesASilentRecordingInEveryMode) {
+    wavefixtures::ScratchDir dir;
+    const std::string tone = dir.Path("tone.wav");
+    ASSERT_EQ(WriteTestTone(tone.c_str(), 8000, 1.0, 1), 0);
+    WaveReader reader;
+    ASSERT_EQ(WaveOpen(tone.c_str(), reader), 0);
+    const uint32_t frames = reader.FrameCount;
+    WaveClose(reader);
+    const std::vector<float> zeros(frames, 0.0f);
+    const std::string silent = dir.Path("silent.wav");
+    ASSERT_EQ(WaveWrite16(silent.c_str(), zeros.data(), zeros.data(), frames, 8000, 2), 0);
+    const std::string output = dir.Path("impulse.wav");
+
+    PageFrame frame;
+    ASSERT_TRUE(frame.Open());
+    const HWND page = frame.ShowPage(kRecoverPage);
+    ASSERT_NE(page, nullptr);
+    IConvoControl* control = frame.Control();
+    control->SetTestFile(tone.c_str());
+    control->SetImpulseOutputFile(output.c_str());
+    control->SetRecordedFile(silent.c_str());
+    for (int32_t mode : {RecoveryNoSpikes, RecoveryFindSpikes, RecoveryEdgeSpikes}) {
+        control->SetRecoveryMode(mode);
+        ClickRecover(page);
+        EXPECT_EQ(AnswerMessageBox(IDOK), RecoveryMessageText(MsgRecordedSilent)) << mode;
+        EXPECT_TRUE(NoMessageBox()) << mode;
+        EXPECT_FALSE(wavefixtures::Exists(output)) << mode;
+    }
+    EXPECT_TRUE(frame.Close());
+}
+
 }  // namespace

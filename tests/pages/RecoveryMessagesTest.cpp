@@ -124,6 +124,12 @@ struct MessageCase {
     std::vector<std::string> Calls;
 };
 
+// A stereo recording of the tone's length in which every sample is zero.
+void WriteSilence(const std::string& path, const Scene& scene)
+{
+    WriteWave(path, {Signal(scene.tone.Samples.size(), 0.0), Signal(scene.tone.Samples.size(), 0.0)}, kRate);
+}
+
 std::string Bad(const ScratchDir& dir) { return dir.Write("bad.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'}); }
 
 const MessageCase kCases[] = {
@@ -218,6 +224,13 @@ const MessageCase kCases[] = {
     {"SpikesMisalignedCancelled", 1504,
      [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(1, 1, 0.03), kRate); },
      {Answer::Cancel}, {"ask 64290"}},
+    // Digital silence recovers nothing in any mode.
+    {"SilentRecordingNoSpikes", 1503, [](const Scene& s, auto&, auto& r) { WriteSilence(r.RecordedFile, s); }, {},
+     {"tell 64295"}},
+    {"SilentRecordingFindSpikes", 1504, [](const Scene& s, auto&, auto& r) { WriteSilence(r.RecordedFile, s); }, {},
+     {"tell 64295"}},
+    {"SilentRecordingEdgeSpikes", 1505, [](const Scene& s, auto&, auto& r) { WriteSilence(r.RecordedFile, s); }, {},
+     {"tell 64295"}},
     {"StereoSpikesAligned", 1504,
      [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(1, 1, 0.002), kRate); }, {},
      {"tell 64292"}},
@@ -292,13 +305,46 @@ TEST(RecoveryOutput, AFailedRecoveryKeepsTheEarlierImpulse)
     EXPECT_FALSE(std::filesystem::exists(request.OutputFile + ".part"));
 }
 
+// The spikes are found by their magnitude: a recording of inverted polarity
+// recovers, with the same answers, the negated impulse.
+TEST(RecoveryOutput, AnInvertedRecordingGivesTheNegatedImpulse)
+{
+    const Scene& scene = TheScene();
+    ScratchDir dir;
+    std::vector<Signal> recording = scene.Recording(1, 1);
+    std::vector<Signal> inverted = recording;
+    for (Signal& channel : inverted)
+        for (double& v : channel)
+            v = -v;
+    std::vector<std::string> impulses;
+    for (const std::vector<Signal>* take : {&recording, &inverted}) {
+        RecoveryRequest request;
+        request.RecordedFile = dir.Path(take == &recording ? "recorded.wav" : "inverted.wav");
+        request.TestFile = scene.tone.Path;
+        request.OutputFile = dir.Path(take == &recording ? "impulse.wav" : "negated.wav");
+        request.Mode = RecoveryFindSpikes;
+        WriteWave(request.RecordedFile, *take, kRate);
+        ScriptedReport report({});
+        EXPECT_EQ(RecoverImpulse(request, report), MsgRecovered);
+        EXPECT_EQ(report.calls, std::vector<std::string>{"tell 64292"});
+        impulses.push_back(request.OutputFile);
+    }
+    const Signal impulse = ReadChannel(impulses[0]);
+    const Signal negated = ReadChannel(impulses[1]);
+    ASSERT_EQ(negated.size(), impulse.size());
+    ASSERT_GT(impulse.size(), 100u);
+    for (size_t i = 0; i < impulse.size(); ++i)
+        ASSERT_NEAR(negated[i], -impulse[i], 1.0) << i;
+}
+
 TEST(RecoveryOutput, EveryMessageHasItsText)
 {
-    for (int32_t id : {64284, 64285, 64286, 64287, 64288, 64289, 64290, 64291, 64292, 64293, 64294, 64296, 64297,
-                       64298, 64299, 64302, 64303})
+    for (int32_t id : {64284, 64285, 64286, 64287, 64288, 64289, 64290, 64291, 64292, 64293, 64294, 64295, 64296,
+                       64297, 64298, 64299, 64302, 64303})
         EXPECT_GT(std::string(RecoveryMessageText(id)).size(), 20u) << id;
     EXPECT_STREQ(RecoveryMessageText(64289), "The end spike was not found.");
-    EXPECT_STREQ(RecoveryMessageText(64295), "");
+    EXPECT_NE(std::string(RecoveryMessageText(64295)).find("silent"), std::string::npos);
+    EXPECT_STREQ(RecoveryMessageText(64283), "");
 }
 
 }  // namespace

@@ -73,6 +73,28 @@ TEST(MeasureCommands, WriteTheToneAndRecoverFromIt) {
     }
 }
 
+// A recording in which every sample is zero holds no impulse: refused in
+// every mode, and nothing written.
+TEST(MeasureCommands, RefuseASilentRecording) {
+    wavefixtures::ScratchDir dir;
+    const std::string tone = dir.Path("tone.wav");
+    ASSERT_EQ(Measure({"--test-tone", tone, "--rate", "44100", "--length", "1"}).Exit, 0);
+    WaveReader reader;
+    ASSERT_EQ(WaveOpen(tone.c_str(), reader), 0);
+    const uint32_t frames = reader.FrameCount;
+    WaveClose(reader);
+    const std::vector<float> zeros(frames, 0.0f);
+    const std::string silent = dir.Path("silent.wav");
+    ASSERT_EQ(WaveWrite16(silent.c_str(), zeros.data(), zeros.data(), frames, 44100, 2), 0);
+    for (const char* mode : {"auto", "exact", "none"}) {
+        const std::string impulse = dir.Path(std::string(mode) + ".wav");
+        const Outcome run = Measure({"--recover", silent, "--test-tone-file", tone, "--mode", mode, impulse});
+        EXPECT_EQ(run.Exit, 1) << mode;
+        EXPECT_NE(run.Err.find("recorded file is silent"), std::string::npos) << mode << ": " << run.Err;
+        EXPECT_FALSE(wavefixtures::Exists(impulse)) << mode;
+    }
+}
+
 TEST(MeasureCommands, ReportFailuresAndBadCommandLines) {
     wavefixtures::ScratchDir dir;
     const std::string out = dir.Path("out.wav");

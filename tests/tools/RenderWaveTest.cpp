@@ -144,6 +144,22 @@ TEST(RenderWave, RefusesWhatTheToolsCannotRender) {
          "unsupported format (16-bit PCM, 6 channels, 48000 Hz)"},
         {"ima", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(0x11, 1, 22050, 4)); AddChunk(b, "data", data); return b; }()),
          "unsupported format (IMA ADPCM, mono, 22050 Hz)"},
+        // The largest counts a "fmt " can hold: the block-align product
+        // needs 32 unsigned bits.
+        {"widest", Riff([&] {
+             Bytes f;
+             Add16(f, 1);
+             Add16(f, 0xFFFF);
+             Add32(f, 44100);
+             Add32(f, 0xFFFFFFFF);
+             Add16(f, 0xFFFF);
+             Add16(f, 0xFFFF);
+             Bytes b;
+             AddChunk(b, "fmt ", f);
+             AddChunk(b, "data", data);
+             return b;
+         }()),
+         "unsupported format (65535-bit PCM, 65535 channels, 44100 Hz, block align 65535); 8-, 16-, 24- or 32-bit"},
         {"avi", Riff(Bytes(), "AVI "), "not a WAVE file"},
         {"short", Bytes{'R', 'I', 'F', 'F', 0, 0}, "not a WAVE file"},
         {"nodata", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(1, 2, 44100, 16)); return b; }()), "no data chunk"},

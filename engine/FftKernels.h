@@ -43,6 +43,11 @@ struct FftKernels {
     void (*ProductBitReversed)(float* z, const float* spectrum, uint32_t n, const float* tw);
     // The bit-reversal permutation alone, of at least 16 points.
     void (*BitReverse)(float* z, uint32_t points);
+    // RealSplit on bit-reversed points, pairs found as ProductBitReversed
+    // finds them; tw is FftTwiddleRows::SplitBitReversed.
+    void (*SplitBitReversed[2])(float* z, uint32_t n, const float* tw);
+    // acc += a x b, packed spectra of n values in the same order.
+    void (*MultiplyAdd)(float* acc, const float* a, const float* b, uint32_t n);
 };
 
 const FftKernels& FftSse2Kernels();

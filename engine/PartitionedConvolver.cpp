@@ -171,9 +171,9 @@ void PartitionedConvolver::WaitDue(uint64_t tick) {
     }
 }
 
-void PartitionedConvolver::FeedLevels() {
+void PartitionedConvolver::FeedLevels(uint32_t first, uint32_t end) {
     const uint64_t at = tick_ * head_;
-    for (uint32_t k = 0; k < plan_.Count; ++k) {
+    for (uint32_t k = first; k < end && k < plan_.Count; ++k) {
         Level& level = levels_[k];
         const uint32_t S = level.Part.Size;
         const uint64_t block = at / S;
@@ -218,8 +218,11 @@ void PartitionedConvolver::ProcessPartition(const float* const* in, float* const
     }
     // A level's input half is free again once the block before it is done.
     WaitDue(tick_);
-    FeedLevels();
+    FeedLevels(0, 1);
     SumLevels(tick_, 0, head_, out);
+    // After the sum: a long block posted now overwrites the output half
+    // this tick has just read.
+    FeedLevels(1, plan_.Count);
     ++tick_;
 }
 
@@ -260,7 +263,7 @@ void PartitionedConvolver::ProcessPositions(const float* const* in, float* const
     if (fill_ < P) {
         return;
     }
-    FeedLevels();
+    FeedLevels(0, plan_.Count);
     for (uint32_t i = 0; i < routing_.Inputs; ++i) {
         float* h = history_.Data() + size_t(i) * 2 * P;
         std::copy(h + P, h + 2 * P, h);

@@ -86,9 +86,10 @@ private:
     const float* TickOutput(const Level& level, uint32_t output, uint64_t tick) const;
     // Waits for the background levels whose output begins at tick t.
     void WaitDue(uint64_t tick);
-    // The current tick's input into every level's block; a complete block
-    // is convolved, at once for the head, in the background for the others.
-    void FeedLevels();
+    // The current tick's input into the blocks of levels [first, end); a
+    // complete block is convolved, at once for the head, in the background
+    // for the others.
+    void FeedLevels(uint32_t first, uint32_t end);
     void SumLevels(uint64_t tick, uint32_t from, uint32_t n, float* const* out) const;
 
     ConvolverRouting routing_;

@@ -214,9 +214,13 @@ HRESULT ConvoEngine::ProcessSamples(int32_t mode, const Sample* in, uint32_t* in
     inIndex_ = 0;
     outIndex_ = 0;
     HRESULT result = S_OK;
-    if (offered == 0 && !stream_.BlockPending && stream_.InCount == 0 &&
-        (!stream_.Draining || stream_.FinalBlockDone)) {
+    const bool ticks = layout_.Latency != LatencyBlock;
+    if (ticks ? TickLoopIdle(offered)
+              : offered == 0 && !stream_.BlockPending && stream_.InCount == 0 &&
+                    (!stream_.Draining || stream_.FinalBlockDone)) {
         result = S_FALSE;
+    } else if (ticks) {
+        RunTickLoop(in, size_t(offered) * channels, out, size_t(room) * channels);
     } else {
         RunBlockLoop(in, size_t(offered) * channels, out, size_t(room) * channels);
     }
@@ -281,7 +285,8 @@ size_t ConvoEngine::ReadablePositions(size_t inSamples) const {
         return 0;
     }
     const size_t step = layout_.Channels + layout_.Skip;
-    const size_t room = layout_.BlockSize - stream_.InCount;
+    const size_t collected = layout_.Latency == LatencyBlock ? layout_.BlockSize : layout_.PartitionPositions;
+    const size_t room = collected - stream_.InCount;
     return std::min(room, (inSamples - inIndex_ - InputPerPosition()) / step + 1);
 }
 
@@ -461,3 +466,9 @@ void ConvoEngine::WriteOutputCopy(Sample* out, size_t outSamples) {
     s.OutPos += static_cast<uint32_t>(n);
     outIndex_ += n * 2 * d;
 }
+
+// The low- and zero-latency loops share the readers and the writer.
+template void ConvoEngine::ReadInput<float>(const float*, size_t);
+template void ConvoEngine::ReadInput<int16_t>(const int16_t*, size_t);
+template void ConvoEngine::WriteOutput<float>(float*, size_t);
+template void ConvoEngine::WriteOutput<int16_t>(int16_t*, size_t);

@@ -21,7 +21,8 @@ HRESULT ConvoEngine::StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out
     }
     streamChannels_ = in->nChannels;
     streamRate_ = in->nSamplesPerSec;
-    if (streamChannels_ == 2) {
+    streamLatency_ = RequestedLatencyMode();
+    if (streamChannels_ == 2 && streamLatency_ == LatencyBlock) {
         worker_.Start();  // without it, both channels run on this thread
     } else {
         worker_.Stop();
@@ -45,7 +46,8 @@ void ConvoEngine::ResetStream() {
         return;
     }
     stream_ = StreamState{};
-    stream_.BlockOut = layout_.BlockSize;
+    stream_.BlockOut = layout_.Latency == LatencyBlock ? layout_.BlockSize : 0;
+    partitioned_.Reset();
     for (int c = Left; c <= Right; ++c) {
         for (AlignedFloats* buffer : {&work_[c], &overlap_[c], &dryBlock_[c], &delayLine_[c]}) {
             if (*buffer) {
@@ -71,6 +73,7 @@ void ConvoEngine::ReleaseBuffers() {
         spectrumUsed_[c] = nullptr;
     }
     fft_.reset();
+    partitioned_.Release();
     layout_.Prepared = false;
 }
 
@@ -108,5 +111,5 @@ size_t ConvoEngine::BufferBytes() const {
         floats += spectrum_[c].Count() + work_[c].Count() + overlap_[c].Count() + dryBlock_[c].Count() +
                   delayLine_[c].Count();
     }
-    return floats * sizeof(float);
+    return floats * sizeof(float) + partitioned_.BufferBytes();
 }

@@ -17,11 +17,14 @@
 #include "engine/AlignedFloats.h"
 #include "engine/ChannelWorker.h"
 #include "engine/Fft.h"
+#include "engine/LatencyMode.h"
+#include "engine/PartitionedConvolver.h"
 #include "engine/ShelvingFilters.h"
 #include "params/ConvoControl.h"
 #include "platform/PlatformTypes.h"
 #include "soundfile/PackagedImpulseFile.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,6 +64,8 @@ struct EngineLayout {
     int32_t ResponseWidth = 0;
     uint32_t DelayFrames = 0;  // D, in block positions
     bool WetDelayed = false;   // the delay line holds the wet signal, else the dry one
+    LatencyMode Latency = LatencyBlock;
+    uint32_t PartitionPositions = 0;  // P: positions per tick of the low- and zero-latency modes
 };
 
 // The block position of the stream. A full preparation resets it; a quick
@@ -73,6 +78,9 @@ struct StreamState {
     bool Draining = false;
     bool FinalBlockDone = false;
     uint32_t DelayPos = 0;
+    // Low and zero latency: BlockOut counts the positions of the current
+    // tick whose output is ready, TailLeft those still due after the input.
+    uint32_t TailLeft = 0;
 };
 
 // The longest impulse used, in frames; longer ones are cut.
@@ -89,6 +97,14 @@ public:
     HRESULT StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out);
     // Releases every streaming buffer; S_OK.
     HRESULT StopEngine();
+    // The latency mode of the streams started from now on; the running
+    // stream keeps its own. Any thread. E_INVALIDARG for an unknown mode.
+    HRESULT SetLatencyMode(int32_t mode);
+    LatencyMode RequestedLatencyMode() const { return static_cast<LatencyMode>(requestedLatency_.load()); }
+    // Frames by which the output may trail the input: the running stream's
+    // (block mode B x d, low latency 64, zero latency d - 1), or before a
+    // stream the requested mode's when it does not depend on the impulse.
+    uint32_t LatencyFrames() const;
     // Back to the start of a stream, as a stop and a new start would leave
     // it (nothing collected, no tail, no delay or tone history, not
     // draining), but the prepared impulse stays: a flush needs no reload.
@@ -175,6 +191,16 @@ private:
     void WriteOutputCopy(Sample* out, size_t outSamples);
     bool CopyOnlyWriter() const;
 
+    // The low- and zero-latency modes: the prepared impulse into partitions
+    // in place of the block spectrum, and the stream in ticks of P positions.
+    HRESULT PreparePartitions(float* left, float* right);
+    template <typename Sample>
+    void RunTickLoop(const Sample* in, size_t inSamples, Sample* out, size_t outSamples);
+    bool TickLoopIdle(uint32_t offered) const;
+    // Zero positions after the input's end, and its tail positions to emit.
+    void PadFinalTick(uint32_t positions);
+    void ConvolveTick(uint32_t from, uint32_t n);
+
     uint32_t streamChannels_ = 0;
     uint32_t streamRate_ = 0;
     PackagedImpulseFile packagedImpulse_;
@@ -191,6 +217,9 @@ private:
     AlignedFloats overlap_[2];
     AlignedFloats dryBlock_[2];
     AlignedFloats delayLine_[2];
+    PartitionedConvolver partitioned_;
+    std::atomic<int32_t> requestedLatency_{LatencyBlock};
+    LatencyMode streamLatency_ = LatencyBlock;  // taken at StartEngine
 
     // Per-call cursors into the caller's buffers, in samples.
     size_t inIndex_ = 0;

@@ -142,6 +142,8 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     l.StereoProcessing = l.Channels == 2 && !l.MonoMix;
     l.Skip = (l.Decimation - 1) * l.Channels;
     const uint32_t d = l.Decimation;
+    l.Latency = streamLatency_;
+    l.PartitionPositions = l.Latency == LatencyBlock ? 0 : LowLatencyFrames / d;
     const uint32_t processingRate = l.SampleRate / d;
 
     // A copy in place: a preparation never allocates outside its buffers.
@@ -222,15 +224,19 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     l.ImpulseNorm = static_cast<float>(norm > 0.0 ? N / norm : double(N));
     l.WetGain = LevelToGain(p.WetLevel) * l.ImpulseNorm;
 
-    fft_.reset(FftCreateContext(0, N, nullptr));
-    if (!fft_) {
-        return E_OUTOFMEMORY;
-    }
     if (d > 1 || l.Truncation > 1) {
         l.FadeLength = CutAndFade(left, N);
         if (right != nullptr) {
             CutAndFade(right, N);
         }
+    }
+    if (l.Latency != LatencyBlock) {
+        ApplyGainsWidthTone(p);
+        return PreparePartitions(left, right);
+    }
+    fft_.reset(FftCreateContext(0, N, nullptr));
+    if (!fft_) {
+        return E_OUTOFMEMORY;
     }
     // In the order the block convolution multiplies in.
     RealFftForward(fft_.get(), left, N, 1.0f);

@@ -356,7 +356,9 @@ void ConvoEngine::ConvolveBlock() {
     for (int c = Left; c <= Right; ++c) {
         channels[c] = {fft_.get(), work_[c].Data(), overlap_[c].Data(), spectrumUsed_[c], l.FftSize, l.WetGain};
     }
-    if (ChannelsInParallel()) {
+    if (l.TrueStereo) {
+        ConvolveTrueStereo();
+    } else if (ChannelsInParallel()) {
         worker_.RunBoth(ConvolveChannel, &channels[Left], ConvolveChannel, &channels[Right]);
     } else {
         ConvolveChannel(&channels[Left]);

@@ -70,6 +70,7 @@ void ConvoEngine::ReleaseBuffers() {
         overlap_[c].Release();
         dryBlock_[c].Release();
         delayLine_[c].Release();
+        cross_[c].Release();
         spectrumUsed_[c] = nullptr;
     }
     fft_.reset();
@@ -109,7 +110,7 @@ size_t ConvoEngine::BufferBytes() const {
     size_t floats = 0;
     for (int c = Left; c <= Right; ++c) {
         floats += spectrum_[c].Count() + work_[c].Count() + overlap_[c].Count() + dryBlock_[c].Count() +
-                  delayLine_[c].Count();
+                  delayLine_[c].Count() + cross_[c].Count();
     }
     return floats * sizeof(float) + partitioned_.BufferBytes();
 }

@@ -57,6 +57,7 @@ struct EngineLayout {
     uint32_t SpectrumFloats = 0;    // floats of each spectrum buffer
     uint32_t FadeLength = 0;        // impulse positions faded out before B (qualities 1 to 4)
     bool StereoImpulse = false;     // the right channel has a spectrum of its own
+    bool TrueStereo = false;        // four paths: left and right input, each to both outputs
     float DryGain = 0.0f;
     float WetGain = 0.0f;  // includes ImpulseNorm
     float ImpulseNorm = 0.0f;
@@ -191,6 +192,15 @@ private:
     void WriteOutputCopy(Sample* out, size_t outSamples);
     bool CopyOnlyWriter() const;
 
+    // True stereo: the paths from the left input to the right output and
+    // from the right input to the left one, loaded and prepared as the
+    // others; the block convolution on the four spectra.
+    HRESULT PrepareCrossPaths(const ConvoParams& p, const char* path);
+    double CrossPathsNorm() const;
+    void CutCrossPaths();
+    void PrepareTrueStereoSpectra();
+    void ConvolveTrueStereo();
+
     // The low- and zero-latency modes: the prepared impulse into partitions
     // in place of the block spectrum, and the stream in ticks of P positions.
     HRESULT PreparePartitions(float* left, float* right);
@@ -218,6 +228,7 @@ private:
     AlignedFloats dryBlock_[2];
     AlignedFloats delayLine_[2];
     PartitionedConvolver partitioned_;
+    AlignedFloats cross_[2];  // true stereo: [Left] left in to right out, [Right] right in to left out
     std::atomic<int32_t> requestedLatency_{LatencyBlock};
     LatencyMode streamLatency_ = LatencyBlock;  // taken at StartEngine
 

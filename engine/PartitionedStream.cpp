@@ -34,7 +34,17 @@ HRESULT ConvoEngine::PreparePartitions(float* left, float* right) {
     // The block convolution uses at most B impulse positions.
     const uint32_t length = std::min(l.ImpulseFrames / l.Decimation, l.BlockSize);
     ConvolverRouting r;
-    if (l.StereoProcessing) {
+    const float* impulses[4] = {left, right, cross_[Left].Data(), cross_[Right].Data()};
+    if (l.TrueStereo) {
+        r.Inputs = 2;
+        r.Outputs = 2;
+        r.Impulses = 4;
+        r.Terms[0] = r.Terms[1] = 2;
+        r.Sum[0][0] = {0, 0};
+        r.Sum[0][1] = {1, 3};
+        r.Sum[1][0] = {0, 2};
+        r.Sum[1][1] = {1, 1};
+    } else if (l.StereoProcessing) {
         r.Inputs = 2;
         r.Outputs = 2;
         r.Impulses = l.StereoImpulse ? 2 : 1;
@@ -42,7 +52,6 @@ HRESULT ConvoEngine::PreparePartitions(float* left, float* right) {
         r.Sum[0][0] = {0, 0};
         r.Sum[1][0] = {1, r.Impulses - 1};
     }
-    const float* impulses[2] = {left, right};
     if (!partitioned_.Prepare(impulses, length, r, P, l.Latency == LatencyZero)) {
         return E_OUTOFMEMORY;
     }
@@ -53,6 +62,7 @@ HRESULT ConvoEngine::PreparePartitions(float* left, float* right) {
     for (int c = Left; c <= Right; ++c) {
         spectrum_[c].Release();
         overlap_[c].Release();
+        cross_[c].Release();
         if (work_[c]) {
             ok = ok && work_[c].Allocate(P);
         }

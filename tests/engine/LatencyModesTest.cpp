@@ -22,6 +22,7 @@ struct ModeCase {
     bool envelope;
     bool shelves;
     uint32_t impulseFrames = 9000;
+    bool trueStereo = false;
 };
 
 struct ModeRig {
@@ -32,7 +33,14 @@ struct ModeRig {
     explicit ModeRig(const ModeCase& c) {
         const Channel hl = RandomImpulse(c.impulseFrames, 3);
         const Channel hr = c.stereoImpulse ? RandomImpulse(c.impulseFrames, 4, 25000.0f) : Channel{};
-        impulse = WriteImpulse(scratch.Path("h.wav"), hl, hr, 44100);
+        if (c.trueStereo) {
+            impulse = WriteImpulseChannels(
+                scratch, "h.wav",
+                {hl, RandomImpulse(c.impulseFrames, 5, 9000.0f), RandomImpulse(c.impulseFrames, 6, 12000.0f), hr},
+                44100);
+        } else {
+            impulse = WriteImpulse(scratch.Path("h.wav"), hl, hr, 44100);
+        }
         engine.SetImpulseFile(impulse.c_str());
         engine.SetQuality(c.quality);
         engine.SetDryLevel(c.dry);
@@ -117,7 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{2, 44100, 1, false, -300, -50, true, false},
                       ModeCase{1, 44100, 2, true, 0, 0, false, true},
                       ModeCase{5, 22050, 2, true, -800, 0, false, false, 300},
-                      ModeCase{5, 44100, 1, false, -800, 0, false, false, 40}));
+                      ModeCase{5, 44100, 1, false, -800, 0, false, false, 40},
+                      ModeCase{5, 44100, 2, true, -800, 0, false, false, 9000, true},
+                      ModeCase{5, 48000, 2, true, -100, 300, true, true, 9000, true},
+                      ModeCase{3, 44100, 2, true, 0, -60, false, false, 9000, true},
+                      ModeCase{1, 44100, 2, true, -800, 0, false, false, 9000, true},
+                      ModeCase{4, 48000, 1, true, -200, 0, false, false, 9000, true}));
 
 // A click through buffers of many sizes: the output frames are block mode's,
 // and after every call the frames written trail those read by at most the

@@ -37,6 +37,7 @@ HRESULT ConvoEngine::StopEngine() {
     SetStatus(StatusStopping);
     worker_.Stop();
     ReleaseBuffers();
+    streamLatencyFrames_.store(NoStream);
     SetStatus(StatusIdle);
     return S_OK;
 }
@@ -102,6 +103,7 @@ HRESULT ConvoEngine::ConcludePreparation(HRESULT hr) {
         SetStatus(StatusIdle);
     } else {
         SetStatus(layout_.ImpulseLoaded ? StatusProcessing : StatusImpulseNotFound);
+        streamLatencyFrames_.store(PreparedLatencyFrames());
     }
     return hr;
 }

@@ -103,8 +103,9 @@ public:
     HRESULT SetLatencyMode(int32_t mode);
     LatencyMode RequestedLatencyMode() const { return static_cast<LatencyMode>(requestedLatency_.load()); }
     // Frames by which the output may trail the input: the running stream's
-    // (block mode B x d, low latency 64, zero latency d - 1), or before a
-    // stream the requested mode's when it does not depend on the impulse.
+    // (block mode B x d, low latency 64, zero latency d - 1), or without a
+    // stream the requested mode's when it does not depend on the impulse
+    // (0 for block mode). Any thread.
     uint32_t LatencyFrames() const;
     // Back to the start of a stream, as a stop and a new start would leave
     // it (nothing collected, no tail, no delay or tone history, not
@@ -230,6 +231,9 @@ private:
     PartitionedConvolver partitioned_;
     AlignedFloats cross_[2];  // true stereo: [Left] left in to right out, [Right] right in to left out
     std::atomic<int32_t> requestedLatency_{LatencyBlock};
+    static constexpr uint32_t NoStream = UINT32_MAX;
+    std::atomic<uint32_t> streamLatencyFrames_{NoStream};  // of the last preparation, until StopEngine
+    uint32_t PreparedLatencyFrames() const;
     LatencyMode streamLatency_ = LatencyBlock;  // taken at StartEngine
 
     // Per-call cursors into the caller's buffers, in samples.

@@ -14,9 +14,16 @@ HRESULT ConvoEngine::SetLatencyMode(int32_t mode) {
 }
 
 uint32_t ConvoEngine::LatencyFrames() const {
-    const LatencyMode mode = layout_.Prepared ? layout_.Latency : RequestedLatencyMode();
-    const uint32_t d = layout_.Prepared ? layout_.Decimation : 1;
-    switch (mode) {
+    const uint32_t frames = streamLatencyFrames_.load();
+    if (frames != NoStream) {
+        return frames;
+    }
+    return RequestedLatencyMode() == LatencyLow ? LowLatencyFrames : 0;
+}
+
+uint32_t ConvoEngine::PreparedLatencyFrames() const {
+    const uint32_t d = layout_.Decimation;
+    switch (layout_.Latency) {
     case LatencyLow:
         return LowLatencyFrames;
     case LatencyZero:
@@ -25,7 +32,7 @@ uint32_t ConvoEngine::LatencyFrames() const {
     case LatencyBlock:
         break;
     }
-    return layout_.Prepared ? layout_.BlockSize * d : 0;
+    return layout_.BlockSize * d;
 }
 
 HRESULT ConvoEngine::PreparePartitions(float* left, float* right) {

@@ -32,7 +32,7 @@ bool PartitionedConvolver::Prepare(const float* const* impulses, uint32_t length
         Release();
         return false;
     }
-    if (plan_.Count > 1) {
+    if (plan_.Count > InlineLevels) {
         // Without a thread the long blocks are convolved as they complete.
         worker_.Start(RunLevel, this);
     }
@@ -163,7 +163,7 @@ const float* PartitionedConvolver::TickOutput(const Level& level, uint32_t outpu
 
 void PartitionedConvolver::WaitDue(uint64_t tick) {
     const uint64_t at = tick * head_;
-    for (uint32_t k = 1; k < plan_.Count; ++k) {
+    for (uint32_t k = InlineLevels; k < plan_.Count; ++k) {
         const PartitionLevel& part = levels_[k].Part;
         if (at >= part.Offset && (at - part.Offset) % part.Size == 0) {
             worker_.Wait(k);
@@ -185,7 +185,7 @@ void PartitionedConvolver::FeedLevels(uint32_t first, uint32_t end) {
         if (within + head_ < S) {
             continue;
         }
-        if (k == 0) {
+        if (k < InlineLevels) {
             level.Block = block;
             ConvolveBlock(level);
         } else {
@@ -226,6 +226,23 @@ void PartitionedConvolver::ProcessPartition(const float* const* in, float* const
     ++tick_;
 }
 
+namespace {
+
+// The direct head over a run of positions, tap by tap across the run so
+// that the inner loop vectorises.
+void DirectRun(const float* __restrict taps, const float* __restrict x, float* __restrict y, uint32_t count,
+               uint32_t run) {
+    for (size_t m = 0; m < count; ++m) {
+        const float tap = taps[m];
+        const float* __restrict from = x + m;
+        for (size_t q = 0; q < run; ++q) {
+            y[q] += tap * from[q];
+        }
+    }
+}
+
+}  // namespace
+
 void PartitionedConvolver::ProcessPositions(const float* const* in, float* const* out, uint32_t n) {
     const uint32_t P = head_;
     for (uint32_t i = 0; i < routing_.Inputs; ++i) {
@@ -239,15 +256,8 @@ void PartitionedConvolver::ProcessPositions(const float* const* in, float* const
             std::fill(direct[o], direct[o] + run, 0.0f);
             for (uint32_t t = 0; t < routing_.Terms[o]; ++t) {
                 const ConvolverRouting::Term term = routing_.Sum[o][t];
-                const float* taps = reversed_.Data() + size_t(term.Impulse) * P;
-                const float* x = history_.Data() + size_t(term.Input) * 2 * P + fill_ + done + 1;
-                for (uint32_t q = 0; q < run; ++q) {
-                    float s = 0.0f;
-                    for (uint32_t m = 0; m < P; ++m) {
-                        s += taps[m] * x[q + m];
-                    }
-                    direct[o][q] += s;
-                }
+                DirectRun(reversed_.Data() + size_t(term.Impulse) * P,
+                          history_.Data() + size_t(term.Input) * 2 * P + fill_ + done + 1, direct[o], P, run);
             }
         }
         float* runOut[2] = {out[0] + done, routing_.Outputs > 1 ? out[1] + done : nullptr};

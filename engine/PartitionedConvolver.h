@@ -1,7 +1,7 @@
 // The convolution of the low- and zero-latency modes: the prepared impulse
 // cut into the levels of a PartitionPlan, each level convolved by overlap-add
 // with a frequency-domain delay line on the project's FFT. The head level
-// runs on the calling thread at every head partition; the longer levels run
+// and the first longer level run on the calling thread; the longer ones run
 // on a PartitionWorker, each block due one block after it is complete. With a
 // direct head the first head-size positions are a direct-form filter, and
 // every output position is ready as soon as its input is.
@@ -35,6 +35,10 @@ struct ConvolverRouting {
 class PartitionedConvolver {
 public:
     static constexpr uint32_t MaxImpulses = 4;
+    // The head and the first longer level run on the calling thread: the
+    // first level's block costs about one head partition, less than handing
+    // it to another thread and back.
+    static constexpr uint32_t InlineLevels = 2;
 
     PartitionedConvolver() = default;
     PartitionedConvolver(const PartitionedConvolver&) = delete;

@@ -564,3 +564,8 @@ int RealFftInverseBitReversed(FftContext* context, float* buffer, uint32_t n, fl
 void MultiplyAddPackedSpectra(float* acc, const float* a, const float* b, uint32_t n) {
     BestKernels().MultiplyAdd(acc, a, b, n);
 }
+
+void CrossMultiplyPackedSpectra(float* left, float* right, const float* ll, const float* lr, const float* rl,
+                                const float* rr, uint32_t n) {
+    BestKernels().CrossMultiply(left, right, ll, lr, rl, rr, n);
+}

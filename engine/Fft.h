@@ -100,3 +100,8 @@ int RealFftInverseBitReversed(FftContext* context, float* buffer, uint32_t n, fl
 
 // acc += a x b, packed spectra of n values in the same order.
 void MultiplyAddPackedSpectra(float* acc, const float* a, const float* b, uint32_t n);
+
+// The true-stereo product in place: left, right = left x ll + right x rl,
+// left x lr + right x rr, packed spectra of n values in the same order.
+void CrossMultiplyPackedSpectra(float* left, float* right, const float* ll, const float* lr, const float* rl,
+                                const float* rr, uint32_t n);

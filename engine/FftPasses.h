@@ -469,6 +469,29 @@ void MultiplyAdd(float* acc, const float* a, const float* b, uint32_t n) {
 }
 
 template <class V>
+void CrossMultiply(float* left, float* right, const float* ll, const float* lr, const float* rl, const float* rr,
+                   uint32_t n) {
+    for (uint32_t k = 0; k < 2; ++k) {
+        const float a = left[k], b = right[k];
+        left[k] = a * ll[k] + b * rl[k];
+        right[k] = a * lr[k] + b * rr[k];
+    }
+    uint32_t i = 2;
+    for (; i + 2 * V::W <= n; i += 2 * V::W) {
+        const typename V::T a = V::Load(left + i), b = V::Load(right + i);
+        V::Store(left + i, V::Add(V::Mul(a, V::Load(ll + i)), V::Mul(b, V::Load(rl + i))));
+        V::Store(right + i, V::Add(V::Mul(a, V::Load(lr + i)), V::Mul(b, V::Load(rr + i))));
+    }
+    for (; i < n; i += 2) {
+        const float ar = left[i], ai = left[i + 1], br = right[i], bi = right[i + 1];
+        left[i] = (ll[i] * ar - ll[i + 1] * ai) + (rl[i] * br - rl[i + 1] * bi);
+        left[i + 1] = (ll[i] * ai + ll[i + 1] * ar) + (rl[i] * bi + rl[i + 1] * br);
+        right[i] = (lr[i] * ar - lr[i + 1] * ai) + (rr[i] * br - rr[i + 1] * bi);
+        right[i + 1] = (lr[i] * ai + lr[i + 1] * ar) + (rr[i] * bi + rr[i + 1] * br);
+    }
+}
+
+template <class V>
 constexpr FftKernels MakeKernels() {
     return FftKernels{
         {BitReverseFirstPass<V, false>, BitReverseFirstPass<V, true>},
@@ -485,6 +508,7 @@ constexpr FftKernels MakeKernels() {
         BitReverse<V>,
         {SplitBitReversed<V, false>, SplitBitReversed<V, true>},
         MultiplyAdd<V>,
+        CrossMultiply<V>,
     };
 }
 

@@ -76,24 +76,6 @@ void Inverse(void* data) {
     RealFftInverseBitReversed(j.Fft, j.Buffer, j.N, j.Scale);
 }
 
-// Both outputs' spectra from both inputs', in place: the packed ends are
-// real, every other point complex.
-void MixPaths(float* __restrict left, float* __restrict right, const float* ll, const float* lr, const float* rl,
-              const float* rr, uint32_t n) {
-    for (int k = 0; k < 2; ++k) {
-        const float a = left[k], b = right[k];
-        left[k] = a * ll[k] + b * rl[k];
-        right[k] = a * lr[k] + b * rr[k];
-    }
-    for (uint32_t i = 2; i < n; i += 2) {
-        const float ar = left[i], ai = left[i + 1], br = right[i], bi = right[i + 1];
-        left[i] = (ar * ll[i] - ai * ll[i + 1]) + (br * rl[i] - bi * rl[i + 1]);
-        left[i + 1] = (ar * ll[i + 1] + ai * ll[i]) + (br * rl[i + 1] + bi * rl[i]);
-        right[i] = (ar * lr[i] - ai * lr[i + 1]) + (br * rr[i] - bi * rr[i + 1]);
-        right[i + 1] = (ar * lr[i + 1] + ai * lr[i]) + (br * rr[i + 1] + bi * rr[i]);
-    }
-}
-
 }  // namespace
 
 void ConvoEngine::ConvolveTrueStereo() {
@@ -111,7 +93,9 @@ void ConvoEngine::ConvolveTrueStereo() {
         Forward(&left);
         Forward(&right);
     }
-    MixPaths(wl, wr, spectrum_[Left].Data(), cross_[Left].Data(), cross_[Right].Data(), spectrum_[Right].Data(), N);
+    // Both outputs' spectra from both inputs', in place.
+    CrossMultiplyPackedSpectra(wl, wr, spectrum_[Left].Data(), cross_[Left].Data(), cross_[Right].Data(),
+                               spectrum_[Right].Data(), N);
     left.Scale = right.Scale = l.WetGain;
     if (parallel) {
         worker_.RunBoth(Inverse, &left, Inverse, &right);

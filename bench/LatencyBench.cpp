@@ -4,7 +4,8 @@
 // 60-second stereo 44.1 kHz signal, stereo (and true-stereo) impulses of 2 and
 // 6 seconds, 512-frame buffers as a host gives them. CPU time counts every
 // thread of the process (and afir's process). Then the even load: each
-// 512-frame call timed at 48 kHz, the longest against the median. Arguments
+// 512-frame call timed at 48 kHz, paced in real time as a host calls, the
+// longest against the median. Arguments
 // are ignored (scripts/bench.sh passes Google Benchmark's).
 #include "engine/ConvoEngine.h"
 #include "soundfile/WaveReader.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,7 +113,9 @@ CallStats Summarise(double cpu, std::vector<double>& calls, std::vector<double>&
     return s;
 }
 
-CallStats RunEngine(const std::string& impulse, int mode, uint32_t rate, const std::vector<float>& x) {
+// paced: each call waits for its buffer's time, as a host's audio thread does.
+CallStats RunEngine(const std::string& impulse, int mode, uint32_t rate, const std::vector<float>& x,
+                    bool paced = false) {
     StandaloneOwner outer;
     ConvoEngine engine(&outer);
     engine.SetParams(&BuiltInPresets[0].Params);
@@ -134,7 +138,11 @@ CallStats RunEngine(const std::string& impulse, int mode, uint32_t rate, const s
     calls.reserve(x.size() / 2 / Buffer + 1);
     threadCalls.reserve(x.size() / 2 / Buffer + 1);
     const double cpu = ProcessSeconds();
+    const auto begin = std::chrono::steady_clock::now();
     for (size_t pos = 0; pos < x.size() / 2;) {
+        if (paced) {
+            std::this_thread::sleep_until(begin + std::chrono::microseconds(pos * 1000000 / rate));
+        }
         uint32_t in = static_cast<uint32_t>(std::min<size_t>(Buffer, x.size() / 2 - pos));
         uint32_t written = room;
         const double thread = ThreadSeconds();
@@ -149,7 +157,7 @@ CallStats RunEngine(const std::string& impulse, int mode, uint32_t rate, const s
     return Summarise(used, calls, threadCalls);
 }
 
-CallStats RunZita(const Impulse& h, bool trueStereo, const std::vector<float>& x) {
+CallStats RunZita(const Impulse& h, bool trueStereo, const std::vector<float>& x, uint32_t rate = 0) {
     // Its level threads do not all come back from stop_process here: an
     // object that has not stopped within a second is left with its threads
     // waiting idle, using no time.
@@ -171,7 +179,11 @@ CallStats RunZita(const Impulse& h, bool trueStereo, const std::vector<float>& x
     std::vector<double> calls, threadCalls;
     const double cpu = ProcessSeconds();
     float sink = 0;
+    const auto begin = std::chrono::steady_clock::now();
     for (size_t pos = 0; pos + Buffer <= x.size() / 2; pos += Buffer) {
+        if (rate != 0) {
+            std::this_thread::sleep_until(begin + std::chrono::microseconds(pos * 1000000 / rate));
+        }
         const double thread = ThreadSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (uint32_t q = 0; q < Buffer; q += 64) {
@@ -278,17 +290,18 @@ int main() {
                     engine[2][0] / engine[1][0], engine[1][0] / afir, engine[0][0] / zita[0]);
     }
 
-    std::printf("\nCalls of %u frames at 48 kHz, 20 s of stereo, us: wall median, 99.9th percentile and longest,\n"
-                "the calling thread's own time median and longest; ratios longest / median\n", Buffer);
-    const std::vector<float> y = Noise(size_t(20) * 48000 * 2, 5);
+    std::printf("\nCalls of %u frames at 48 kHz, 10 s of stereo paced in real time, us: wall median, 99.9th\n"
+                "percentile and longest, the calling thread's own time median and longest; ratios longest / median\n",
+                Buffer);
+    const std::vector<float> y = Noise(size_t(10) * 48000 * 2, 5);
     for (const Impulse& h : impulses) {
         for (int mode = 0; mode < 3; ++mode) {
-            const CallStats s = RunEngine(h.Stereo, mode, 48000, y);
+            const CallStats s = RunEngine(h.Stereo, mode, 48000, y, true);
             std::printf("  %u s, engine %-6s wall %7.1f %8.1f %8.1f (%6.2f)  thread %7.1f %8.1f (%6.2f)\n", h.Seconds,
                         ModeNames[mode], s.MedianUs, s.P999Us, s.MaxUs, s.MaxUs / s.MedianUs, s.MedianCpuUs,
                         s.MaxCpuUs, s.MaxCpuUs / s.MedianCpuUs);
         }
-        const CallStats z = RunZita(h, false, y);
+        const CallStats z = RunZita(h, false, y, 48000);
         std::printf("  %u s, zita 64 sync  wall %7.1f %8.1f %8.1f (%6.2f)  thread %7.1f %8.1f (%6.2f)\n", h.Seconds,
                     z.MedianUs, z.P999Us, z.MaxUs, z.MaxUs / z.MedianUs, z.MedianCpuUs, z.MaxCpuUs,
                     z.MaxCpuUs / z.MedianCpuUs);

@@ -214,8 +214,12 @@ HRESULT ConvoEngine::ProcessSamples(int32_t mode, const Sample* in, uint32_t* in
     inIndex_ = 0;
     outIndex_ = 0;
     HRESULT result = S_OK;
-    if (offered == 0 && !stream_.BlockPending && stream_.InCount == 0 && !DrainLeft()) {
+    const bool ticks = layout_.Latency != LatencyBlock;
+    if (ticks ? TickLoopIdle(offered)
+              : offered == 0 && !stream_.BlockPending && stream_.InCount == 0 && !DrainLeft()) {
         result = S_FALSE;
+    } else if (ticks) {
+        RunTickLoop(in, size_t(offered) * channels, out, size_t(room) * channels);
     } else {
         RunBlockLoop(in, size_t(offered) * channels, out, size_t(room) * channels);
     }
@@ -283,7 +287,8 @@ size_t ConvoEngine::ReadablePositions(size_t inSamples) const {
         return 0;
     }
     const size_t step = layout_.Channels + layout_.Skip;
-    const size_t room = layout_.BlockSize - stream_.InCount;
+    const size_t collected = layout_.Latency == LatencyBlock ? layout_.BlockSize : layout_.PartitionPositions;
+    const size_t room = collected - stream_.InCount;
     return std::min(room, (inSamples - inIndex_ - InputPerPosition()) / step + 1);
 }
 
@@ -344,14 +349,19 @@ void ConvoEngine::FinishFinalBlock() {
     }
     const uint32_t tailEnd = s.InCount + l.ImpulseFrames / (d * l.Truncation);
     s.BlockOut = std::min(l.FftSize, tailEnd);
-    // The delayed signal leaves the delay line D positions after it went in:
-    // the wet tail, or the dry signal (the line holds only silence when dry
-    // is off).
-    const uint64_t wetEnd = uint64_t(tailEnd) + (l.WetDelayed ? l.DelayFrames : 0);
-    const uint64_t dryEnd = uint64_t(s.InCount) + (!l.WetDelayed && l.DryGain != 0.0f ? l.DelayFrames : 0);
-    s.DelayFlush = std::max(wetEnd, dryEnd) - s.BlockOut;
+    s.DelayFlush = s.InCount + DrainPositions() - s.BlockOut;
     s.InCount = l.BlockSize;
     s.FinalBlockDone = true;
+}
+
+// The positions the output runs on after the input's last: the delayed
+// signal leaves the delay line D positions after it went in, the wet tail or
+// the dry signal (the line holds only silence when dry is off).
+uint64_t ConvoEngine::DrainPositions() const {
+    const EngineLayout& l = layout_;
+    const uint64_t wet = l.ImpulseFrames / (l.Decimation * l.Truncation) + (l.WetDelayed ? l.DelayFrames : 0);
+    const uint64_t dry = !l.WetDelayed && l.DryGain != 0.0f ? l.DelayFrames : 0;
+    return std::max(wet, dry);
 }
 
 bool ConvoEngine::DrainLeft() const {
@@ -387,7 +397,9 @@ void ConvoEngine::ConvolveBlock() {
     for (int c = Left; c <= Right; ++c) {
         channels[c] = {fft_.get(), work_[c].Data(), overlap_[c].Data(), spectrumUsed_[c], l.FftSize, l.WetGain};
     }
-    if (ChannelsInParallel()) {
+    if (l.TrueStereo) {
+        ConvolveTrueStereo();
+    } else if (ChannelsInParallel()) {
         worker_.RunBoth(ConvolveChannel, &channels[Left], ConvolveChannel, &channels[Right]);
     } else {
         ConvolveChannel(&channels[Left]);
@@ -497,3 +509,9 @@ void ConvoEngine::WriteOutputCopy(Sample* out, size_t outSamples) {
     s.OutPos += static_cast<uint32_t>(n);
     outIndex_ += n * 2 * d;
 }
+
+// The low- and zero-latency loops share the readers and the writer.
+template void ConvoEngine::ReadInput<float>(const float*, size_t);
+template void ConvoEngine::ReadInput<int16_t>(const int16_t*, size_t);
+template void ConvoEngine::WriteOutput<float>(float*, size_t);
+template void ConvoEngine::WriteOutput<int16_t>(int16_t*, size_t);

@@ -21,7 +21,8 @@ HRESULT ConvoEngine::StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out
     }
     streamChannels_ = in->nChannels;
     streamRate_ = in->nSamplesPerSec;
-    if (streamChannels_ == 2) {
+    streamLatency_ = RequestedLatencyMode();
+    if (streamChannels_ == 2 && streamLatency_ == LatencyBlock) {
         worker_.Start();  // without it, both channels run on this thread
     } else {
         worker_.Stop();
@@ -36,6 +37,7 @@ HRESULT ConvoEngine::StopEngine() {
     SetStatus(StatusStopping);
     worker_.Stop();
     ReleaseBuffers();
+    streamLatencyFrames_.store(NoStream);
     SetStatus(StatusIdle);
     return S_OK;
 }
@@ -45,7 +47,8 @@ void ConvoEngine::ResetStream() {
         return;
     }
     stream_ = StreamState{};
-    stream_.BlockOut = layout_.BlockSize;
+    stream_.BlockOut = layout_.Latency == LatencyBlock ? layout_.BlockSize : 0;
+    partitioned_.Reset();
     for (int c = Left; c <= Right; ++c) {
         for (AlignedFloats* buffer : {&work_[c], &overlap_[c], &dryBlock_[c], &delayLine_[c]}) {
             if (*buffer) {
@@ -68,9 +71,11 @@ void ConvoEngine::ReleaseBuffers() {
         overlap_[c].Release();
         dryBlock_[c].Release();
         delayLine_[c].Release();
+        cross_[c].Release();
         spectrumUsed_[c] = nullptr;
     }
     fft_.reset();
+    partitioned_.Release();
     layout_.Prepared = false;
 }
 
@@ -98,6 +103,7 @@ HRESULT ConvoEngine::ConcludePreparation(HRESULT hr) {
         SetStatus(StatusIdle);
     } else {
         SetStatus(layout_.ImpulseLoaded ? StatusProcessing : StatusImpulseNotFound);
+        streamLatencyFrames_.store(PreparedLatencyFrames());
     }
     return hr;
 }
@@ -106,7 +112,7 @@ size_t ConvoEngine::BufferBytes() const {
     size_t floats = 0;
     for (int c = Left; c <= Right; ++c) {
         floats += spectrum_[c].Count() + work_[c].Count() + overlap_[c].Count() + dryBlock_[c].Count() +
-                  delayLine_[c].Count();
+                  delayLine_[c].Count() + cross_[c].Count();
     }
-    return floats * sizeof(float);
+    return floats * sizeof(float) + partitioned_.BufferBytes();
 }

@@ -17,11 +17,14 @@
 #include "engine/AlignedFloats.h"
 #include "engine/ChannelWorker.h"
 #include "engine/Fft.h"
+#include "engine/LatencyMode.h"
+#include "engine/PartitionedConvolver.h"
 #include "engine/ShelvingFilters.h"
 #include "params/ConvoControl.h"
 #include "platform/PlatformTypes.h"
 #include "soundfile/PackagedImpulseFile.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,6 +57,7 @@ struct EngineLayout {
     uint32_t SpectrumFloats = 0;    // floats of each spectrum buffer
     uint32_t FadeLength = 0;        // impulse positions faded out before B (qualities 1 to 4)
     bool StereoImpulse = false;     // the right channel has a spectrum of its own
+    bool TrueStereo = false;        // four paths: left and right input, each to both outputs
     float DryGain = 0.0f;
     float WetGain = 0.0f;  // includes ImpulseNorm
     float ImpulseNorm = 0.0f;
@@ -61,6 +65,8 @@ struct EngineLayout {
     int32_t ResponseWidth = 0;
     uint32_t DelayFrames = 0;  // D, in block positions
     bool WetDelayed = false;   // the delay line holds the wet signal, else the dry one
+    LatencyMode Latency = LatencyBlock;
+    uint32_t PartitionPositions = 0;  // P: positions per tick of the low- and zero-latency modes
 };
 
 // The block position of the stream. A full preparation resets it; a quick
@@ -76,6 +82,9 @@ struct StreamState {
     // block, so the delayed signal leaves it whole.
     uint64_t DelayFlush = 0;
     uint32_t DelayPos = 0;
+    // Low and zero latency: BlockOut counts the positions of the current
+    // tick whose output is ready, TailLeft those still due after the input.
+    uint32_t TailLeft = 0;
 };
 
 // The longest impulse used, in frames; longer ones are cut.
@@ -92,6 +101,15 @@ public:
     HRESULT StartEngine(const WAVEFORMATEX* in, const WAVEFORMATEX* out);
     // Releases every streaming buffer; S_OK.
     HRESULT StopEngine();
+    // The latency mode of the streams started from now on; the running
+    // stream keeps its own. Any thread. E_INVALIDARG for an unknown mode.
+    HRESULT SetLatencyMode(int32_t mode);
+    LatencyMode RequestedLatencyMode() const { return static_cast<LatencyMode>(requestedLatency_.load()); }
+    // Frames by which the output may trail the input: the running stream's
+    // (block mode B x d, low latency 64, zero latency d - 1), or without a
+    // stream the requested mode's when it does not depend on the impulse
+    // (0 for block mode). Any thread.
+    uint32_t LatencyFrames() const;
     // Back to the start of a stream, as a stop and a new start would leave
     // it (nothing collected, no tail, no delay or tone history, not
     // draining), but the prepared impulse stays: a flush needs no reload.
@@ -166,6 +184,7 @@ private:
     void FinishFinalBlock();
     // Drain: a silent block that pushes the delay line's content out.
     void FlushDelayBlock();
+    uint64_t DrainPositions() const;
     bool DrainLeft() const;
     void ConvolveBlock();
     // Positions of the processed block the output has room for.
@@ -180,6 +199,25 @@ private:
     template <typename Sample>
     void WriteOutputCopy(Sample* out, size_t outSamples);
     bool CopyOnlyWriter() const;
+
+    // True stereo: the paths from the left input to the right output and
+    // from the right input to the left one, loaded and prepared as the
+    // others; the block convolution on the four spectra.
+    HRESULT PrepareCrossPaths(const ConvoParams& p, const char* path);
+    double CrossPathsNorm() const;
+    void CutCrossPaths();
+    void PrepareTrueStereoSpectra();
+    void ConvolveTrueStereo();
+
+    // The low- and zero-latency modes: the prepared impulse into partitions
+    // in place of the block spectrum, and the stream in ticks of P positions.
+    HRESULT PreparePartitions(float* left, float* right);
+    template <typename Sample>
+    void RunTickLoop(const Sample* in, size_t inSamples, Sample* out, size_t outSamples);
+    bool TickLoopIdle(uint32_t offered) const;
+    // Zero positions after the input's end, and its tail positions to emit.
+    void PadFinalTick(uint32_t positions);
+    void ConvolveTick(uint32_t from, uint32_t n);
 
     uint32_t streamChannels_ = 0;
     uint32_t streamRate_ = 0;
@@ -197,6 +235,13 @@ private:
     AlignedFloats overlap_[2];
     AlignedFloats dryBlock_[2];
     AlignedFloats delayLine_[2];
+    PartitionedConvolver partitioned_;
+    AlignedFloats cross_[2];  // true stereo: [Left] left in to right out, [Right] right in to left out
+    std::atomic<int32_t> requestedLatency_{LatencyBlock};
+    static constexpr uint32_t NoStream = UINT32_MAX;
+    std::atomic<uint32_t> streamLatencyFrames_{NoStream};  // of the last preparation, until StopEngine
+    uint32_t PreparedLatencyFrames() const;
+    LatencyMode streamLatency_ = LatencyBlock;  // taken at StartEngine
 
     // Per-call cursors into the caller's buffers, in samples.
     size_t inIndex_ = 0;

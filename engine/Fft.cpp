@@ -542,3 +542,30 @@ int FftConvolveBitReversed(FftContext* context, float* buffer, uint32_t n, float
     }
     return InverseFromBitReversed(context, buffer, n, inverseScale);
 }
+
+int RealFftForwardBitReversed(FftContext* context, float* buffer, uint32_t n, float scale) {
+    if (n < 32 || !Serves(context, buffer, n) || !ForwardToBitReversed(context, buffer, n, scale)) {
+        return 0;
+    }
+    context->Rows->Kernels->SplitBitReversed[FftForward](buffer, n, context->Rows->SplitBitReversed);
+    PackEnds(buffer);
+    return 1;
+}
+
+int RealFftInverseBitReversed(FftContext* context, float* buffer, uint32_t n, float scale) {
+    if (n < 32 || !Serves(context, buffer, n)) {
+        return 0;
+    }
+    UnpackEnds(buffer);
+    context->Rows->Kernels->SplitBitReversed[FftInverse](buffer, n, context->Rows->SplitBitReversed);
+    return InverseFromBitReversed(context, buffer, n, scale);
+}
+
+void MultiplyAddPackedSpectra(float* acc, const float* a, const float* b, uint32_t n) {
+    BestKernels().MultiplyAdd(acc, a, b, n);
+}
+
+void CrossMultiplyPackedSpectra(float* left, float* right, const float* ll, const float* lr, const float* rl,
+                                const float* rr, uint32_t n) {
+    BestKernels().CrossMultiply(left, right, ll, lr, rl, rr, n);
+}

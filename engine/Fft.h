@@ -88,3 +88,20 @@ int FftConvolveBitReversed(FftContext* context, float* buffer, uint32_t n, float
 // n/2 - k held as its even and odd parts. Does nothing to a size the context
 // does not serve.
 void PrepareConvolutionSpectrum(FftContext* context, float* spectrum, uint32_t n);
+
+// The real transforms of the partitioned convolution: the packed spectrum
+// with its points in the bit-reversed order FftConvolveBitReversed uses, so
+// that neither direction permutes. Spectra made so multiply point by point
+// (MultiplyAddPackedSpectra); only the inverse needs to read them back. The
+// forward transform reads the first n/2 floats, the upper half taken as
+// zero. n at least 32; return as RealFftForward and RealFftInverse do.
+int RealFftForwardBitReversed(FftContext* context, float* buffer, uint32_t n, float scale);
+int RealFftInverseBitReversed(FftContext* context, float* buffer, uint32_t n, float scale);
+
+// acc += a x b, packed spectra of n values in the same order.
+void MultiplyAddPackedSpectra(float* acc, const float* a, const float* b, uint32_t n);
+
+// The true-stereo product in place: left, right = left x ll + right x rl,
+// left x lr + right x rr, packed spectra of n values in the same order.
+void CrossMultiplyPackedSpectra(float* left, float* right, const float* ll, const float* lr, const float* rl,
+                                const float* rr, uint32_t n);

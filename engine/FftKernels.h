@@ -43,6 +43,14 @@ struct FftKernels {
     void (*ProductBitReversed)(float* z, const float* spectrum, uint32_t n, const float* tw);
     // The bit-reversal permutation alone, of at least 16 points.
     void (*BitReverse)(float* z, uint32_t points);
+    // RealSplit on bit-reversed points, pairs found as ProductBitReversed
+    // finds them; tw is FftTwiddleRows::SplitBitReversed.
+    void (*SplitBitReversed[2])(float* z, uint32_t n, const float* tw);
+    // acc += a x b, packed spectra of n values in the same order.
+    void (*MultiplyAdd)(float* acc, const float* a, const float* b, uint32_t n);
+    // left, right = left x ll + right x rl, left x lr + right x rr.
+    void (*CrossMultiply)(float* left, float* right, const float* ll, const float* lr, const float* rl,
+                          const float* rr, uint32_t n);
 };
 
 const FftKernels& FftSse2Kernels();

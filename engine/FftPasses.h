@@ -425,6 +425,72 @@ void Multiply(float* buffer, const float* spectrum, uint32_t n) {
     buffer[1] = nyquist;
 }
 
+// RealSplit's pairs in bit-reversed order: place B + i of the octave
+// [B, 2B) and its partner 2B - 1 - i, with the pair's twiddle at tw + 2i.
+template <class V, bool Inverse>
+void SplitBitReversed(float* z, uint32_t n, const float* tw) {
+    using T = typename V::T;
+    for (uint32_t B = 2; B < n / 2; tw += B, B *= 2) {
+        const uint32_t half = B / 2;
+        uint32_t i = 0;
+        for (; i + V::W <= half; i += V::W) {
+            float* pa = z + 2 * (B + i);
+            float* pb = z + 2 * (2 * B - i - V::W);
+            const T a = V::Load(pa);
+            const T b = V::Conj(V::Reverse(V::Load(pb)));
+            const T h1 = V::Scale(V::Add(a, b), 0.5f);
+            const T d = V::Scale(V::Sub(a, b), 0.5f);
+            const T e = Twiddled<V, Inverse>(d, V::Load(tw + 2 * i));
+            const T t = Inverse ? V::MulI(e) : V::MulNegI(e);
+            V::Store(pa, V::Add(h1, t));
+            V::Store(pb, V::Reverse(V::Conj(V::Sub(h1, t))));
+        }
+        for (; i < half; ++i) {
+            RealSplitPair<Inverse>(z + 2 * (B + i), z + 2 * (2 * B - 1 - i), tw + 2 * i);
+        }
+    }
+}
+
+template <class V>
+void MultiplyAdd(float* acc, const float* a, const float* b, uint32_t n) {
+    const float dc = acc[0] + a[0] * b[0];
+    const float nyquist = acc[1] + a[1] * b[1];
+    uint32_t i = 0;
+    for (; i + 2 * V::W <= n; i += 2 * V::W) {
+        V::Store(acc + i, V::Add(V::Load(acc + i), V::Mul(V::Load(a + i), V::Load(b + i))));
+    }
+    for (; i < n; i += 2) {
+        const float xr = a[i], xi = a[i + 1], sr = b[i], si = b[i + 1];
+        acc[i] += sr * xr - si * xi;
+        acc[i + 1] += sr * xi + si * xr;
+    }
+    acc[0] = dc;
+    acc[1] = nyquist;
+}
+
+template <class V>
+void CrossMultiply(float* left, float* right, const float* ll, const float* lr, const float* rl, const float* rr,
+                   uint32_t n) {
+    for (uint32_t k = 0; k < 2; ++k) {
+        const float a = left[k], b = right[k];
+        left[k] = a * ll[k] + b * rl[k];
+        right[k] = a * lr[k] + b * rr[k];
+    }
+    uint32_t i = 2;
+    for (; i + 2 * V::W <= n; i += 2 * V::W) {
+        const typename V::T a = V::Load(left + i), b = V::Load(right + i);
+        V::Store(left + i, V::Add(V::Mul(a, V::Load(ll + i)), V::Mul(b, V::Load(rl + i))));
+        V::Store(right + i, V::Add(V::Mul(a, V::Load(lr + i)), V::Mul(b, V::Load(rr + i))));
+    }
+    for (; i < n; i += 2) {
+        const float ar = left[i], ai = left[i + 1], br = right[i], bi = right[i + 1];
+        left[i] = (ll[i] * ar - ll[i + 1] * ai) + (rl[i] * br - rl[i + 1] * bi);
+        left[i + 1] = (ll[i] * ai + ll[i + 1] * ar) + (rl[i] * bi + rl[i + 1] * br);
+        right[i] = (lr[i] * ar - lr[i + 1] * ai) + (rr[i] * br - rr[i + 1] * bi);
+        right[i + 1] = (lr[i] * ai + lr[i + 1] * ar) + (rr[i] * bi + rr[i + 1] * br);
+    }
+}
+
 template <class V>
 constexpr FftKernels MakeKernels() {
     return FftKernels{
@@ -440,6 +506,9 @@ constexpr FftKernels MakeKernels() {
         FirstPassInverse<V>,
         ProductBitReversed<V>,
         BitReverse<V>,
+        {SplitBitReversed<V, false>, SplitBitReversed<V, true>},
+        MultiplyAdd<V>,
+        CrossMultiply<V>,
     };
 }
 

@@ -142,6 +142,8 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     l.StereoProcessing = l.Channels == 2 && !l.MonoMix;
     l.Skip = (l.Decimation - 1) * l.Channels;
     const uint32_t d = l.Decimation;
+    l.Latency = streamLatency_;
+    l.PartitionPositions = l.Latency == LatencyBlock ? 0 : LowLatencyFrames / d;
     const uint32_t processingRate = l.SampleRate / d;
 
     // A copy in place: a preparation never allocates outside its buffers.
@@ -171,7 +173,9 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     const uint32_t n = l.ImpulseKept;
 
     const uint64_t frames = FramesAtRate(n, l.ImpulseRate, l.SampleRate);
-    const uint64_t fftSize = TransformSize(frames, d, l.Truncation);
+    // The true-stereo block spectra take the partitioned transforms, from 32.
+    const bool trueStereo = l.StereoProcessing && channels == 4;
+    const uint64_t fftSize = std::max<uint64_t>(TransformSize(frames, d, l.Truncation), trueStereo ? 32 : 16);
     if (frames > AlignedFloats::MaxCount || fftSize > AlignedFloats::MaxCount) {
         return E_OUTOFMEMORY;
     }
@@ -185,7 +189,10 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     l.DryGain = LevelToGain(p.DryLevel);
     ApplyDelay(p);
 
-    l.StereoImpulse = l.StereoProcessing && channels == 2;
+    // A stereo stream takes an impulse of three or more than four channels
+    // by its first two.
+    l.StereoImpulse = l.StereoProcessing && channels >= 2;
+    l.TrueStereo = trueStereo;
     l.SpectrumFloats = std::max({N, n, processingFrames});
     const bool stereoStream = l.Channels == 2;
     bool ok = spectrum_[Left].Allocate(l.SpectrumFloats) && overlap_[Left].Allocate(l.BlockSize) &&
@@ -207,6 +214,9 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
         SetStatus(StatusLoadingImpulse);
         // A source that fails to load leaves silence: the wet signal is mute.
         LoadImpulse(path, left, right, n, 0);
+        if (right != nullptr && channels > 2) {
+            LoadImpulse(path, right, nullptr, n, l.TrueStereo ? 3 : 1);
+        }
         SetStatus(StatusInitializing);
     }
     if (l.ImpulseTruncated) {
@@ -218,19 +228,32 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
         SetStatus(StatusInitializing);
     }
 
-    const double norm = ImpulseNorm(left, right, processingFrames);
+    if (l.TrueStereo && FAILED(PrepareCrossPaths(p, path))) {
+        return E_OUTOFMEMORY;
+    }
+    const double norm = std::max(ImpulseNorm(left, right, processingFrames), CrossPathsNorm());
     l.ImpulseNorm = static_cast<float>(norm > 0.0 ? N / norm : double(N));
     l.WetGain = LevelToGain(p.WetLevel) * l.ImpulseNorm;
 
-    fft_.reset(FftCreateContext(0, N, nullptr));
-    if (!fft_) {
-        return E_OUTOFMEMORY;
-    }
     if (d > 1 || l.Truncation > 1) {
         l.FadeLength = CutAndFade(left, N);
         if (right != nullptr) {
             CutAndFade(right, N);
         }
+        CutCrossPaths();
+    }
+    if (l.Latency != LatencyBlock) {
+        ApplyGainsWidthTone(p);
+        return PreparePartitions(left, right);
+    }
+    fft_.reset(FftCreateContext(0, N, nullptr));
+    if (!fft_) {
+        return E_OUTOFMEMORY;
+    }
+    if (l.TrueStereo) {
+        PrepareTrueStereoSpectra();
+        ApplyGainsWidthTone(p);
+        return S_OK;
     }
     // In the order the block convolution multiplies in.
     RealFftForward(fft_.get(), left, N, 1.0f);

@@ -6,6 +6,7 @@
 #include "engine/StreamNegotiation.h"
 #include "filter/ComGuard.h"
 #include "filter/ConvoInputPin.h"
+#include "filter/ConvoOutputPin.h"
 #include "params/ConvoNotify.h"
 #include "filter/PackagedImpulse.h"
 #include "module/ClassIds.h"
@@ -118,7 +119,8 @@ ConvoFilter::ConvoFilter(IUnknown* outer)
       m_engine(GetOwner()),
       m_presets(GetOwner(), m_engine),
       m_packaging(GetOwner(), m_engine),
-      m_persist(GetOwner(), m_engine) {
+      m_persist(GetOwner(), m_engine),
+      m_latency(GetOwner(), m_engine) {
     m_engine.SetModuleFolder(OwnModuleFolder());
     m_presets.ApplyPreset(0);
     m_engine.SetStatus(StatusIdle);
@@ -151,6 +153,9 @@ HRESULT STDMETHODCALLTYPE ConvoFilter::NonDelegatingQueryInterface(REFIID iid, v
     if (IsEqualIID(iid, IID_IConvoPackaging)) {
         return GetInterface(static_cast<IConvoPackaging*>(&m_packaging), object);
     }
+    if (IsEqualIID(iid, IID_IConvoLatency)) {
+        return GetInterface(static_cast<IConvoLatency*>(&m_latency), object);
+    }
     return CTransformFilter::NonDelegatingQueryInterface(iid, object);
 }
 
@@ -176,7 +181,7 @@ CBasePin* ConvoFilter::GetPin(int n) {
         m_pInput = new (std::nothrow) ConvoInputPin(this);
     }
     if (m_pInput && !m_pOutput) {
-        m_pOutput = new (std::nothrow) CTransformOutputPin(this, L"Output");
+        m_pOutput = new (std::nothrow) ConvoOutputPin(this);
     }
     if (n == 0) {
         return m_pInput;
@@ -276,6 +281,7 @@ HRESULT ConvoFilter::StartStreaming() {
     RestartTimeline();
     m_attachOutputType = false;
     m_engineFormat = m_inputFormat;
+    m_latency.ChooseForStream(IsLiveSourcePin(m_pInput->GetConnected()));
     return m_engine.StartEngine(&m_inputFormat, &m_outputFormat);
 }
 

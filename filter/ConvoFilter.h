@@ -5,6 +5,7 @@
 
 #include "baseclasses/TransformFilter.h"
 #include "engine/ConvoEngine.h"
+#include "filter/LatencyControl.h"
 #include "filter/OutputTimeline.h"
 #include "filter/PackagedImpulseControl.h"
 #include "filter/PresetStreamCom.h"
@@ -67,6 +68,7 @@ private:
     ConvoPresets m_presets;
     ConvoPackaging m_packaging;
     ConvoPersistStream m_persist;
+    ConvoLatencyControl m_latency;
     InfoFieldTableHold m_infoFields;
     WAVEFORMATEX m_inputFormat = {};
     WAVEFORMATEX m_outputFormat = {};

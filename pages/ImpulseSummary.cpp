@@ -55,7 +55,9 @@ void ShowAttributes(HWND page, const char* source) {
         const unsigned long hundredths =
             static_cast<unsigned long>(static_cast<uint64_t>(ImpulseFrames(info)) * 100 / info.SampleRate);
         char format[64] = "";
-        LoadStringA(ModuleState::Instance(), IDS_ATTRIBUTES_FORMAT, format, sizeof format);
+        // Four channels are convolved as true stereo.
+        LoadStringA(ModuleState::Instance(), info.Channels == 4 ? IDS_ATTRIBUTES_TRUE_STEREO : IDS_ATTRIBUTES_FORMAT,
+                    format, sizeof format);
         std::snprintf(text, sizeof text, format, rate, static_cast<unsigned long>(info.Channels), hundredths / 100,
                       hundredths % 100);
     }

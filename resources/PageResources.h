@@ -45,6 +45,7 @@
 #define IDS_ATTRIBUTES_FORMAT 5014
 #define IDS_HOVER_FORMAT 5015
 #define IDS_DB_OFF 5016
+#define IDS_ATTRIBUTES_TRUE_STEREO 5017
 
 // Controls shared by the pages.
 #define IDC_STATUS 141

@@ -7,6 +7,8 @@
 #   afir        ffmpeg's afir filter, one thread, float output
 #   fconvolver  zita-convolver (jconvolver's file tool), partitions from 8192
 #   brutefir    file input and output, raw float, partitions of 8192
+#   kvrender-low, kvrender-zero   kvrender --latency low / zero
+#   afir-64, fconvolver-64        the same peers with partitions from 64 frames
 # brutefir's filter processes are not its children to wait for: its CPU time
 # is not counted and shows as "-".
 set -e
@@ -63,10 +65,25 @@ END
 cat >"$work/run-fconvolver" <<END
 fconvolver "$work/fconvolver.conf" "$in" "$work/fconvolver.wav"
 END
+# The low-latency ones: the engine's two modes, afir and zita-convolver with
+# partitions from 64 frames.
+for mode in low zero; do
+    cat >"$work/run-kvrender-$mode" <<END
+"$native/tools/kvrender" --impulse "$ir" --quality 5 --latency $mode "$in" "$work/kvrender-$mode.wav"
+END
+done
+cat >"$work/run-afir-64" <<END
+ffmpeg -nostdin -hide_banner -loglevel error -threads 1 -filter_threads 1 -i "$in" -i "$ir" \
+    -filter_complex "[0:a][1:a]afir=minp=64" -c:a pcm_f32le -y "$work/afir-64.wav"
+END
+sed 's|^/convolver/new 2 2 8192|/convolver/new 2 2 64|' "$work/fconvolver.conf" >"$work/fconvolver-64.conf"
+cat >"$work/run-fconvolver-64" <<END
+fconvolver "$work/fconvolver-64.conf" "$in" "$work/fconvolver-64.wav"
+END
 cat >"$work/run-brutefir" <<END
 /usr/lib/brutefir/brutefir.real -nodefault -quiet "$work/brutefir.conf"
 END
-tools="kvrender afir fconvolver brutefir"
+tools="kvrender afir fconvolver brutefir kvrender-low kvrender-zero afir-64 fconvolver-64"
 
 # The first brutefir run plans its transforms and stores them.
 sh "$work/run-brutefir" >/dev/null 2>&1 || true
@@ -88,14 +105,16 @@ echo "load average before the engine benchmark: $(cut -d' ' -f1-3 /proc/loadavg)
 awk -v tools="$tools" '
     { if (!($1 in wall) || $2 < wall[$1]) wall[$1] = $2; if (!($1 in cpu) || $3 < cpu[$1]) cpu[$1] = $3 }
     END {
-        printf "%-11s %8s %8s %13s %13s\n", "tool", "wall s", "cpu s", "kv/tool wall", "kv/tool cpu"
+        printf "%-14s %8s %8s %13s %13s %14s\n", "tool", "wall s", "cpu s", "kv/tool wall", "kv/tool cpu",
+               "kvlow/tool cpu"
         n = split(tools, list, " ")
         for (i = 1; i <= n; ++i) {
             t = list[i]
-            if (!(t in wall)) { printf "%-11s failed\n", t; continue }
+            if (!(t in wall)) { printf "%-14s failed\n", t; continue }
             c = t == "brutefir" ? "-" : sprintf("%.3f", cpu[t])
             rc = t == "brutefir" || cpu[t] == 0 ? "-" : sprintf("%.2f", cpu["kvrender"] / cpu[t])
-            printf "%-11s %8.3f %8s %13.2f %13s\n", t, wall[t], c, wall["kvrender"] / wall[t], rc
+            rl = t == "brutefir" || cpu[t] == 0 ? "-" : sprintf("%.2f", cpu["kvrender-low"] / cpu[t])
+            printf "%-14s %8.3f %8s %13.2f %13s %14s\n", t, wall[t], c, wall["kvrender"] / wall[t], rc, rl
         }
     }' "$work/times"
 
@@ -109,3 +128,8 @@ engine = rtf["EngineRealTime<float>/quality:5/dry:0/process_time"]
 fftw = rtf["FftwReferenceRealTime/dry:0"]
 print("engine at quality 5: %.0fx real time; FFTW reference: %.0fx; engine time / reference time %.2f"
       % (engine, fftw, fftw / engine))'
+
+# Every latency mode beside zita-convolver and afir at partitions from 64
+# frames in paired rounds, true stereo, and the longest call against the
+# median one (bench/LatencyBench.cpp).
+"$native/bench/latency_bench"

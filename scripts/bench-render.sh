@@ -16,7 +16,9 @@
 # same float file and impulse, run in turns so that they share the machine's
 # load, best of RUNS wall and CPU times (user + system) each; and the engine
 # beside the FFTW reference of its algorithm (engine_bench, real-time
-# factors). With --peers only that part runs.
+# factors); the low- and zero-latency modes beside afir and fconvolver at
+# partitions from 64 frames, and latency_bench (every mode, zita-convolver,
+# afir, the longest call against the median). With --peers only that part runs.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-5}
@@ -33,7 +35,7 @@ peersOnly=false
 log="$native/build.log"
 mkdir -p "$native"
 if ! { cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BENCH=ON &&
-       cmake --build "$native" --target kvrender kvexample engine_bench; } >"$log" 2>&1; then
+       cmake --build "$native" --target kvrender kvexample engine_bench latency_bench; } >"$log" 2>&1; then
     cat "$log"
     echo "bench-render: the build failed" >&2
     exit 1

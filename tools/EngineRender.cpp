@@ -172,6 +172,7 @@ RenderOutcome RenderFileWithEngine(const RenderOptions& options) {
     if (!LoadPresetOption(engine, options, &message)) return RenderFailure(message);
     if (!ApplyRenderOptions(&engine, options, &message)) return RenderFailure(message, RenderExitUsage);
     if (!SavePresetOption(engine, options, &message)) return RenderFailure(message);
+    engine.SetLatencyMode(options.Latency);
     const HRESULT started = engine.StartEngine(&format, &format);
     if (FAILED(started)) return RenderFailure(EngineError(started));
     int32_t status = StatusIdle;

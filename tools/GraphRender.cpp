@@ -1,6 +1,7 @@
 #include "tools/GraphRender.h"
 
 #include "params/ConvoControl.h"
+#include "filter/LatencyControl.h"
 #include "module/ClassIds.h"
 #include "tools/ComRef.h"
 #include "tools/GraphPins.h"
@@ -62,6 +63,11 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     if (!ApplyRenderOptions(control.get(), options, &message)) return RenderFailure(message, RenderExitUsage);
     if (!SavePresetOption(halvora.get(), options, &message)) return RenderFailure(message);
     if (options.Input.empty()) return SavePresetOnly(options);
+    ComRef<IConvoLatency> latency;
+    if (FAILED(halvora->QueryInterface(IID_IConvoLatency, latency.outVoid())) ||
+        FAILED(latency->SetLatencyMode(options.Latency))) {
+        return RenderFailure("the filter has no latency interface");
+    }
 
     ComRef<IGraphBuilder> graph;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,

@@ -1,5 +1,7 @@
 #include "tools/RenderOptions.h"
 
+#include "tools/RenderLatency.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -142,7 +144,7 @@ bool IsOption(const std::string& name) {
     for (const PathOption& option : PathOptions) {
         if (name == option.Name) return true;
     }
-    return false;
+    return name == "latency";
 }
 
 // Sets one option from its name and value; false with *message when the value
@@ -171,6 +173,7 @@ bool SetOption(const std::string& name, const std::string& value, RenderOptions*
         options->*option.Field = value;
         return true;
     }
+    if (name == "latency") return ParseLatencyOption(value, &options->Latency, message);
     return false;
 }
 
@@ -282,7 +285,8 @@ std::string RenderUsage(const char* program, bool withDll) {
                        "                      preset's quality stays unless --quality is given)\n"
                        "  --save-preset FILE  save the settings as a preset after the other options, with\n"
                        "                      the impulse's absolute path; without files nothing is rendered\n"
-                       "  --package on|off    package the impulse (a WAVE file) into the saved preset [off]\n";
+                       "  --package on|off    package the impulse (a WAVE file) into the saved preset [off]\n"
+                       "  --latency MODE      block, low (64 frames) or zero; the output file is the same [block]\n";
     if (withDll) {
         text += "  --dll PATH          load Halvora from this korventa.dll instead of the registered one\n";
     }

@@ -36,6 +36,7 @@ struct RenderOptions {
     std::optional<int32_t> HighShelfFreq;  // Hz, 20..20000
     std::optional<int32_t> HighShelfGain;  // tenths of a dB, -150..150
     std::optional<int32_t> PackageImpulse; // 1: the impulse is packaged into the preset
+    int32_t Latency = 0;                   // the engine's latency mode: 0 block, 1 low, 2 zero
 };
 
 // Parses argv[1..argc-1]. On a bad command line returns false with a one-line

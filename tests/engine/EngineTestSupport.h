@@ -44,6 +44,19 @@ inline std::string WriteImpulse(const std::string& path, const Channel& left, co
     return path;
 }
 
+// Writes a 16-bit WAVE impulse of any number of channels, frames interleaved.
+inline std::string WriteImpulseChannels(const wavefixtures::ScratchDir& scratch, const std::string& name,
+                                        const std::vector<Channel>& channels, uint32_t rate) {
+    wavefixtures::Bytes data;
+    for (size_t i = 0; i < channels[0].size(); ++i) {
+        for (const Channel& c : channels) {
+            wavefixtures::Put16(data, static_cast<uint16_t>(static_cast<int16_t>(c[i])));
+        }
+    }
+    const uint16_t count = static_cast<uint16_t>(channels.size());
+    return scratch.Write(name, wavefixtures::Wave(wavefixtures::Format(1, count, rate, 16), data));
+}
+
 // Integer values on the 16-bit scale, so the file holds them exactly.
 inline Channel RandomImpulse(size_t frames, uint32_t seed, float amplitude = 20000.0f) {
     std::mt19937 gen(seed);

@@ -64,6 +64,19 @@ TEST_F(SummaryPage, UnreadableImpulseEmptiesTheTexts) {
     }
 }
 
+// A four-channel impulse is convolved as true stereo, and both pages that
+// show the impulse's attributes say so.
+TEST_F(SummaryPage, FourChannelsAreTrueStereoOnTheSummaryAndEnvelopePages) {
+    wavefixtures::Bytes data(4 * 2 * 44100, 0);
+    const std::string impulse = scratch.Write("ts.wav", wavefixtures::Wave(wavefixtures::Format(1, 4, 44100, 16), data));
+    for (int index : {SummaryPageIndex, 1}) {
+        Open(index, [&](IConvoControl* control) { control->SetImpulseFile(impulse.c_str()); });
+        EXPECT_EQ(ControlText(page, IDC_ATTRIBUTES_TEXT), "44,100 Hz, True Stereo (4 Ch.), 1.00 Seconds")
+            << "page " << index;
+        ASSERT_TRUE(frame.Close());
+    }
+}
+
 TEST_F(SummaryPage, QualityIsSharedWithTheGeneralPage) {
     Open(SummaryPageIndex, [](IConvoControl* control) { control->SetQuality(3); });
     Scroll(WM_HSCROLL, IDC_QUALITY_TRACKBAR, SB_BOTTOM);

@@ -337,3 +337,32 @@ TEST(EngineRender, ErrorCodesPrintWhole) {
     EXPECT_EQ(HResultText(E_OUTOFMEMORY), "0x8007000E");
     EXPECT_EQ(HResultText(S_FALSE), "0x00000001");
 }
+
+// The file is the same in every latency mode: as long, aligned with the
+// input, equal to block mode's within float rounding.
+TEST(EngineRender, EveryLatencyModeWritesTheSameFile) {
+    const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav");
+    WriteWave(in, WAVE_FORMAT_IEEE_FLOAT, 2, 48000, TestNoise(70001 * 2, 0.5f, 4));
+    WriteWave(hall, WAVE_FORMAT_PCM, 2, 48000, TestImpulse(12000, 2, 8));
+    for (int quality : {5, 2}) {
+        SCOPED_TRACE(quality);
+        RenderOptions options = Options(hall, in, out, quality);
+        options.DryLevel = -120;
+        options.ResponseDelay = 80;
+        ASSERT_EQ(RenderFileWithEngine(options).Exit, RenderExitOk);
+        const WaveData block = ReadWave(out);
+        for (int latency : {1, 2}) {
+            options.Latency = latency;
+            ASSERT_EQ(RenderFileWithEngine(options).Exit, RenderExitOk);
+            const WaveData got = ReadWave(out);
+            ASSERT_EQ(got.Samples.size(), block.Samples.size()) << "latency " << latency;
+            float peak = 0, error = 0;
+            for (size_t i = 0; i < block.Samples.size(); ++i) {
+                peak = std::max(peak, std::fabs(block.Samples[i]));
+                error = std::max(error, std::fabs(got.Samples[i] - block.Samples[i]));
+            }
+            EXPECT_LE(error, 1e-6f * peak) << "latency " << latency;
+        }
+    }
+    for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
+}

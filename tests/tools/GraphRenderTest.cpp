@@ -158,3 +158,40 @@ TEST(GraphRender, AnInputCutShortSaysSo) {
     EXPECT_EQ(ReadWave(out).Frames(), 1000u + 200u);
     for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
 }
+
+// A true-stereo impulse through Wine's graph, in block and low latency: the
+// same output as the engine alone, and not the stereo output of its outer
+// channels.
+TEST(GraphRender, TrueStereoImpulseInEveryMode) {
+    const std::string four = FixturePath("four.wav"), two = FixturePath("two.wav"), in = FixturePath("in.wav");
+    const std::string viaGraph = FixturePath("graph.wav"), viaEngine = FixturePath("engine.wav");
+    const std::vector<float> h = TestImpulse(6000, 4, 21);
+    std::vector<float> outer;
+    for (size_t i = 0; i < h.size(); i += 4) {
+        outer.push_back(h[i]);
+        outer.push_back(h[i + 3]);
+    }
+    WriteWave(four, WAVE_FORMAT_PCM, 4, 44100, h);
+    WriteWave(two, WAVE_FORMAT_PCM, 2, 44100, outer);
+    WriteWave(in, WAVE_FORMAT_IEEE_FLOAT, 2, 44100, TestNoise(30000 * 2, 0.25f, 6));
+    for (int latency : {0, 1}) {
+        SCOPED_TRACE(latency);
+        RenderOptions options = Options(four, in, viaGraph);
+        options.Quality = 5;
+        options.Latency = latency;
+        ASSERT_EQ(RenderFileThroughGraph(options).Exit, RenderExitOk);
+        options.Output = viaEngine;
+        ASSERT_EQ(RenderFileWithEngine(options).Exit, RenderExitOk);
+        const WaveData a = ReadWave(viaGraph), b = ReadWave(viaEngine);
+        ASSERT_EQ(a.Frames(), 36000u);
+        ASSERT_EQ(a.Samples.size(), b.Samples.size());
+        for (size_t i = 0; i < a.Samples.size(); ++i) {
+            ASSERT_LE(std::fabs(a.Samples[i] - b.Samples[i]), 1e-6f * std::max(1e-3f, std::fabs(b.Samples[i])))
+                << "sample " << i;
+        }
+        options.Impulse = two;
+        ASSERT_EQ(RenderFileWithEngine(options).Exit, RenderExitOk);
+        EXPECT_FALSE(ReadWave(viaEngine).Samples == a.Samples);
+    }
+    for (const std::string& p : {four, two, in, viaGraph, viaEngine}) std::remove(p.c_str());
+}

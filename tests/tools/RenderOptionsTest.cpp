@@ -147,3 +147,14 @@ TEST(RenderOptions, UsageNamesTheDllOptionOnlyForTheGraphTool) {
     EXPECT_NE(RenderUsage("kvgraphrender", true).find("--dll PATH"), std::string::npos);
     EXPECT_EQ(RenderUsage("kvrender", false).rfind("usage: kvrender [options]", 0), 0u);
 }
+
+TEST(RenderOptions, LatencyModesByName) {
+    EXPECT_EQ(Parse({"--impulse", "h.wav", "in.wav", "out.wav"}).Options.Latency, 0);
+    EXPECT_EQ(Parse({"--latency", "low", "--impulse", "h.wav", "in.wav", "out.wav"}).Options.Latency, 1);
+    EXPECT_EQ(Parse({"--latency=Zero", "--impulse", "h.wav", "in.wav", "out.wav"}).Options.Latency, 2);
+    EXPECT_EQ(Parse({"--latency", "block", "--impulse", "h.wav", "in.wav", "out.wav"}).Options.Latency, 0);
+    const Parsed bad = Parse({"--latency", "64", "--impulse", "h.wav", "in.wav", "out.wav"});
+    EXPECT_FALSE(bad.Ok);
+    EXPECT_EQ(bad.Message, "--latency: '64' is not a valid value (block, low or zero)");
+    EXPECT_NE(RenderUsage("kvrender", false).find("--latency MODE"), std::string::npos);
+}

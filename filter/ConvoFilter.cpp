@@ -102,6 +102,9 @@ private:
     IMemAllocator* m_allocator;
 };
 
+// Tells the pages of every parameter change.
+const WindowCommandPoster kChangePoster;
+
 }  // namespace
 
 CUnknown* ConvoFilter::CreateInstance(IUnknown* outer, HRESULT* hr) {
@@ -120,6 +123,7 @@ ConvoFilter::ConvoFilter(IUnknown* outer)
       m_packaging(GetOwner(), m_engine),
       m_persist(GetOwner(), m_engine) {
     m_engine.SetModuleFolder(OwnModuleFolder());
+    m_engine.SetChangePoster(&kChangePoster);
     m_presets.ApplyPreset(0);
     m_engine.SetStatus(StatusIdle);
     CtlLib_Startup(ModuleState::Instance());

@@ -220,6 +220,42 @@ HRESULT ConvoPage::OnConnect(IUnknown* filter) {
     return S_OK;
 }
 
+void ConvoPage::OnShow() { FollowFilter(false); }
+
+void ConvoPage::FollowFilter(bool always) {
+    if (!m_control || !m_hwnd || m_following) {
+        return;
+    }
+    ConvoParams now;
+    if (FAILED(m_control->GetParams(&now)) || (!always && std::memcmp(&now, &m_shown, sizeof now) == 0)) {
+        return;
+    }
+    m_impulseChanged = always || now.ImpulsePackaged != m_shown.ImpulsePackaged ||
+                       std::strncmp(now.ImpulseFile, m_shown.ImpulseFile, sizeof now.ImpulseFile) != 0;
+    // Taken before the refresh: a change made meanwhile shows at the next one.
+    m_shown = now;
+    m_following = true;
+    Refresh(0);
+    m_following = false;
+}
+
+bool ConvoPage::UserEdited(int id) const {
+    HWND box = GetDlgItem(m_hwnd, id);
+    char type[16] = "";
+    GetClassNameA(box, type, sizeof type);
+    if (lstrcmpiA(type, "ComboBox") == 0) {
+        box = FindWindowExA(box, nullptr, "Edit", nullptr);
+    }
+    return box && SendMessageA(box, EM_GETMODIFY, 0, 0) != 0;
+}
+
+void ConvoPage::SetBoxText(int id, const char* text) {
+    if (m_following && UserEdited(id)) {
+        return;
+    }
+    SetDlgItemTextA(m_hwnd, id, text);
+}
+
 HRESULT ConvoPage::OnDisconnect() {
     if (!m_control) {
         return E_UNEXPECTED;
@@ -237,7 +273,13 @@ void ConvoPage::RefreshControls(int id) {
     if (!m_control || !m_hwnd) {
         return;
     }
-    Refresh(id == ConvoNotifyCommand ? 0 : id);
+    if (id == ConvoNotifyCommand) {
+        id = 0;
+    }
+    if (id == 0 && !m_following) {
+        m_control->GetParams(&m_shown);
+    }
+    Refresh(id);
 }
 
 INT_PTR ConvoPage::OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -332,7 +374,12 @@ void ConvoPage::OnCommand(int id, int code) {
         }
     } else if (id == AboutCommand) {
         ShowAbout();
-    } else if (id != ConvoNotifyCommand) {
+    } else if (id == ConvoNotifyCommand) {
+        // A pin's new format or a whole record loaded: everything; a single
+        // change: what differs from the record shown.
+        FollowFilter(static_cast<uint32_t>(code) != NotifyCodeParams);
+        return;
+    } else {
         const bool refresh = m_kind.impulseSelector && (id == IDC_BROWSE_IMPULSE || id == IDC_IMPULSE_COMBO)
                                  ? OnImpulseCommand(id, code)
                                  : OnPageCommand(id, code);
@@ -344,6 +391,9 @@ void ConvoPage::OnCommand(int id, int code) {
 }
 
 void ConvoPage::OnStatusTimer() {
+    // Also catches changes whose notification never came (the filter's
+    // notify table holds six windows).
+    FollowFilter(false);
     int32_t status = 0;
     if (!m_control || FAILED(m_control->GetStatus(&status)) || status == m_lastStatus) {
         return;
@@ -467,7 +517,7 @@ void ConvoPage::RefreshImpulseCombo() {
     if (packaged) {
         char text[128];
         LoadText(IDS_IMPULSE_IN_PRESET, text, sizeof text);
-        SetDlgItemTextA(m_hwnd, IDC_IMPULSE_COMBO, text);
+        SetBoxText(IDC_IMPULSE_COMBO, text);
         IConvoPackaging* packaging = nullptr;
         if (m_filter &&
             SUCCEEDED(m_filter->QueryInterface(IID_IConvoPackaging, reinterpret_cast<void**>(&packaging))) &&
@@ -482,7 +532,7 @@ void ConvoPage::RefreshImpulseCombo() {
     if (FAILED(m_control->GetImpulseFile(m_impulsePath))) {
         m_impulsePath[0] = '\0';
     }
-    SetDlgItemTextA(m_hwnd, IDC_IMPULSE_COMBO, m_impulsePath);
+    SetBoxText(IDC_IMPULSE_COMBO, m_impulsePath);
 }
 
 bool ConvoPage::OnImpulseCommand(int id, int code) {
@@ -501,7 +551,8 @@ bool ConvoPage::OnImpulseCommand(int id, int code) {
     }
     const HWND combo = GetDlgItem(m_hwnd, IDC_IMPULSE_COMBO);
     char text[MAX_PATH] = "";
-    if (!ComboChoiceText(combo, code, text) || text[0] == '\0') {
+    if ((code == CBN_KILLFOCUS && !UserEdited(IDC_IMPULSE_COMBO)) || !ComboChoiceText(combo, code, text) ||
+        text[0] == '\0') {
         return false;
     }
     int32_t packaged = 0;
@@ -543,7 +594,11 @@ void ConvoPage::SetRanges(const PageRange* ranges, size_t count) {
 }
 
 void ConvoPage::SetRangePosition(int id, int32_t position) {
-    SendDlgItemMessageA(m_hwnd, id, RCM_SETPOS, 1, position);
+    const HWND control = GetDlgItem(m_hwnd, id);
+    if (m_following && GetCapture() == control) {
+        return;
+    }
+    SendMessageA(control, RCM_SETPOS, 1, position);
 }
 
 bool ConvoPage::PromptForFile(bool save, int titleId, int descriptionId, const char* pattern, const char* lastDirKey,

@@ -92,7 +92,7 @@ void EnvelopePage::InitControls() { SetRanges(kRanges, sizeof kRanges / sizeof k
 void EnvelopePage::Refresh(int id) {
     if (id == 0 || id == IDC_IMPULSE_COMBO) {
         RefreshImpulseCombo();
-        if (id == 0) {
+        if (id == 0 && ImpulseStepDue()) {
             ShowImpulseSummary(m_hwnd, ImpulsePath());
         }
     }
@@ -104,10 +104,14 @@ void EnvelopePage::Refresh(int id) {
 
 void EnvelopePage::RefreshEditor() {
     const HWND editor = GetDlgItem(m_hwnd, IDC_ENVELOPE_EDITOR);
+    // Following a change of something else, the axis and the graph stay.
+    const bool impulseDue = ImpulseStepDue();
     ImpulseInfo info;
-    const bool readable = GetImpulseInfo(ImpulsePath(), &info) != 0 && info.SampleRate != 0;
-    m_axisRate = readable ? info.SampleRate : DefaultAxisRate;
-    m_axisFrames = readable ? ImpulseFrames(info) : DefaultAxisFrames;
+    const bool readable = impulseDue && GetImpulseInfo(ImpulsePath(), &info) != 0 && info.SampleRate != 0;
+    if (impulseDue) {
+        m_axisRate = readable ? info.SampleRate : DefaultAxisRate;
+        m_axisFrames = readable ? ImpulseFrames(info) : DefaultAxisFrames;
+    }
     const int32_t length = LengthHundredths(m_axisFrames, m_axisRate);
     char text[PageTextBytes];
     FormatHundredths(length, text);
@@ -128,16 +132,22 @@ void EnvelopePage::RefreshEditor() {
     SendMessageA(editor, ENVM_SETLIMITTARGET, 0, reinterpret_cast<LPARAM>(m_hwnd));
     SendMessageA(editor, ENVM_SETCHANGETARGET, 1, reinterpret_cast<LPARAM>(m_hwnd));
 
-    int32_t decayLimit = 0;
-    m_control->GetDecayLimit(&decayLimit);
-    SendMessageA(editor, ENVM_SETLIMIT, 0, LimitLineTime(decayLimit, length));
+    // A curve or line the user is dragging is theirs until they let go.
+    if (!Following() || GetCapture() != editor) {
+        int32_t decayLimit = 0;
+        m_control->GetDecayLimit(&decayLimit);
+        SendMessageA(editor, ENVM_SETLIMIT, 0, LimitLineTime(decayLimit, length));
 
-    int32_t count = 0;
-    m_control->GetEnvelopePointCount(&count);
-    count = std::clamp(count, 2, MaxEnvelopePoints);
-    EnvelopePoint points[MaxEnvelopePoints] = {};
-    m_control->GetEnvelopePoints(points, count);
-    SendMessageA(editor, ENVM_SETPOINTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(points));
+        int32_t count = 0;
+        m_control->GetEnvelopePointCount(&count);
+        count = std::clamp(count, 2, MaxEnvelopePoints);
+        EnvelopePoint points[MaxEnvelopePoints] = {};
+        m_control->GetEnvelopePoints(points, count);
+        SendMessageA(editor, ENVM_SETPOINTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(points));
+    }
+    if (!impulseDue) {
+        return;
+    }
 
     HBITMAP backdrop = nullptr;
     if (!readable || info.DataBytes <= GraphDataLimit) {

@@ -19,6 +19,9 @@ void ConvoControl::MarkChanged(bool rebuild) {
     if (rebuild) {
         impulseRebuild_.store(1);
     }
+    if (changePoster_ != nullptr) {
+        notify_.Notify(*changePoster_, NotifyCodeParams);
+    }
 }
 
 HRESULT ConvoControl::GetField(const int32_t ConvoParams::*field, int32_t* out) {
@@ -122,6 +125,18 @@ HRESULT STDMETHODCALLTYPE ConvoControl::SetNotifyWindow(HWND window, uint32_t id
 void ConvoControl::NotifyWindows(const NotifyPoster& poster, uint32_t code) {
     Lock lock(lock_);
     notify_.Notify(poster, code);
+}
+
+void ConvoControl::SetChangePoster(const NotifyPoster* poster) {
+    Lock lock(lock_);
+    changePoster_ = poster;
+}
+
+void ConvoControl::NotifyParamsChanged() {
+    Lock lock(lock_);
+    if (changePoster_ != nullptr) {
+        notify_.Notify(*changePoster_, NotifyCodeParams);
+    }
 }
 
 void ConvoControl::StorePinFormat(int32_t pin, WAVEFORMATEX* record, const WAVEFORMATEX& format) {

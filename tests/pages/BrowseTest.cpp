@@ -21,7 +21,6 @@ constexpr int GeneralPageIndex = 0;
 constexpr int RecoverPageIndex = 3;
 constexpr int FileNameCombo = 1148;
 constexpr int FileNameEdit = 1152;
-constexpr DWORD RefreshWaitMs = 5000;
 
 // The dialog's file name box: the old style's edit, or the edit inside the
 // explorer style's name combo box.
@@ -32,14 +31,6 @@ HWND NameEdit(HWND dialog) {
     const HWND combo = GetDlgItem(dialog, FileNameCombo);
     const HWND inner = FindWindowExA(combo, nullptr, "ComboBox", nullptr);
     return FindWindowExA(inner ? inner : combo, nullptr, "Edit", nullptr);
-}
-
-// True once control `id` of `page` shows `text` (bounded wait).
-bool WaitForText(HWND page, int id, const std::string& text) {
-    for (DWORD waited = 0; waited < RefreshWaitMs && ControlText(page, id) != text; waited += 20) {
-        Sleep(20);
-    }
-    return ControlText(page, id) == text;
 }
 
 std::vector<std::string> ComboItems(HWND page, int id) {

@@ -158,7 +158,8 @@ TEST_F(GeneralPage, PageStepsAndFaders) {
     TypeAndLeave(page, IDC_WIDTH_EDIT, "70");
     EXPECT_EQ(Value(&IConvoControl::GetResponseWidth), 70);
     TypeAndLeave(page, IDC_WIDTH_EDIT, "wide");
-    EXPECT_EQ(Value(&IConvoControl::GetResponseWidth), 0) << "the width box reads such text as 0";
+    EXPECT_EQ(Value(&IConvoControl::GetResponseWidth), 70) << "text that is not a number changes nothing";
+    EXPECT_EQ(ControlText(page, IDC_WIDTH_EDIT), "70") << "and the box shows the value held again";
     Scroll(WM_VSCROLL, IDC_DRY_FADER, SB_PAGEUP);
     EXPECT_EQ(Value(&IConvoControl::GetDryLevel), -70);
     EXPECT_EQ(ControlText(page, IDC_DRY_TEXT), "-7.0 dB");

@@ -279,6 +279,7 @@ HRESULT ConvoFilter::StartStreaming() {
     }
     RestartTimeline();
     m_attachOutputType = false;
+    m_statusBeforeEnd = 0;
     m_engineFormat = m_inputFormat;
     return m_engine.StartEngine(&m_inputFormat, &m_outputFormat);
 }
@@ -385,6 +386,10 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
     REFERENCE_TIME stop = 0;
     LONGLONG mediaStart = 0;
     LONGLONG mediaStop = 0;
+    if (m_statusBeforeEnd != 0) {
+        m_engine.SetStatus(m_statusBeforeEnd);
+        m_statusBeforeEnd = 0;
+    }
     if (!SameStreamFormat(m_inputFormat, m_engineFormat)) {
         const HRESULT followed = FollowInputFormat();
         if (FAILED(followed)) {
@@ -525,5 +530,12 @@ HRESULT ConvoFilter::EndOfStream() {
         }
     }
     const HRESULT ended = m_pOutput->DeliverEndOfStream();
+    // Nothing is processed any more: the pages stop showing "[Processing]".
+    int32_t status = StatusIdle;
+    m_engine.GetStatus(&status);
+    if (status != StatusIdle) {
+        m_statusBeforeEnd = status;
+        m_engine.SetStatus(StatusIdle);
+    }
     return FAILED(deliveryError) ? deliveryError : ended;
 }

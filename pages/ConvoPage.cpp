@@ -11,6 +11,7 @@
 #include "pages/PageText.h"
 #include "resources/PageResources.h"
 
+#include <cderr.h>
 #include <windowsx.h>
 
 #include <cstdio>
@@ -43,6 +44,18 @@ int StatusTextId(int32_t status) {
     case StatusImpulseNotFound: return IDS_STATUS_NOT_FOUND;
     default: return 0;
     }
+}
+
+// The status text of `status`; an impulse that was not found but names an
+// existing file is one the filter could not read as an impulse.
+int StatusTextId(int32_t status, const char* impulsePath) {
+    if (status == StatusImpulseNotFound && impulsePath[0] != '\0') {
+        const DWORD attributes = GetFileAttributesA(impulsePath);
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return IDS_STATUS_NOT_IMPULSE;
+        }
+    }
+    return StatusTextId(status);
 }
 
 bool IsBusyStatus(int32_t status) {
@@ -360,6 +373,8 @@ void ConvoPage::OnDestroy() {
         WinHelpA(m_hwnd, path, HELP_QUIT, 0);
     }
     m_lastStatus = 0;
+    m_lastStatusText = 0;
+    m_statusNote = false;
     m_hwnd = nullptr;
 }
 
@@ -395,11 +410,16 @@ void ConvoPage::OnStatusTimer() {
     // notify table holds six windows).
     FollowFilter(false);
     int32_t status = 0;
-    if (!m_control || FAILED(m_control->GetStatus(&status)) || status == m_lastStatus) {
+    if (!m_control || FAILED(m_control->GetStatus(&status))) {
         return;
     }
+    const int textId = StatusTextId(status, m_impulsePath);
+    if (status == m_lastStatus && (m_statusNote || textId == m_lastStatusText)) {
+        return;
+    }
+    m_statusNote = false;
+    m_lastStatusText = textId;
     char text[64] = "";
-    const int textId = StatusTextId(status);
     if (textId) {
         LoadText(textId, text, sizeof text);
     }
@@ -415,6 +435,29 @@ void ConvoPage::OnStatusTimer() {
     // The text colour follows the status: record it before the text repaints.
     m_lastStatus = status;
     SetDlgItemTextA(m_hwnd, IDC_STATUS, text);
+}
+
+void ConvoPage::ShowStatusNote(int textId) {
+    char text[64] = "";
+    LoadText(textId, text, sizeof text);
+    SetDlgItemTextA(m_hwnd, IDC_STATUS, text);
+    m_statusNote = true;
+}
+
+bool ConvoPage::PathTooLong(int id, int code) {
+    const HWND box = GetDlgItem(m_hwnd, id);
+    LRESULT length = 0;
+    if (code == CBN_SELCHANGE) {
+        const LRESULT item = SendMessageA(box, CB_GETCURSEL, 0, 0);
+        length = item == CB_ERR ? 0 : SendMessageA(box, CB_GETLBTEXTLEN, item, 0);
+    } else {
+        length = GetWindowTextLengthA(box);
+    }
+    if (length < MAX_PATH) {
+        return false;
+    }
+    ShowStatusNote(IDS_STATUS_PATH_TOO_LONG);
+    return true;
 }
 
 void ConvoPage::OnContextMenu(int x, int y) {
@@ -551,8 +594,9 @@ bool ConvoPage::OnImpulseCommand(int id, int code) {
     }
     const HWND combo = GetDlgItem(m_hwnd, IDC_IMPULSE_COMBO);
     char text[MAX_PATH] = "";
-    if ((code == CBN_KILLFOCUS && !UserEdited(IDC_IMPULSE_COMBO)) || !ComboChoiceText(combo, code, text) ||
-        text[0] == '\0') {
+    if ((code == CBN_KILLFOCUS && !UserEdited(IDC_IMPULSE_COMBO)) ||
+        ((code == CBN_KILLFOCUS || code == CBN_SELCHANGE) && PathTooLong(IDC_IMPULSE_COMBO, code)) ||
+        !ComboChoiceText(combo, code, text) || text[0] == '\0') {
         return false;
     }
     int32_t packaged = 0;
@@ -617,6 +661,9 @@ bool ConvoPage::PromptForFile(bool save, int titleId, int descriptionId, const c
     path[0] = '\0';
     const int result = save ? PromptSaveFile(m_hwnd, path, title, filter, lastDirKey, nullptr)
                             : PromptOpenFile(m_hwnd, path, title, filter, lastDirKey, nullptr);
+    if (result == FNERR_BUFFERTOOSMALL) {
+        ShowStatusNote(IDS_STATUS_PATH_TOO_LONG);
+    }
     return result == 0;
 }
 

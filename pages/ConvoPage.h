@@ -58,6 +58,11 @@ protected:
     bool ImpulseStepDue() const { return !m_following || m_impulseChanged; }
     // An edit or combo box's text, as above.
     void SetBoxText(int id, const char* text);
+    // Puts string `textId` in the status line until the status changes.
+    void ShowStatusNote(int textId);
+    // True, with the status line saying so, when box `id` (an edit, or a
+    // combo box on `code`) holds more than a path field takes.
+    bool PathTooLong(int id, int code = 0);
     // True when the user has typed into the edit or combo box `id` since the
     // page last set its text: only then does leaving the box write it.
     bool UserEdited(int id) const;
@@ -104,6 +109,8 @@ private:
 
     const ConvoPageKind m_kind;
     int32_t m_lastStatus = 0;
+    int m_lastStatusText = 0;
+    bool m_statusNote = false;
     UINT_PTR m_statusTimer = 0;
     HCURSOR m_savedCursor = nullptr;
     bool m_waitCursorUp = false;

@@ -47,8 +47,9 @@ private:
 };
 
 // The impulse drawn over the editor's background, the size of its client
-// area; null when no bitmap can be made.
-HBITMAP MakeBackdrop(HWND editor, const char* path) {
+// area, or, without a path, the note `noteId` saying why there is no graph;
+// null when no bitmap can be made.
+HBITMAP MakeBackdrop(HWND editor, const char* path, int noteId = 0) {
     RECT client;
     GetClientRect(editor, &client);
     const HDC screen = GetDC(editor);
@@ -61,9 +62,18 @@ HBITMAP MakeBackdrop(HWND editor, const char* path) {
         const HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
         FillRect(dc, &client, CtlLib_GetBrush(BackdropBrush));
         const HGDIOBJ previousPen = SelectObject(dc, CtlLib_GetPen(GraphPen));
-        const ImpulseFileKind kind = GetImpulseFileKind(path);
+        const ImpulseFileKind kind = path ? GetImpulseFileKind(path) : ImpulseFileKind::Neither;
         if (kind != ImpulseFileKind::Neither) {
             DrawImpulseGraph(dc, path, kind == ImpulseFileKind::ImpulseFile, client);
+        } else if (noteId != 0) {
+            char note[96] = "";
+            LoadStringA(ModuleState::Instance(), static_cast<UINT>(noteId), note, sizeof note);
+            const HGDIOBJ previousFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(
+                                                              GetParent(editor), WM_GETFONT, 0, 0)));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+            DrawTextA(dc, note, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, previousFont);
         }
         SelectObject(dc, previousPen);
         SelectObject(dc, previousBitmap);
@@ -153,6 +163,8 @@ void EnvelopePage::RefreshEditor() {
     if (!readable || info.DataBytes <= GraphDataLimit) {
         WaitCursor wait;
         backdrop = MakeBackdrop(editor, ImpulsePath());
+    } else {
+        backdrop = MakeBackdrop(editor, nullptr, IDS_GRAPH_TOO_LONG);
     }
     SendMessageA(editor, ENVM_SETBACKDROP, 0, reinterpret_cast<LPARAM>(backdrop));
 }

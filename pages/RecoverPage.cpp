@@ -60,15 +60,16 @@ bool RecoverPage::OnPageCommand(int id, int code) {
     char text[MAX_PATH];
     switch (id) {
     case IDC_RECORDED_EDIT:
-        // Leaving a box the user did not type into writes nothing.
-        if (code != EN_KILLFOCUS || !UserEdited(id)) {
+        // Leaving a box the user did not type into writes nothing; a path
+        // cut to fit would name another file.
+        if (code != EN_KILLFOCUS || !UserEdited(id) || PathTooLong(id)) {
             return false;
         }
         ControlText(m_hwnd, id, text);
         m_control->SetRecordedFile(text);
         return true;
     case IDC_OUTPUT_EDIT:
-        if (code != EN_KILLFOCUS || !UserEdited(id)) {
+        if (code != EN_KILLFOCUS || !UserEdited(id) || PathTooLong(id)) {
             return false;
         }
         ControlText(m_hwnd, id, text);
@@ -76,7 +77,9 @@ bool RecoverPage::OnPageCommand(int id, int code) {
         return true;
     case IDC_TEST_FILE_COMBO: {
         const HWND combo = GetDlgItem(m_hwnd, id);
-        if ((code == CBN_KILLFOCUS && !UserEdited(id)) || !ComboChoiceText(combo, code, text)) {
+        if ((code == CBN_KILLFOCUS && !UserEdited(id)) ||
+            ((code == CBN_KILLFOCUS || code == CBN_SELCHANGE) && PathTooLong(id, code)) ||
+            !ComboChoiceText(combo, code, text)) {
             return false;
         }
         m_control->SetTestFile(text);

@@ -101,6 +101,33 @@ TEST_F(Browse, ImpulseChosenInTheOpenDialog) {
     EXPECT_EQ(SendTo(IDC_DECAY_TRACKBAR, RCM_GETMAX, 0, 0), 50);
 }
 
+// The Open dialog starts with the keyboard in its file name box: a name typed
+// straight away and Enter choose the file.
+TEST_F(Browse, TheOpenDialogTakesATypedName) {
+    const std::string hall = scratch.Write("hall.wav", SilentImpulse(22050));
+    Open(GeneralPageIndex);
+    PostMessageA(GetDlgItem(page, IDC_BROWSE_IMPULSE), BM_CLICK, 0, 0);
+    const HWND dialog = WaitForDialog(page, "Open Impulse File");
+    ASSERT_NE(dialog, nullptr);
+    const HWND name = NameEdit(dialog);
+    GUITHREADINFO focus = {};
+    focus.cbSize = sizeof focus;
+    EXPECT_TRUE(Eventually([&] {
+        return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &focus) && focus.hwndFocus == name;
+    })) << "the focus is in window " << GetDlgCtrlID(focus.hwndFocus);
+    for (char c : hall) {
+        SendBounded(focus.hwndFocus, WM_CHAR, static_cast<unsigned char>(c), 1);
+    }
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    if (!WaitUntilGone(dialog)) {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        ADD_FAILURE() << "the dialog did not take the typed name";
+        WaitUntilGone(dialog);
+    }
+    SendBounded(page, WM_NULL, 0, 0);
+    EXPECT_EQ(Text(&IConvoControl::GetImpulseFile), hall);
+}
+
 TEST_F(Browse, RecoveryFilesChosenInTheirDialogs) {
     const std::string recorded = scratch.Write("room.wav", SilentImpulse(4410));
     const std::string sweep = scratch.Write("sweep.wav", SilentImpulse(4410));

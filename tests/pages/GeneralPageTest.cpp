@@ -176,4 +176,19 @@ TEST_F(GeneralPage, PageStepsAndFaders) {
     }
 }
 
+// A path longer than a path field takes is refused with a word in the
+// status line, not cut into the name of another file.
+TEST_F(GeneralPage, APathOverTheLimitIsRefusedAloud) {
+    const std::string impulse = scratch.Write("short.wav", SilentImpulse(33075));
+    Open([&](IConvoControl* control) { control->SetImpulseFile(impulse.c_str()); });
+    const std::string tooLong = "C:\\" + std::string(300, 'a') + ".wav";
+    TypeAndLeave(page, IDC_IMPULSE_COMBO, tooLong.c_str());
+    char stored[MAX_PATH] = "";
+    frame.Control()->GetImpulseFile(stored);
+    EXPECT_EQ(std::string(stored), impulse);
+    EXPECT_EQ(ControlText(page, IDC_STATUS), "[Path over 259 characters]");
+    Sleep(700);  // past the next status poll
+    EXPECT_EQ(ControlText(page, IDC_STATUS), "[Path over 259 characters]");
+}
+
 }  // namespace

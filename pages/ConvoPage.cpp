@@ -390,9 +390,16 @@ void ConvoPage::OnCommand(int id, int code) {
     } else if (id == AboutCommand) {
         ShowAbout();
     } else if (id == ConvoNotifyCommand) {
-        // A pin's new format or a whole record loaded: everything; a single
-        // change: what differs from the record shown.
-        FollowFilter(static_cast<uint32_t>(code) != NotifyCodeParams);
+        // A new status: the status line. A pin's new format or a whole record
+        // loaded: everything; a single change: what differs from the record
+        // shown.
+        if (static_cast<uint32_t>(code) == NotifyCodeStatus) {
+            if (m_kind.impulseSelector) {
+                OnStatusTimer();
+            }
+        } else {
+            FollowFilter(static_cast<uint32_t>(code) != NotifyCodeParams);
+        }
         return;
     } else {
         const bool refresh = m_kind.impulseSelector && (id == IDC_BROWSE_IMPULSE || id == IDC_IMPULSE_COMBO)

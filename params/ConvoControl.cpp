@@ -222,6 +222,10 @@ HRESULT STDMETHODCALLTYPE ConvoControl::GetStatus(int32_t* out) {
 
 HRESULT STDMETHODCALLTYPE ConvoControl::SetStatus(int32_t value) {
     Lock lock(lock_);
+    // The pages show a new status at once instead of at their next poll.
+    if (value != status_ && changePoster_ != nullptr) {
+        notify_.Notify(*changePoster_, NotifyCodeStatus);
+    }
     status_ = value;
     return S_OK;
 }

@@ -13,8 +13,9 @@ constexpr uint32_t NOTIFY_ID_PAGE = 32700;
 constexpr int NotifyTableSize = 6;
 
 // The code a notification carries: the pin whose format was set (0 input,
-// 1 output), or a change of the parameter record.
+// 1 output), a change of the parameter record, or a new status.
 constexpr uint32_t NotifyCodeParams = 2;
+constexpr uint32_t NotifyCodeStatus = 3;
 
 struct NotifyEntry {
     HWND Window;  // none marks a free entry

@@ -373,7 +373,6 @@ void ConvoPage::OnDestroy() {
         WinHelpA(m_hwnd, path, HELP_QUIT, 0);
     }
     m_lastStatus = 0;
-    m_lastStatusText = 0;
     m_statusNote = false;
     m_hwnd = nullptr;
 }
@@ -393,9 +392,9 @@ void ConvoPage::OnCommand(int id, int code) {
         // A new status: the status line. A pin's new format or a whole record
         // loaded: everything; a single change: what differs from the record
         // shown.
-        if (static_cast<uint32_t>(code) == NotifyCodeStatus) {
+        if ((static_cast<uint32_t>(code) & ~NotifyStatusMask) == NotifyCodeStatus) {
             if (m_kind.impulseSelector) {
-                OnStatusTimer();
+                ShowStatus(static_cast<int32_t>(static_cast<uint32_t>(code) & NotifyStatusMask));
             }
         } else {
             FollowFilter(static_cast<uint32_t>(code) != NotifyCodeParams);
@@ -417,16 +416,20 @@ void ConvoPage::OnStatusTimer() {
     // notify table holds six windows).
     FollowFilter(false);
     int32_t status = 0;
-    if (!m_control || FAILED(m_control->GetStatus(&status))) {
-        return;
+    if (m_control && SUCCEEDED(m_control->GetStatus(&status))) {
+        ShowStatus(status);
     }
-    const int textId = StatusTextId(status, m_impulsePath);
-    if (status == m_lastStatus && (m_statusNote || textId == m_lastStatusText)) {
+}
+
+// The text is chosen when the status changes, so that an impulse named
+// while the filter still reports the last one is not judged by it.
+void ConvoPage::ShowStatus(int32_t status) {
+    if (status == m_lastStatus) {
         return;
     }
     m_statusNote = false;
-    m_lastStatusText = textId;
     char text[64] = "";
+    const int textId = StatusTextId(status, m_impulsePath);
     if (textId) {
         LoadText(textId, text, sizeof text);
     }

@@ -99,6 +99,7 @@ private:
     void OnDestroy();
     void OnCommand(int id, int code);
     void OnStatusTimer();
+    void ShowStatus(int32_t status);
     INT_PTR OnStatusColor(HDC dc, HWND control);
     void OnContextMenu(int x, int y);
     void OnHelp(const HELPINFO* info);
@@ -109,7 +110,6 @@ private:
 
     const ConvoPageKind m_kind;
     int32_t m_lastStatus = 0;
-    int m_lastStatusText = 0;
     bool m_statusNote = false;
     UINT_PTR m_statusTimer = 0;
     HCURSOR m_savedCursor = nullptr;

@@ -224,7 +224,7 @@ HRESULT STDMETHODCALLTYPE ConvoControl::SetStatus(int32_t value) {
     Lock lock(lock_);
     // The pages show a new status at once instead of at their next poll.
     if (value != status_ && changePoster_ != nullptr) {
-        notify_.Notify(*changePoster_, NotifyCodeStatus);
+        notify_.Notify(*changePoster_, NotifyCodeStatus | (static_cast<uint32_t>(value) & NotifyStatusMask));
     }
     status_ = value;
     return S_OK;

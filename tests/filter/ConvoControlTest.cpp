@@ -281,7 +281,8 @@ TEST_F(ConvoControlTest, EffectiveChangesAndNewStatusesArePosted) {
     EXPECT_EQ(codes(), twice);
 
     control.SetStatus(StatusProcessing);
-    EXPECT_EQ(codes(), (std::vector<uint32_t>{NotifyCodeStatus, NotifyCodeStatus}));
+    const uint32_t processing = NotifyCodeStatus | StatusProcessing;
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{processing, processing})) << "the status travels with it";
     control.SetStatus(StatusProcessing);
     EXPECT_TRUE(codes().empty()) << "the same status";
     control.SetChangePoster(nullptr);

@@ -200,8 +200,14 @@ TEST_F(StreamingPages, StatusFollowsTheStreamAndTheImpulse) {
         {scratch.Path("missing.wav"), "[Impulse not found]"},
         {impulse, "[Processing]"},
     };
+    std::string shown = "[Processing]";
     for (const auto& c : cases) {
         frame.Control()->SetImpulseFile(c.path.c_str());
+        // Until the filter tries the new impulse the status is the last one's,
+        // past the page's next poll too.
+        Sleep(700);
+        EXPECT_EQ(ControlText(page, IDC_STATUS), shown) << c.path << " before a block";
+        shown = c.status;
         ASSERT_EQ(SendBlock(), S_OK);
         EXPECT_TRUE(WaitForText(page, IDC_STATUS, c.status)) << c.path << ": " << ControlText(page, IDC_STATUS);
     }

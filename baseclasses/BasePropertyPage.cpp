@@ -137,6 +137,9 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::Show(UINT command) {
     if (command != SW_SHOW && command != SW_SHOWNORMAL && command != SW_HIDE) {
         return E_INVALIDARG;
     }
+    if (command != SW_HIDE) {
+        OnShow();
+    }
     ShowWindow(m_hwnd, static_cast<int>(command));
     InvalidateRect(m_hwnd, nullptr, TRUE);
     return S_OK;

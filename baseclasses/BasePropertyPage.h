@@ -41,6 +41,9 @@ protected:
     virtual HRESULT OnActivate() { return S_OK; }
     virtual HRESULT OnDeactivate() { return S_OK; }
     virtual HRESULT OnApplyChanges() { return S_OK; }
+    // The page was shown again (Show with SW_SHOW or SW_SHOWNORMAL): a page
+    // the frame kept while another was on view brings itself up to date.
+    virtual void OnShow() {}
     // The dialog procedure's body; the result is the dialog procedure's.
     virtual INT_PTR OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

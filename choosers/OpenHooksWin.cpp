@@ -147,6 +147,10 @@ UINT_PTR ExplorerOpenNotify(HWND child, const OFNOTIFYA* notify)
     switch (notify->hdr.code) {
     case CDN_INITDONE:
         CenterChooser(parent);
+        // The dialog would leave the keyboard in the first control of ours,
+        // the folder list; a name typed at once belongs in the name box.
+        // Posted, so that it comes after the dialog has placed its focus.
+        PostMessageA(parent, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(FileNameEditOf(parent)), TRUE);
         return FALSE;
     case CDN_SELCHANGE:
         ExplorerPreviewSelection(child);

@@ -65,11 +65,14 @@ char CtlText_ParseInt(const char* text, int32_t* value, const CtlPunctuation& pu
     if (negative) {
         ++text;
     }
-    // Unsigned so that an overlong number wraps instead of overflowing.
+    // An overlong number stays at the largest magnitude, so that the caller's
+    // clamp takes it to the nearest limit.
+    constexpr uint32_t MaxMagnitude = 0x7FFFFFFFu;
     uint32_t magnitude = 0;
     for (;; ++text) {
         if (IsDigit(*text)) {
-            magnitude = magnitude * 10u + static_cast<uint32_t>(*text - '0');
+            const uint32_t digit = static_cast<uint32_t>(*text - '0');
+            magnitude = magnitude > (MaxMagnitude - digit) / 10u ? MaxMagnitude : magnitude * 10u + digit;
         } else if (*text != punctuation.thousands || *text == '\0') {
             break;
         }

@@ -19,8 +19,9 @@ void CtlText_SetPunctuation(const CtlPunctuation& punctuation);
 size_t CtlText_GroupThousands(char* buffer, const CtlPunctuation& punctuation);
 inline size_t CtlText_GroupThousands(char* buffer) { return CtlText_GroupThousands(buffer, CtlText_Punctuation()); }
 
-// Reads a signed integer, thousands separators allowed; stores it and returns
-// the character where reading stopped (0 when the whole text was read).
+// Reads a signed integer, thousands separators allowed, an overlong one held
+// at +-2147483647; stores it and returns the character where reading stopped
+// (0 when the whole text was read).
 char CtlText_ParseInt(const char* text, int32_t* value, const CtlPunctuation& punctuation);
 inline char CtlText_ParseInt(const char* text, int32_t* value) {
     return CtlText_ParseInt(text, value, CtlText_Punctuation());

@@ -103,6 +103,9 @@ private:
     IMemAllocator* m_allocator;
 };
 
+// Tells the pages of every parameter change.
+const WindowCommandPoster kChangePoster;
+
 }  // namespace
 
 CUnknown* ConvoFilter::CreateInstance(IUnknown* outer, HRESULT* hr) {
@@ -122,6 +125,7 @@ ConvoFilter::ConvoFilter(IUnknown* outer)
       m_persist(GetOwner(), m_engine),
       m_latency(GetOwner(), m_engine) {
     m_engine.SetModuleFolder(OwnModuleFolder());
+    m_engine.SetChangePoster(&kChangePoster);
     m_presets.ApplyPreset(0);
     m_engine.SetStatus(StatusIdle);
     CtlLib_Startup(ModuleState::Instance());
@@ -280,6 +284,7 @@ HRESULT ConvoFilter::StartStreaming() {
     }
     RestartTimeline();
     m_attachOutputType = false;
+    m_statusBeforeEnd = 0;
     m_engineFormat = m_inputFormat;
     m_latency.ChooseForStream(IsLiveSourcePin(m_pInput->GetConnected()));
     return m_engine.StartEngine(&m_inputFormat, &m_outputFormat);
@@ -397,6 +402,10 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
         const HRESULT goesOn = StreamGoesOn();
         if (goesOn != S_OK) {
             return goesOn;
+        }
+        if (m_statusBeforeEnd != 0) {
+            m_engine.SetStatus(m_statusBeforeEnd);
+            m_statusBeforeEnd = 0;
         }
         if (!SameStreamFormat(m_inputFormat, m_engineFormat)) {
             const HRESULT followed = FollowInputFormat();
@@ -566,6 +575,16 @@ HRESULT ConvoFilter::EndOfStream() {
         if (FAILED(hr)) {
             DeliverEndOfStream();
             return hr;
+        }
+    }
+    {
+        // Nothing is processed any more: the pages stop showing "[Processing]".
+        CAutoLock processing(ProcessingLock());
+        int32_t status = StatusIdle;
+        m_engine.GetStatus(&status);
+        if (status != StatusIdle) {
+            m_statusBeforeEnd = status;
+            m_engine.SetStatus(StatusIdle);
         }
     }
     const HRESULT ended = DeliverEndOfStream();

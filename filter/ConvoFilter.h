@@ -79,4 +79,7 @@ private:
     // pins' records say meanwhile.
     WAVEFORMATEX m_engineFormat = {};
     bool m_attachOutputType = false;
+    // After end of stream the status reads idle; the status the stream had,
+    // until a sample after a seek resumes it (0 while streaming).
+    int32_t m_statusBeforeEnd = 0;
 };

@@ -47,7 +47,10 @@ HRESULT STDMETHODCALLTYPE ConvoPersistStream::Load(IStream* stream) {
     }
     return ComGuard([&] {
         ComStreamBytes bytes(stream);
-        return PresetLoad(engine_, engine_.PackagedImpulse(), bytes);
+        const HRESULT hr = PresetLoad(engine_, engine_.PackagedImpulse(), bytes);
+        // The record was copied in whole: open pages refresh from it.
+        engine_.NotifyParamsChanged();
+        return hr;
     });
 }
 

@@ -11,6 +11,7 @@
 #include "pages/PageText.h"
 #include "resources/PageResources.h"
 
+#include <cderr.h>
 #include <windowsx.h>
 
 #include <cstdio>
@@ -43,6 +44,18 @@ int StatusTextId(int32_t status) {
     case StatusImpulseNotFound: return IDS_STATUS_NOT_FOUND;
     default: return 0;
     }
+}
+
+// The status text of `status`; an impulse that was not found but names an
+// existing file is one the filter could not read as an impulse.
+int StatusTextId(int32_t status, const char* impulsePath) {
+    if (status == StatusImpulseNotFound && impulsePath[0] != '\0') {
+        const DWORD attributes = GetFileAttributesA(impulsePath);
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return IDS_STATUS_NOT_IMPULSE;
+        }
+    }
+    return StatusTextId(status);
 }
 
 bool IsBusyStatus(int32_t status) {
@@ -220,6 +233,42 @@ HRESULT ConvoPage::OnConnect(IUnknown* filter) {
     return S_OK;
 }
 
+void ConvoPage::OnShow() { FollowFilter(false); }
+
+void ConvoPage::FollowFilter(bool always) {
+    if (!m_control || !m_hwnd || m_following) {
+        return;
+    }
+    ConvoParams now;
+    if (FAILED(m_control->GetParams(&now)) || (!always && std::memcmp(&now, &m_shown, sizeof now) == 0)) {
+        return;
+    }
+    m_impulseChanged = always || now.ImpulsePackaged != m_shown.ImpulsePackaged ||
+                       std::strncmp(now.ImpulseFile, m_shown.ImpulseFile, sizeof now.ImpulseFile) != 0;
+    // Taken before the refresh: a change made meanwhile shows at the next one.
+    m_shown = now;
+    m_following = true;
+    Refresh(0);
+    m_following = false;
+}
+
+bool ConvoPage::UserEdited(int id) const {
+    HWND box = GetDlgItem(m_hwnd, id);
+    char type[16] = "";
+    GetClassNameA(box, type, sizeof type);
+    if (lstrcmpiA(type, "ComboBox") == 0) {
+        box = FindWindowExA(box, nullptr, "Edit", nullptr);
+    }
+    return box && SendMessageA(box, EM_GETMODIFY, 0, 0) != 0;
+}
+
+void ConvoPage::SetBoxText(int id, const char* text) {
+    if (m_following && UserEdited(id)) {
+        return;
+    }
+    SetDlgItemTextA(m_hwnd, id, text);
+}
+
 HRESULT ConvoPage::OnDisconnect() {
     if (!m_control) {
         return E_UNEXPECTED;
@@ -237,7 +286,13 @@ void ConvoPage::RefreshControls(int id) {
     if (!m_control || !m_hwnd) {
         return;
     }
-    Refresh(id == ConvoNotifyCommand ? 0 : id);
+    if (id == ConvoNotifyCommand) {
+        id = 0;
+    }
+    if (id == 0 && !m_following) {
+        m_control->GetParams(&m_shown);
+    }
+    Refresh(id);
 }
 
 INT_PTR ConvoPage::OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -318,6 +373,7 @@ void ConvoPage::OnDestroy() {
         WinHelpA(m_hwnd, path, HELP_QUIT, 0);
     }
     m_lastStatus = 0;
+    m_statusNote = false;
     m_hwnd = nullptr;
 }
 
@@ -332,7 +388,19 @@ void ConvoPage::OnCommand(int id, int code) {
         }
     } else if (id == AboutCommand) {
         ShowAbout();
-    } else if (id != ConvoNotifyCommand) {
+    } else if (id == ConvoNotifyCommand) {
+        // A new status: the status line. A pin's new format or a whole record
+        // loaded: everything; a single change: what differs from the record
+        // shown.
+        if ((static_cast<uint32_t>(code) & ~NotifyStatusMask) == NotifyCodeStatus) {
+            if (m_kind.impulseSelector) {
+                ShowStatus(static_cast<int32_t>(static_cast<uint32_t>(code) & NotifyStatusMask));
+            }
+        } else {
+            FollowFilter(static_cast<uint32_t>(code) != NotifyCodeParams);
+        }
+        return;
+    } else {
         const bool refresh = m_kind.impulseSelector && (id == IDC_BROWSE_IMPULSE || id == IDC_IMPULSE_COMBO)
                                  ? OnImpulseCommand(id, code)
                                  : OnPageCommand(id, code);
@@ -344,12 +412,24 @@ void ConvoPage::OnCommand(int id, int code) {
 }
 
 void ConvoPage::OnStatusTimer() {
+    // Also catches changes whose notification never came (the filter's
+    // notify table holds six windows).
+    FollowFilter(false);
     int32_t status = 0;
-    if (!m_control || FAILED(m_control->GetStatus(&status)) || status == m_lastStatus) {
+    if (m_control && SUCCEEDED(m_control->GetStatus(&status))) {
+        ShowStatus(status);
+    }
+}
+
+// The text is chosen when the status changes, so that an impulse named
+// while the filter still reports the last one is not judged by it.
+void ConvoPage::ShowStatus(int32_t status) {
+    if (status == m_lastStatus) {
         return;
     }
+    m_statusNote = false;
     char text[64] = "";
-    const int textId = StatusTextId(status);
+    const int textId = StatusTextId(status, m_impulsePath);
     if (textId) {
         LoadText(textId, text, sizeof text);
     }
@@ -365,6 +445,29 @@ void ConvoPage::OnStatusTimer() {
     // The text colour follows the status: record it before the text repaints.
     m_lastStatus = status;
     SetDlgItemTextA(m_hwnd, IDC_STATUS, text);
+}
+
+void ConvoPage::ShowStatusNote(int textId) {
+    char text[64] = "";
+    LoadText(textId, text, sizeof text);
+    SetDlgItemTextA(m_hwnd, IDC_STATUS, text);
+    m_statusNote = true;
+}
+
+bool ConvoPage::PathTooLong(int id, int code) {
+    const HWND box = GetDlgItem(m_hwnd, id);
+    LRESULT length = 0;
+    if (code == CBN_SELCHANGE) {
+        const LRESULT item = SendMessageA(box, CB_GETCURSEL, 0, 0);
+        length = item == CB_ERR ? 0 : SendMessageA(box, CB_GETLBTEXTLEN, item, 0);
+    } else {
+        length = GetWindowTextLengthA(box);
+    }
+    if (length < MAX_PATH) {
+        return false;
+    }
+    ShowStatusNote(IDS_STATUS_PATH_TOO_LONG);
+    return true;
 }
 
 void ConvoPage::OnContextMenu(int x, int y) {
@@ -467,7 +570,7 @@ void ConvoPage::RefreshImpulseCombo() {
     if (packaged) {
         char text[128];
         LoadText(IDS_IMPULSE_IN_PRESET, text, sizeof text);
-        SetDlgItemTextA(m_hwnd, IDC_IMPULSE_COMBO, text);
+        SetBoxText(IDC_IMPULSE_COMBO, text);
         IConvoPackaging* packaging = nullptr;
         if (m_filter &&
             SUCCEEDED(m_filter->QueryInterface(IID_IConvoPackaging, reinterpret_cast<void**>(&packaging))) &&
@@ -482,7 +585,7 @@ void ConvoPage::RefreshImpulseCombo() {
     if (FAILED(m_control->GetImpulseFile(m_impulsePath))) {
         m_impulsePath[0] = '\0';
     }
-    SetDlgItemTextA(m_hwnd, IDC_IMPULSE_COMBO, m_impulsePath);
+    SetBoxText(IDC_IMPULSE_COMBO, m_impulsePath);
 }
 
 bool ConvoPage::OnImpulseCommand(int id, int code) {
@@ -501,7 +604,9 @@ bool ConvoPage::OnImpulseCommand(int id, int code) {
     }
     const HWND combo = GetDlgItem(m_hwnd, IDC_IMPULSE_COMBO);
     char text[MAX_PATH] = "";
-    if (!ComboChoiceText(combo, code, text) || text[0] == '\0') {
+    if ((code == CBN_KILLFOCUS && !UserEdited(IDC_IMPULSE_COMBO)) ||
+        ((code == CBN_KILLFOCUS || code == CBN_SELCHANGE) && PathTooLong(IDC_IMPULSE_COMBO, code)) ||
+        !ComboChoiceText(combo, code, text) || text[0] == '\0') {
         return false;
     }
     int32_t packaged = 0;
@@ -543,7 +648,11 @@ void ConvoPage::SetRanges(const PageRange* ranges, size_t count) {
 }
 
 void ConvoPage::SetRangePosition(int id, int32_t position) {
-    SendDlgItemMessageA(m_hwnd, id, RCM_SETPOS, 1, position);
+    const HWND control = GetDlgItem(m_hwnd, id);
+    if (m_following && GetCapture() == control) {
+        return;
+    }
+    SendMessageA(control, RCM_SETPOS, 1, position);
 }
 
 bool ConvoPage::PromptForFile(bool save, int titleId, int descriptionId, const char* pattern, const char* lastDirKey,
@@ -562,6 +671,9 @@ bool ConvoPage::PromptForFile(bool save, int titleId, int descriptionId, const c
     path[0] = '\0';
     const int result = save ? PromptSaveFile(m_hwnd, path, title, filter, lastDirKey, nullptr)
                             : PromptOpenFile(m_hwnd, path, title, filter, lastDirKey, nullptr);
+    if (result == FNERR_BUFFERTOOSMALL) {
+        ShowStatusNote(IDS_STATUS_PATH_TOO_LONG);
+    }
     return result == 0;
 }
 

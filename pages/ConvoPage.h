@@ -50,6 +50,23 @@ protected:
     // Refresh(id) when it can run.
     void RefreshControls(int id);
 
+    // True while the page follows a change the filter told it of. A box the
+    // user is typing into and a control the user is dragging are left alone
+    // then, and the impulse's own steps (its file read, summary and graph)
+    // are due only when the impulse itself changed.
+    bool Following() const { return m_following; }
+    bool ImpulseStepDue() const { return !m_following || m_impulseChanged; }
+    // An edit or combo box's text, as above.
+    void SetBoxText(int id, const char* text);
+    // Puts string `textId` in the status line until the status changes.
+    void ShowStatusNote(int textId);
+    // True, with the status line saying so, when box `id` (an edit, or a
+    // combo box on `code`) holds more than a path field takes.
+    bool PathTooLong(int id, int code = 0);
+    // True when the user has typed into the edit or combo box `id` since the
+    // page last set its text: only then does leaving the box write it.
+    bool UserEdited(int id) const;
+
     // The impulse selector's part of a full refresh: the combo box text, and
     // the file that describes the impulse (the packaged file while packaged).
     void RefreshImpulseCombo();
@@ -74,10 +91,15 @@ private:
     HRESULT OnDisconnect() override;
     INT_PTR OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    void OnShow() override;
+    // Refreshes every control when the filter's record differs from the one
+    // last shown, or always.
+    void FollowFilter(bool always);
     void OnInitDialog();
     void OnDestroy();
     void OnCommand(int id, int code);
     void OnStatusTimer();
+    void ShowStatus(int32_t status);
     INT_PTR OnStatusColor(HDC dc, HWND control);
     void OnContextMenu(int x, int y);
     void OnHelp(const HELPINFO* info);
@@ -88,10 +110,15 @@ private:
 
     const ConvoPageKind m_kind;
     int32_t m_lastStatus = 0;
+    bool m_statusNote = false;
     UINT_PTR m_statusTimer = 0;
     HCURSOR m_savedCursor = nullptr;
     bool m_waitCursorUp = false;
     char m_impulsePath[MAX_PATH] = "";
+    // The record as the page last showed it.
+    ConvoParams m_shown{};
+    bool m_following = false;
+    bool m_impulseChanged = false;
 };
 
 // Command id of the filter's change notification.

@@ -47,8 +47,9 @@ private:
 };
 
 // The impulse drawn over the editor's background, the size of its client
-// area; null when no bitmap can be made.
-HBITMAP MakeBackdrop(HWND editor, const char* path) {
+// area, or, without a path, the note `noteId` saying why there is no graph;
+// null when no bitmap can be made.
+HBITMAP MakeBackdrop(HWND editor, const char* path, int noteId = 0) {
     RECT client;
     GetClientRect(editor, &client);
     const HDC screen = GetDC(editor);
@@ -61,9 +62,18 @@ HBITMAP MakeBackdrop(HWND editor, const char* path) {
         const HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
         FillRect(dc, &client, CtlLib_GetBrush(BackdropBrush));
         const HGDIOBJ previousPen = SelectObject(dc, CtlLib_GetPen(GraphPen));
-        const ImpulseFileKind kind = GetImpulseFileKind(path);
+        const ImpulseFileKind kind = path ? GetImpulseFileKind(path) : ImpulseFileKind::Neither;
         if (kind != ImpulseFileKind::Neither) {
             DrawImpulseGraph(dc, path, kind == ImpulseFileKind::ImpulseFile, client);
+        } else if (noteId != 0) {
+            char note[96] = "";
+            LoadStringA(ModuleState::Instance(), static_cast<UINT>(noteId), note, sizeof note);
+            const HGDIOBJ previousFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(
+                                                              GetParent(editor), WM_GETFONT, 0, 0)));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+            DrawTextA(dc, note, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, previousFont);
         }
         SelectObject(dc, previousPen);
         SelectObject(dc, previousBitmap);
@@ -92,7 +102,7 @@ void EnvelopePage::InitControls() { SetRanges(kRanges, sizeof kRanges / sizeof k
 void EnvelopePage::Refresh(int id) {
     if (id == 0 || id == IDC_IMPULSE_COMBO) {
         RefreshImpulseCombo();
-        if (id == 0) {
+        if (id == 0 && ImpulseStepDue()) {
             ShowImpulseSummary(m_hwnd, ImpulsePath());
         }
     }
@@ -104,10 +114,14 @@ void EnvelopePage::Refresh(int id) {
 
 void EnvelopePage::RefreshEditor() {
     const HWND editor = GetDlgItem(m_hwnd, IDC_ENVELOPE_EDITOR);
+    // Following a change of something else, the axis and the graph stay.
+    const bool impulseDue = ImpulseStepDue();
     ImpulseInfo info;
-    const bool readable = GetImpulseInfo(ImpulsePath(), &info) != 0 && info.SampleRate != 0;
-    m_axisRate = readable ? info.SampleRate : DefaultAxisRate;
-    m_axisFrames = readable ? ImpulseFrames(info) : DefaultAxisFrames;
+    const bool readable = impulseDue && GetImpulseInfo(ImpulsePath(), &info) != 0 && info.SampleRate != 0;
+    if (impulseDue) {
+        m_axisRate = readable ? info.SampleRate : DefaultAxisRate;
+        m_axisFrames = readable ? ImpulseFrames(info) : DefaultAxisFrames;
+    }
     const int32_t length = LengthHundredths(m_axisFrames, m_axisRate);
     char text[PageTextBytes];
     FormatHundredths(length, text);
@@ -128,21 +142,29 @@ void EnvelopePage::RefreshEditor() {
     SendMessageA(editor, ENVM_SETLIMITTARGET, 0, reinterpret_cast<LPARAM>(m_hwnd));
     SendMessageA(editor, ENVM_SETCHANGETARGET, 1, reinterpret_cast<LPARAM>(m_hwnd));
 
-    int32_t decayLimit = 0;
-    m_control->GetDecayLimit(&decayLimit);
-    SendMessageA(editor, ENVM_SETLIMIT, 0, LimitLineTime(decayLimit, length));
+    // A curve or line the user is dragging is theirs until they let go.
+    if (!Following() || GetCapture() != editor) {
+        int32_t decayLimit = 0;
+        m_control->GetDecayLimit(&decayLimit);
+        SendMessageA(editor, ENVM_SETLIMIT, 0, LimitLineTime(decayLimit, length));
 
-    int32_t count = 0;
-    m_control->GetEnvelopePointCount(&count);
-    count = std::clamp(count, 2, MaxEnvelopePoints);
-    EnvelopePoint points[MaxEnvelopePoints] = {};
-    m_control->GetEnvelopePoints(points, count);
-    SendMessageA(editor, ENVM_SETPOINTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(points));
+        int32_t count = 0;
+        m_control->GetEnvelopePointCount(&count);
+        count = std::clamp(count, 2, MaxEnvelopePoints);
+        EnvelopePoint points[MaxEnvelopePoints] = {};
+        m_control->GetEnvelopePoints(points, count);
+        SendMessageA(editor, ENVM_SETPOINTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(points));
+    }
+    if (!impulseDue) {
+        return;
+    }
 
     HBITMAP backdrop = nullptr;
     if (!readable || info.DataBytes <= GraphDataLimit) {
         WaitCursor wait;
         backdrop = MakeBackdrop(editor, ImpulsePath());
+    } else {
+        backdrop = MakeBackdrop(editor, nullptr, IDS_GRAPH_TOO_LONG);
     }
     SendMessageA(editor, ENVM_SETBACKDROP, 0, reinterpret_cast<LPARAM>(backdrop));
 }

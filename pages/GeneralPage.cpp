@@ -78,6 +78,16 @@ int32_t Get(IConvoControl* control, Getter getter) {
 
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
+// A frequency box's text as a number: digits, thousands separators allowed,
+// and nothing else but blanks.
+bool ParseFrequency(const char* text, int32_t* value) {
+    bool digits = false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        digits = digits || (*p >= '0' && *p <= '9');
+    }
+    return digits && CtlText_ParseInt(text, value) == 0;
+}
+
 }  // namespace
 
 CUnknown* GeneralPage::CreateInstance(IUnknown* outer, HRESULT* hr) {
@@ -104,16 +114,19 @@ void GeneralPage::Refresh(int id) {
     char text[PageTextBytes];
     if (wants(IDC_IMPULSE_COMBO)) {
         RefreshImpulseCombo();
-        ImpulseInfo info;
-        m_decayMax = GetImpulseInfo(ImpulsePath(), &info) ? DecayLimitMax(ImpulseFrames(info), info.SampleRate)
-                                                           : NoImpulseDecayMax;
+        if (ImpulseStepDue()) {
+            ImpulseInfo info;
+            m_decayMax = GetImpulseInfo(ImpulsePath(), &info) ? DecayLimitMax(ImpulseFrames(info), info.SampleRate)
+                                                               : NoImpulseDecayMax;
+        }
         SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMIN, 0, 1);
         SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMAX, 1, m_decayMax);
         m_control->SetDecayLimit(std::clamp(Get(m_control, &IConvoControl::GetDecayLimit), 1, m_decayMax));
     }
     if (wants(IDC_WIDTH_TRACKBAR, IDC_WIDTH_EDIT)) {
         const int32_t width = Get(m_control, &IConvoControl::GetResponseWidth);
-        SetDlgItemInt(m_hwnd, IDC_WIDTH_EDIT, static_cast<UINT>(width), FALSE);
+        std::snprintf(text, sizeof text, "%ld", static_cast<long>(width));
+        SetBoxText(IDC_WIDTH_EDIT, text);
         if (id != IDC_WIDTH_TRACKBAR) {
             SetRangePosition(IDC_WIDTH_TRACKBAR, width);
         }
@@ -128,7 +141,7 @@ void GeneralPage::Refresh(int id) {
         // the value held after clamping.
         const int32_t delay = Get(m_control, &IConvoControl::GetResponseDelay);
         FormatTenths(delay, text);
-        SetDlgItemTextA(m_hwnd, IDC_DELAY_EDIT, text);
+        SetBoxText(IDC_DELAY_EDIT, text);
         if (id != IDC_DELAY_TRACKBAR) {
             SetRangePosition(IDC_DELAY_TRACKBAR, delay);
         }
@@ -152,7 +165,7 @@ void GeneralPage::Refresh(int id) {
         const int32_t decay = std::clamp(Get(m_control, &IConvoControl::GetDecayLimit), 1, std::max(m_decayMax, 1));
         m_control->SetDecayLimit(decay);
         FormatHundredths(decay, text);
-        SetDlgItemTextA(m_hwnd, IDC_DECAY_EDIT, text);
+        SetBoxText(IDC_DECAY_EDIT, text);
         if (id != IDC_DECAY_TRACKBAR) {
             SetRangePosition(IDC_DECAY_TRACKBAR, decay);
         }
@@ -167,7 +180,7 @@ void GeneralPage::Refresh(int id) {
             char grouped[PageTextBytes];
             std::snprintf(grouped, sizeof grouped, "%ld", static_cast<long>(freq));
             CtlText_GroupThousands(grouped);
-            SetDlgItemTextA(m_hwnd, shelf.freqEdit, grouped);
+            SetBoxText(shelf.freqEdit, grouped);
         }
     }
     for (const ShelfControls& shelf : kShelves) {
@@ -191,20 +204,21 @@ bool GeneralPage::OnPageCommand(int id, int code) {
     int32_t value = 0;
     switch (id) {
     case IDC_WIDTH_EDIT:
-        if (code != EN_KILLFOCUS) {
-            return false;
-        }
-        m_control->SetResponseWidth(static_cast<int32_t>(GetDlgItemInt(m_hwnd, id, nullptr, FALSE)));
-        return true;
     case IDC_DELAY_EDIT:
     case IDC_DECAY_EDIT:
-        if (code != EN_KILLFOCUS) {
+        // Leaving a box the user did not type into writes nothing: its text
+        // may be older than the filter's value.
+        if (code != EN_KILLFOCUS || !UserEdited(id)) {
             return false;
         }
         GetDlgItemTextA(m_hwnd, id, text, sizeof text);
-        // Text that is not a number changes nothing; the refresh shows the value held.
-        if (ParseFixedPoint(text, id == IDC_DELAY_EDIT ? 10 : 100, &value)) {
-            if (id == IDC_DELAY_EDIT) {
+        // Text that is not a number changes nothing and the refresh puts the
+        // value held back in the box; numbers out of range are clamped by the
+        // filter to the nearest limit.
+        if (ParseFixedPoint(text, id == IDC_WIDTH_EDIT ? 1 : id == IDC_DELAY_EDIT ? 10 : 100, &value)) {
+            if (id == IDC_WIDTH_EDIT) {
+                m_control->SetResponseWidth(value);
+            } else if (id == IDC_DELAY_EDIT) {
                 m_control->SetResponseDelay(value);
             } else {
                 m_control->SetDecayLimit(value);
@@ -223,11 +237,11 @@ bool GeneralPage::OnPageCommand(int id, int code) {
             return true;
         }
         if (id == shelf.freqEdit) {
-            if (code != EN_KILLFOCUS) {
+            if (code != EN_KILLFOCUS || !UserEdited(id)) {
                 return false;
             }
             GetDlgItemTextA(m_hwnd, id, text, sizeof text);
-            if (CtlText_ParseInt(text, &value) == 0) {
+            if (ParseFrequency(text, &value)) {
                 (m_control->*shelf.setFreq)(value);
             }
             return true;
@@ -262,7 +276,7 @@ bool GeneralPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             char text[10] = "";
             GetDlgItemTextA(m_hwnd, shelf.freqEdit, text, sizeof text);
             int32_t typed = 0;
-            if (CtlText_ParseInt(text, &typed) == 0) {
+            if (ParseFrequency(text, &typed)) {
                 current = typed;
             }
         }

@@ -17,7 +17,7 @@ void FormatTenths(int32_t tenths, char* out);
 // Hundredths with two decimals: 140 reads "1.40".
 void FormatHundredths(int32_t hundredths, char* out);
 
-// Reads "25.5", "-0.5", " 12 " as a count of 1/scale units (scale 10 or 100);
+// Reads "25.5", "-0.5", " 12 " as a count of 1/scale units (scale 1, 10 or 100);
 // further decimals are dropped. False, *value untouched, for text that is not
 // a number.
 bool ParseFixedPoint(const char* text, int32_t scale, int32_t* value);

@@ -34,15 +34,15 @@ void RecoverPage::Refresh(int id) {
     char text[MAX_PATH];
     if (id == 0 || id == IDC_TEST_FILE_COMBO) {
         m_control->GetTestFile(text);
-        SetDlgItemTextA(m_hwnd, IDC_TEST_FILE_COMBO, text);
+        SetBoxText(IDC_TEST_FILE_COMBO, text);
     }
     if (id == 0 || id == IDC_RECORDED_EDIT) {
         m_control->GetRecordedFile(text);
-        SetDlgItemTextA(m_hwnd, IDC_RECORDED_EDIT, text);
+        SetBoxText(IDC_RECORDED_EDIT, text);
     }
     if (id == 0 || id == IDC_OUTPUT_EDIT) {
         m_control->GetImpulseOutputFile(text);
-        SetDlgItemTextA(m_hwnd, IDC_OUTPUT_EDIT, text);
+        SetBoxText(IDC_OUTPUT_EDIT, text);
     }
     if (id == 0) {
         int32_t value = 0;
@@ -60,14 +60,16 @@ bool RecoverPage::OnPageCommand(int id, int code) {
     char text[MAX_PATH];
     switch (id) {
     case IDC_RECORDED_EDIT:
-        if (code != EN_KILLFOCUS) {
+        // Leaving a box the user did not type into writes nothing; a path
+        // cut to fit would name another file.
+        if (code != EN_KILLFOCUS || !UserEdited(id) || PathTooLong(id)) {
             return false;
         }
         ControlText(m_hwnd, id, text);
         m_control->SetRecordedFile(text);
         return true;
     case IDC_OUTPUT_EDIT:
-        if (code != EN_KILLFOCUS) {
+        if (code != EN_KILLFOCUS || !UserEdited(id) || PathTooLong(id)) {
             return false;
         }
         ControlText(m_hwnd, id, text);
@@ -75,7 +77,9 @@ bool RecoverPage::OnPageCommand(int id, int code) {
         return true;
     case IDC_TEST_FILE_COMBO: {
         const HWND combo = GetDlgItem(m_hwnd, id);
-        if (!ComboChoiceText(combo, code, text)) {
+        if ((code == CBN_KILLFOCUS && !UserEdited(id)) ||
+            ((code == CBN_KILLFOCUS || code == CBN_SELCHANGE) && PathTooLong(id, code)) ||
+            !ComboChoiceText(combo, code, text)) {
             return false;
         }
         m_control->SetTestFile(text);

@@ -33,7 +33,7 @@ void SummaryPage::InitControls() { SetRanges(kRanges, sizeof kRanges / sizeof kR
 void SummaryPage::Refresh(int id) {
     if (id == 0 || id == IDC_IMPULSE_COMBO) {
         RefreshImpulseCombo();
-        if (id == 0) {
+        if (id == 0 && ImpulseStepDue()) {
             ShowImpulseSummary(m_hwnd, ImpulsePath());
         }
     }

@@ -19,6 +19,9 @@ void ConvoControl::MarkChanged(bool rebuild) {
     if (rebuild) {
         impulseRebuild_.store(1);
     }
+    if (changePoster_ != nullptr) {
+        notify_.Notify(*changePoster_, NotifyCodeParams);
+    }
 }
 
 HRESULT ConvoControl::GetField(const int32_t ConvoParams::*field, int32_t* out) {
@@ -124,6 +127,18 @@ void ConvoControl::NotifyWindows(const NotifyPoster& poster, uint32_t code) {
     notify_.Notify(poster, code);
 }
 
+void ConvoControl::SetChangePoster(const NotifyPoster* poster) {
+    Lock lock(lock_);
+    changePoster_ = poster;
+}
+
+void ConvoControl::NotifyParamsChanged() {
+    Lock lock(lock_);
+    if (changePoster_ != nullptr) {
+        notify_.Notify(*changePoster_, NotifyCodeParams);
+    }
+}
+
 void ConvoControl::StorePinFormat(int32_t pin, WAVEFORMATEX* record, const WAVEFORMATEX& format) {
     if (pin < 0 || pin > 1 || record == nullptr) {
         return;
@@ -207,6 +222,10 @@ HRESULT STDMETHODCALLTYPE ConvoControl::GetStatus(int32_t* out) {
 
 HRESULT STDMETHODCALLTYPE ConvoControl::SetStatus(int32_t value) {
     Lock lock(lock_);
+    // The pages show a new status at once instead of at their next poll.
+    if (value != status_ && changePoster_ != nullptr) {
+        notify_.Notify(*changePoster_, NotifyCodeStatus | (static_cast<uint32_t>(value) & NotifyStatusMask));
+    }
     status_ = value;
     return S_OK;
 }

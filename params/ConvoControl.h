@@ -169,6 +169,14 @@ public:
     void StorePinFormat(int32_t pin, WAVEFORMATEX* record, const WAVEFORMATEX& format);
     // Walks the notify table under the lock.
     void NotifyWindows(const NotifyPoster& poster, uint32_t code);
+    // Filter side: every effective change of the record is then posted to the
+    // registered windows with NotifyCodeParams, so that open pages follow
+    // changes made anywhere, and every new status with NotifyCodeStatus. The
+    // poster must outlive the object.
+    void SetChangePoster(const NotifyPoster* poster);
+    // Tells the registered windows that the record changed behind the
+    // setters (a preset loaded).
+    void NotifyParamsChanged();
 
     int32_t Dirty();
     void SetDirty(int32_t dirty);
@@ -191,6 +199,7 @@ private:
     int32_t dirty_ = 0;
     int32_t status_ = StatusIdle;
     NotifyTable notify_;
+    const NotifyPoster* changePoster_ = nullptr;
     const WAVEFORMATEX* pinFormats_[2] = {nullptr, nullptr};
 };
 

@@ -1,5 +1,5 @@
-// The windows told about a pin's new format: six entries of a window and the
-// command id it registered with. The table has no lock of its own; the
+// The windows told about a pin's new format and about every change of the
+// parameters: six entries of a window and the command id it registered with. The table has no lock of its own; the
 // control object guards it with the parameter lock.
 #pragma once
 
@@ -11,6 +11,13 @@
 constexpr uint32_t NOTIFY_ID_PAGE = 32700;
 
 constexpr int NotifyTableSize = 6;
+
+// The code a notification carries: the pin whose format was set (0 input,
+// 1 output), a change of the parameter record, or a new status: its value in
+// the low byte of NotifyCodeStatus, so that a page sees every status in turn.
+constexpr uint32_t NotifyCodeParams = 2;
+constexpr uint32_t NotifyCodeStatus = 0x100;
+constexpr uint32_t NotifyStatusMask = 0xFF;
 
 struct NotifyEntry {
     HWND Window;  // none marks a free entry

@@ -26,6 +26,11 @@
 #define IDS_STATUS_PROCESSING 112
 #define IDS_STATUS_PREPARING 113
 #define IDS_STATUS_NOT_FOUND 114
+// What the status line says of an impulse the filter could not use, or of
+// a path the system cannot take, and what the graph says when it is left out.
+#define IDS_STATUS_NOT_IMPULSE 5030
+#define IDS_STATUS_PATH_TOO_LONG 5031
+#define IDS_GRAPH_TOO_LONG 5032
 
 // Menu, dialog and display texts of the pages.
 #define IDS_MENU_PRESETS 5000

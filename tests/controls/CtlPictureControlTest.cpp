@@ -68,7 +68,7 @@ TEST(CtlPictureControl, DibPlacement) {
     EXPECT_EQ(reinterpret_cast<BITMAPINFOHEADER*>(wide.data())->biSizeImage, 1200u * 100u);
 }
 
-TEST(CtlPictureControl, BitmapShrinksFromTheTopLeftAndIsOwned) {
+TEST(CtlPictureControl, BitmapIsFittedWholeAndIsOwned) {
     ControlHost host;
     HWND picture = host.Create(CTL_STATIC_CLASS, 0x7000, 10, 10, 90, 96);
     HDC screen = GetDC(nullptr);
@@ -85,7 +85,7 @@ TEST(CtlPictureControl, BitmapShrinksFromTheTopLeftAndIsOwned) {
     ASSERT_NE(SendMessageA(picture, PCM_SETBITMAP, 0, reinterpret_cast<LPARAM>(bitmap)), 0);
     // The ground colour (its top-left pixel, here everything) becomes button
     // face unless style 0x2000 is set, as here.
-    ExpectRect(Extent(picture, kRed), {0, 0, 90, 60}, "180x120 shrunk to the width");
+    ExpectRect(Extent(picture, kRed), {0, 18, 90, 78}, "180x120 fitted whole, centred");
     std::vector<BYTE> dib = SolidDib(8, 8, kRed);
     SendMessageA(picture, PCM_SETDIB, 0, reinterpret_cast<LPARAM>(dib.data()));
     EXPECT_EQ(GetObjectType(bitmap), 0u) << "the control deleted the first bitmap";

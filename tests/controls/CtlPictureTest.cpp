@@ -39,8 +39,13 @@ TEST(CtlPicture, DibPlacement) {
 
 TEST(CtlPicture, BitmapPlacement) {
     const PlaceCase cases[] = {
-        {"larger than the area: width, top-left", 0x7000, 90, 96, 180, 120, {0, 0, 90, 60}},
-        {"smaller: own size, centred", 0x7000, 90, 96, 64, 48, {13, 24, 77, 72}},
+        // Fitted whole, in proportion, at most twice the size, centred.
+        {"larger than the area: fitted", 0x7000, 90, 96, 180, 120, {0, 18, 90, 78}},
+        {"smaller: enlarged to fit", 0x7000, 90, 96, 64, 48, {0, 14, 90, 82}},
+        {"wider area than the picture's shape: whole", 0x7000, 129, 70, 120, 80, {12, 0, 117, 70}},
+        {"large area: twice the size at most", 0x7000, 365, 151, 120, 80, {69, 0, 296, 151}},
+        {"shrink alone: the width, top-left", 0x4000, 90, 96, 180, 120, {0, 0, 90, 60}},
+        {"shrink alone, smaller: own size", 0x4000, 90, 96, 64, 48, {13, 24, 77, 72}},
         {"always to the width", 0x8000, 90, 96, 30, 10, {0, 0, 90, 30}},
         {"no scaling bits", 0x0000, 90, 96, 180, 120, {-45, -12, 135, 108}},
     };

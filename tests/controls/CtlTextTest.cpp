@@ -56,6 +56,10 @@ TEST(CtlText, ParseInt) {
         {"", kEnglish, 0, 0},
         {"x1", kEnglish, 0, 'x'},
         {"1,2,3", kEnglish, 123, 0},
+        // Beyond 32 bits the magnitude holds at its largest instead of wrapping.
+        {"999999999999", kEnglish, 2147483647, 0},
+        {"-99,999,999,999", kEnglish, -2147483647, 0},
+        {"4294967296", kEnglish, 2147483647, 0},
     };
     for (const auto& c : cases) {
         int32_t value = -99;

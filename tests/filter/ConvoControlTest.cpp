@@ -260,6 +260,50 @@ TEST_F(ConvoControlTest, NotifyTableHoldsSixWindowsAndFreesDeadOnes) {
     EXPECT_EQ(poster.posts.size(), 5u);
 }
 
+// With a change poster, every effective change reaches every registered
+// window once, as does every new status; unchanged values post nothing.
+TEST_F(ConvoControlTest, EffectiveChangesAndNewStatusesArePosted) {
+    RecordingPoster poster;
+    control.SetNotifyWindow(FakeWindow(1), NOTIFY_ID_PAGE);
+    control.SetNotifyWindow(FakeWindow(2), NOTIFY_ID_PAGE);
+    control.SetChangePoster(&poster);
+    const auto codes = [&] {
+        std::vector<uint32_t> c;
+        for (const auto& p : poster.posts) {
+            c.push_back(p.code);
+        }
+        poster.posts.clear();
+        return c;
+    };
+    const std::vector<uint32_t> twice = {NotifyCodeParams, NotifyCodeParams};
+    control.SetWetLevel(-40);
+    EXPECT_EQ(codes(), twice);
+    control.SetWetLevel(-40);
+    EXPECT_TRUE(codes().empty()) << "an unchanged value";
+    control.SetImpulseFile("C:\\a.wav");
+    EXPECT_EQ(codes(), twice);
+    control.SetImpulseFile("C:\\a.wav");
+    EXPECT_TRUE(codes().empty());
+    const EnvelopePoint points[2] = {{0, 100}, {500, 0}};
+    control.SetEnvelopePoints(points, 2);
+    EXPECT_EQ(codes(), twice);
+    ConvoParams record{};
+    control.GetParams(&record);
+    control.SetParams(&record);
+    EXPECT_EQ(codes(), twice) << "a whole record, changed or not";
+    control.NotifyParamsChanged();
+    EXPECT_EQ(codes(), twice);
+
+    control.SetStatus(StatusProcessing);
+    const uint32_t processing = NotifyCodeStatus | StatusProcessing;
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{processing, processing})) << "the status travels with it";
+    control.SetStatus(StatusProcessing);
+    EXPECT_TRUE(codes().empty()) << "the same status";
+    control.SetChangePoster(nullptr);
+    control.SetWetLevel(0);
+    EXPECT_TRUE(codes().empty()) << "without a poster";
+}
+
 TEST_F(ConvoControlTest, PinFormatsAreCopiedWithoutExtraBytes) {
     WAVEFORMATEX out{};
     EXPECT_EQ(control.GetPinFormat(&out, 0), VFW_E_NOT_CONNECTED);

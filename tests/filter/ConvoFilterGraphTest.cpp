@@ -764,9 +764,9 @@ TEST(ConvoFilterStreaming, TenSecondsThroughTheGraphEqualTheEngineOutput) {
 
     ASSERT_TRUE(SUCCEEDED(chain.graph.Run()));
     ASSERT_EQ(chain.graph.WaitForCompletion(60000), EC_COMPLETE);
-    int32_t status = 0;
+    int32_t status = -1;
     chain.Control().GetStatus(&status);
-    EXPECT_EQ(status, StatusProcessing);
+    EXPECT_EQ(status, StatusIdle) << "nothing is processed after the end of the stream";
     ASSERT_EQ(chain.graph.Stop(), S_OK);
 
     const std::vector<BYTE> bytes = chain.sink->Bytes();

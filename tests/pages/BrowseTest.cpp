@@ -21,7 +21,6 @@ constexpr int GeneralPageIndex = 0;
 constexpr int RecoverPageIndex = 3;
 constexpr int FileNameCombo = 1148;
 constexpr int FileNameEdit = 1152;
-constexpr DWORD RefreshWaitMs = 5000;
 
 // The dialog's file name box: the old style's edit, or the edit inside the
 // explorer style's name combo box.
@@ -32,14 +31,6 @@ HWND NameEdit(HWND dialog) {
     const HWND combo = GetDlgItem(dialog, FileNameCombo);
     const HWND inner = FindWindowExA(combo, nullptr, "ComboBox", nullptr);
     return FindWindowExA(inner ? inner : combo, nullptr, "Edit", nullptr);
-}
-
-// True once control `id` of `page` shows `text` (bounded wait).
-bool WaitForText(HWND page, int id, const std::string& text) {
-    for (DWORD waited = 0; waited < RefreshWaitMs && ControlText(page, id) != text; waited += 20) {
-        Sleep(20);
-    }
-    return ControlText(page, id) == text;
 }
 
 std::vector<std::string> ComboItems(HWND page, int id) {
@@ -108,6 +99,33 @@ TEST_F(Browse, ImpulseChosenInTheOpenDialog) {
     EXPECT_EQ(ComboItems(page, IDC_IMPULSE_COMBO), listed) << "a cancel changes nothing";
     EXPECT_EQ(Text(&IConvoControl::GetImpulseFile), hall);
     EXPECT_EQ(SendTo(IDC_DECAY_TRACKBAR, RCM_GETMAX, 0, 0), 50);
+}
+
+// The Open dialog starts with the keyboard in its file name box: a name typed
+// straight away and Enter choose the file.
+TEST_F(Browse, TheOpenDialogTakesATypedName) {
+    const std::string hall = scratch.Write("hall.wav", SilentImpulse(22050));
+    Open(GeneralPageIndex);
+    PostMessageA(GetDlgItem(page, IDC_BROWSE_IMPULSE), BM_CLICK, 0, 0);
+    const HWND dialog = WaitForDialog(page, "Open Impulse File");
+    ASSERT_NE(dialog, nullptr);
+    const HWND name = NameEdit(dialog);
+    GUITHREADINFO focus = {};
+    focus.cbSize = sizeof focus;
+    EXPECT_TRUE(Eventually([&] {
+        return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &focus) && focus.hwndFocus == name;
+    })) << "the focus is in window " << GetDlgCtrlID(focus.hwndFocus);
+    for (char c : hall) {
+        SendBounded(focus.hwndFocus, WM_CHAR, static_cast<unsigned char>(c), 1);
+    }
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    if (!WaitUntilGone(dialog)) {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        ADD_FAILURE() << "the dialog did not take the typed name";
+        WaitUntilGone(dialog);
+    }
+    SendBounded(page, WM_NULL, 0, 0);
+    EXPECT_EQ(Text(&IConvoControl::GetImpulseFile), hall);
 }
 
 TEST_F(Browse, RecoveryFilesChosenInTheirDialogs) {

@@ -5,8 +5,14 @@
 
 #include "controls/EnvelopeMessages.h"
 #include "resources/PageResources.h"
+#include "tests/pages/ScreenPixels.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +103,107 @@ TEST_F(EnvelopePage, PackagingSwitchesTheImpulseText) {
     frame.Control()->GetImpulseFile(file);
     EXPECT_EQ(file, packaged) << "pressing it again does nothing";
     EXPECT_EQ(ControlText(page, IDC_AXIS_END_TEXT), "0.10") << "the packaged impulse describes itself";
+}
+
+// The rows of the editor's client area (screen rows) where a horizontal
+// line runs: rows whose most common colour covers most of the width and is
+// not the area's own ground.
+std::vector<int> HorizontalLines(const RECT& area) {
+    const ScreenPixels pixels(area);
+    std::map<uint32_t, int> whole;
+    for (int y = 0; y < pixels.Height(); ++y) {
+        for (int x = 0; x < pixels.Width(); ++x) {
+            ++whole[pixels.At(x, y)];
+        }
+    }
+    const uint32_t ground = std::max_element(whole.begin(), whole.end(), [](auto& a, auto& b) {
+                                return a.second < b.second;
+                            })->first;
+    std::vector<int> rows;
+    for (int y = 0; y < pixels.Height(); ++y) {
+        std::map<uint32_t, int> row;
+        for (int x = 0; x < pixels.Width(); ++x) {
+            ++row[pixels.At(x, y)];
+        }
+        const auto common = std::max_element(row.begin(), row.end(), [](auto& a, auto& b) {
+            return a.second < b.second;
+        });
+        if (common->first != ground && common->second * 10 > pixels.Width() * 7) {
+            rows.push_back(area.top + y);
+        }
+    }
+    return rows;
+}
+
+// The static text `text` among the page's children.
+HWND LabelWindow(HWND page, const char* text) {
+    struct Search {
+        const char* text;
+        HWND found;
+    } search = {text, nullptr};
+    EnumChildWindows(
+        page,
+        [](HWND child, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            char caption[32] = "";
+            GetWindowTextA(child, caption, sizeof caption);
+            if (std::string(caption) == s->text) {
+                s->found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Read from the screen: each level label's ink is centred on its line, the
+// top and bottom labels on the editor's top and bottom edges, the three
+// between them on the grid lines at a quarter, a half and three quarters.
+TEST_F(EnvelopePage, LevelLabelsSitOnTheirLines) {
+    OpenWith(88200, 140);
+    SendBounded(page, WM_NULL, 0, 0);
+    Sleep(200);  // painted
+    const HWND editor = GetDlgItem(page, IDC_ENVELOPE_EDITOR);
+    const RECT client = ClientOnScreen(editor);
+    const std::vector<int> lines = HorizontalLines(client);
+    ASSERT_EQ(lines.size(), 3u) << "grid lines in the editor";
+    const int expected[5] = {client.top - 1, lines[0], lines[1], lines[2], static_cast<int>(client.bottom)};
+    const char* const labels[5] = {"0 dB", "-20", "-40", "-60", "-80"};
+    for (int i = 0; i < 5; ++i) {
+        const HWND label = LabelWindow(page, labels[i]);
+        ASSERT_NE(label, nullptr) << labels[i];
+        const RECT box = ClientOnScreen(label);
+        const std::vector<int> ink = ScreenPixels(box).InkRows();
+        ASSERT_FALSE(ink.empty()) << labels[i];
+        const double centre = box.top + (ink.front() + ink.back()) / 2.0;
+        EXPECT_NEAR(centre, expected[i], 2.0) << labels[i] << " against its line at screen row " << expected[i];
+    }
+}
+
+// An impulse too long to draw leaves the graph out, and the graph area says so.
+TEST_F(EnvelopePage, AGraphLeftOutSaysWhy) {
+    OpenWith(1000000, 140);  // 2,000,000 bytes of data
+    SendBounded(page, WM_NULL, 0, 0);
+    Sleep(200);
+    const HWND editor = GetDlgItem(page, IDC_ENVELOPE_EDITOR);
+    RECT client = ClientOnScreen(editor);
+    // The middle band, clear of the grid and the curve's ends: text there.
+    const int height = client.bottom - client.top;
+    client.top += height * 3 / 8;
+    client.bottom -= height * 3 / 8 + 1;
+    const ScreenPixels band(client);
+    std::map<uint32_t, int> colours;
+    for (int y = 0; y < band.Height(); ++y) {
+        for (int x = 0; x < band.Width(); ++x) {
+            ++colours[band.At(x, y)];
+        }
+    }
+    int writing = 0;
+    const uint32_t gray = GetSysColor(COLOR_GRAYTEXT);
+    const uint32_t grayRgb = (gray & 0xFF) << 16 | (gray & 0xFF00) | (gray >> 16 & 0xFF);
+    writing = colours.count(grayRgb) ? colours[grayRgb] : 0;
+    EXPECT_GT(writing, 40) << "no note in the graph area";
 }
 
 }  // namespace

@@ -158,7 +158,8 @@ TEST_F(GeneralPage, PageStepsAndFaders) {
     TypeAndLeave(page, IDC_WIDTH_EDIT, "70");
     EXPECT_EQ(Value(&IConvoControl::GetResponseWidth), 70);
     TypeAndLeave(page, IDC_WIDTH_EDIT, "wide");
-    EXPECT_EQ(Value(&IConvoControl::GetResponseWidth), 0) << "the width box reads such text as 0";
+    EXPECT_EQ(Value(&IConvoControl::GetResponseWidth), 70) << "text that is not a number changes nothing";
+    EXPECT_EQ(ControlText(page, IDC_WIDTH_EDIT), "70") << "and the box shows the value held again";
     Scroll(WM_VSCROLL, IDC_DRY_FADER, SB_PAGEUP);
     EXPECT_EQ(Value(&IConvoControl::GetDryLevel), -70);
     EXPECT_EQ(ControlText(page, IDC_DRY_TEXT), "-7.0 dB");
@@ -173,6 +174,21 @@ TEST_F(GeneralPage, PageStepsAndFaders) {
         EXPECT_EQ(ControlText(page, IDC_WET_TEXT), c.text);
         EXPECT_EQ(SendTo(IDC_WET_FADER, RCM_GETPOS, 0, 0), c.level);
     }
+}
+
+// A path longer than a path field takes is refused with a word in the
+// status line, not cut into the name of another file.
+TEST_F(GeneralPage, APathOverTheLimitIsRefusedAloud) {
+    const std::string impulse = scratch.Write("short.wav", SilentImpulse(33075));
+    Open([&](IConvoControl* control) { control->SetImpulseFile(impulse.c_str()); });
+    const std::string tooLong = "C:\\" + std::string(300, 'a') + ".wav";
+    TypeAndLeave(page, IDC_IMPULSE_COMBO, tooLong.c_str());
+    char stored[MAX_PATH] = "";
+    frame.Control()->GetImpulseFile(stored);
+    EXPECT_EQ(std::string(stored), impulse);
+    EXPECT_EQ(ControlText(page, IDC_STATUS), "[Path over 259 characters]");
+    Sleep(700);  // past the next status poll
+    EXPECT_EQ(ControlText(page, IDC_STATUS), "[Path over 259 characters]");
 }
 
 }  // namespace

@@ -170,7 +170,59 @@ void TypeAndLeave(HWND page, int id, const char* text) {
     SendBounded(GetDlgItem(page, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
     char type[32] = "";
     GetClassNameA(GetDlgItem(page, id), type, sizeof type);
-    SendCommand(page, id, lstrcmpiA(type, "ComboBox") == 0 ? CBN_KILLFOCUS : EN_KILLFOCUS);
+    const bool combo = lstrcmpiA(type, "ComboBox") == 0;
+    // Typed, not set by the page: the edit marks itself modified.
+    const HWND edit = combo ? FindWindowExA(GetDlgItem(page, id), nullptr, "Edit", nullptr) : GetDlgItem(page, id);
+    SendBounded(edit, EM_SETMODIFY, TRUE, 0);
+    SendCommand(page, id, combo ? CBN_KILLFOCUS : EN_KILLFOCUS);
+}
+
+namespace {
+
+// The window that takes the keys of box `id`: a combo box's own edit.
+HWND KeyTarget(HWND page, int id) {
+    const HWND box = GetDlgItem(page, id);
+    const HWND edit = FindWindowExA(box, nullptr, "Edit", nullptr);
+    return edit ? edit : box;
+}
+
+void FocusBox(HWND page, int id) {
+    SendBounded(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(page, id)), TRUE);
+}
+
+// What Tab does in a dialog: the focus goes to the next control.
+void PressTab(HWND page) { SendBounded(page, WM_NEXTDLGCTL, 0, FALSE); }
+
+}  // namespace
+
+void TypeKeys(HWND page, int id, const char* text) {
+    FocusBox(page, id);
+    const HWND target = KeyTarget(page, id);
+    SendBounded(target, EM_SETSEL, 0, -1);
+    SendBounded(target, WM_CHAR, VK_BACK, 1);
+    for (const char* c = text; *c != '\0'; ++c) {
+        SendBounded(target, WM_CHAR, static_cast<unsigned char>(*c), 1);
+    }
+    PressTab(page);
+}
+
+void TabThrough(HWND page, int id) {
+    FocusBox(page, id);
+    PressTab(page);
+}
+
+bool WaitForText(HWND page, int id, const std::string& text) {
+    return Eventually([&] { return ControlText(page, id) == text; });
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+    for (DWORD waited = 0; waited < FrameWaitMs; waited += 20) {
+        if (condition()) {
+            return true;
+        }
+        Sleep(20);
+    }
+    return condition();
 }
 
 std::string ControlText(HWND page, int id) {

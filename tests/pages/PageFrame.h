@@ -71,6 +71,17 @@ LRESULT SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void SendCommand(HWND page, int id, int code);
 // Sets an edit or combo box's text and reports that it lost the focus.
 void TypeAndLeave(HWND page, int id, const char* text);
+// Types `text` into an edit or combo box as the keyboard would: the box
+// takes the focus, its text is selected and replaced character by
+// character, and Tab moves the focus on (the box reports losing it).
+void TypeKeys(HWND page, int id, const char* text);
+// Puts the focus in box `id` and presses Tab, typing nothing.
+void TabThrough(HWND page, int id);
+// True once control `id` shows `text` (bounded wait): for changes the page
+// hears of through posted notifications.
+bool WaitForText(HWND page, int id, const std::string& text);
+// True once `condition` holds (bounded wait).
+bool Eventually(const std::function<bool()>& condition);
 std::string ControlText(HWND page, int id);
 // Item `index` of a combo box's list.
 std::string ComboItem(HWND page, int id, int index);

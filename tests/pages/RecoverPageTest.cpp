@@ -27,6 +27,7 @@ protected:
 
 TEST_F(RecoverPage, BoxesStoreTheirTextWhenLeft) {
     SendBounded(GetDlgItem(page, IDC_RECORDED_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("C:\\takes\\room.wav"));
+    SendBounded(GetDlgItem(page, IDC_RECORDED_EDIT), EM_SETMODIFY, TRUE, 0);  // as typing leaves it
     SendCommand(page, IDC_RECORDED_EDIT, EN_CHANGE);
     EXPECT_EQ(Recorded(), "") << "typing alone stores nothing";
     SendCommand(page, IDC_RECORDED_EDIT, EN_KILLFOCUS);

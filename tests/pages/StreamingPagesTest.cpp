@@ -177,4 +177,40 @@ TEST_F(StreamingPages, StatusFaderAndClosingWhileStreaming) {
     EXPECT_EQ(ReleaseGraph(), 0u) << "the filter is released";
 }
 
+// The status says what became of the stream and the impulse: "[Processing]"
+// ends with the stream and comes back with the next sample, and a file that
+// is there but no impulse is told apart from one that is missing.
+TEST_F(StreamingPages, StatusFollowsTheStreamAndTheImpulse) {
+    const std::string impulse = scratch.Write("unit.wav", UnitImpulse());
+    const std::string notImpulse = scratch.Write("notes.wav", Text("These are my notes, not a sound."));
+    Open(0, [&](IConvoControl* control) { control->SetImpulseFile(impulse.c_str()); });
+    BuildGraph();
+    ASSERT_EQ(SendBlock(), S_OK);
+    ASSERT_TRUE(WaitForText(page, IDC_STATUS, "[Processing]")) << ControlText(page, IDC_STATUS);
+    ASSERT_EQ(source->SendEndOfStream(), S_OK);
+    EXPECT_TRUE(WaitForText(page, IDC_STATUS, "")) << "still " << ControlText(page, IDC_STATUS);
+    ASSERT_EQ(SendBlock(), S_OK);
+    EXPECT_TRUE(WaitForText(page, IDC_STATUS, "[Processing]")) << ControlText(page, IDC_STATUS);
+
+    const struct {
+        std::string path;
+        const char* status;
+    } cases[] = {
+        {notImpulse, "[Not an impulse file]"},
+        {scratch.Path("missing.wav"), "[Impulse not found]"},
+        {impulse, "[Processing]"},
+    };
+    std::string shown = "[Processing]";
+    for (const auto& c : cases) {
+        frame.Control()->SetImpulseFile(c.path.c_str());
+        // Until the filter tries the new impulse the status is the last one's,
+        // past the page's next poll too.
+        Sleep(700);
+        EXPECT_EQ(ControlText(page, IDC_STATUS), shown) << c.path << " before a block";
+        shown = c.status;
+        ASSERT_EQ(SendBlock(), S_OK);
+        EXPECT_TRUE(WaitForText(page, IDC_STATUS, c.status)) << c.path << ": " << ControlText(page, IDC_STATUS);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using pagefixtures::SummaryImpulse;
@@ -47,14 +49,24 @@ TEST_F(SummaryPage, SummaryTextsAndThePicture) {
 
     OpenWith(SummaryImpulse(88200, "Ada", "", "", 0));
     EXPECT_EQ(ControlText(page, IDC_AUTHOR_TEXT), "Ada");
-    // The product's own picture, 120 x 80 pixels drawn centred: a navy panel
-    // on a light grey ground 4 pixels wide, which takes the page's colour.
+    // The product's own picture, 120 x 80 pixels: a navy panel on a light
+    // grey ground 4 pixels wide, which takes the page's colour. It fills the
+    // large area's height in proportion (at most twice its size), centred.
     EXPECT_EQ(PicturePixel(), RGB(0x00, 0x00, 0x80)) << "the product's own picture";
+    RECT area;
+    GetClientRect(GetDlgItem(page, IDC_PICTURE), &area);
+    const double scale = std::min({2.0, area.bottom / 80.0, area.right / 120.0});
+    ASSERT_GT(scale, 1.5) << "the picture uses the area";
     const COLORREF face = GetSysColor(COLOR_3DFACE);
     ASSERT_NE(face, RGB(0xC0, 0xC0, 0xC0)) << "the ground's own grey would hide a plain load";
-    for (const POINT corner : {POINT{-58, -38}, POINT{57, 37}}) {
+    // Inside the ground's band at two opposite corners, and just inside the
+    // panel at the lower edge: the picture is whole.
+    const int inX = static_cast<int>(60 * scale - 2 * scale);
+    const int inY = static_cast<int>(40 * scale - 2 * scale);
+    for (const POINT corner : {POINT{-inX, -inY}, POINT{inX - 1, inY - 1}}) {
         EXPECT_EQ(PicturePixel(corner.x, corner.y), face) << "ground at " << corner.x << ", " << corner.y;
     }
+    EXPECT_EQ(PicturePixel(0, static_cast<int>(40 * scale - 6 * scale)), RGB(0x00, 0x00, 0x80)) << "the panel's foot";
 }
 
 TEST_F(SummaryPage, UnreadableImpulseEmptiesTheTexts) {

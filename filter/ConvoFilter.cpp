@@ -578,11 +578,13 @@ HRESULT ConvoFilter::EndOfStream() {
         }
     }
     {
-        // Nothing is processed any more: the pages stop showing "[Processing]".
+        // Nothing is processed any more: the pages stop showing
+        // "[Processing]". A verdict on the impulse stays for the host and
+        // the pages to read.
         CAutoLock processing(ProcessingLock());
         int32_t status = StatusIdle;
         m_engine.GetStatus(&status);
-        if (status != StatusIdle) {
+        if (status == StatusProcessing) {
             m_statusBeforeEnd = status;
             m_engine.SetStatus(StatusIdle);
         }

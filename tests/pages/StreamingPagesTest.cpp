@@ -211,6 +211,18 @@ TEST_F(StreamingPages, StatusFollowsTheStreamAndTheImpulse) {
         ASSERT_EQ(SendBlock(), S_OK);
         EXPECT_TRUE(WaitForText(page, IDC_STATUS, c.status)) << c.path << ": " << ControlText(page, IDC_STATUS);
     }
+
+    // The end of the stream ends "[Processing]" only: a verdict on the
+    // impulse stays, for the page and for a host that asks after the stream.
+    frame.Control()->SetImpulseFile(scratch.Path("missing.wav").c_str());
+    ASSERT_EQ(SendBlock(), S_OK);
+    ASSERT_TRUE(WaitForText(page, IDC_STATUS, "[Impulse not found]")) << ControlText(page, IDC_STATUS);
+    ASSERT_EQ(source->SendEndOfStream(), S_OK);
+    Sleep(700);
+    EXPECT_EQ(ControlText(page, IDC_STATUS), "[Impulse not found]");
+    int32_t status = StatusIdle;
+    frame.Control()->GetStatus(&status);
+    EXPECT_EQ(status, StatusImpulseNotFound);
 }
 
 }  // namespace

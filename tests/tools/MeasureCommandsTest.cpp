@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,19 @@ struct Outcome {
     std::string Out, Err;
 };
 
+// A run slower than a second (a loaded machine) shows a progress line,
+// rewritten in place with carriage returns: what it says is left out.
+std::string WithoutProgress(const std::string& err) {
+    std::string kept;
+    size_t at = 0;
+    while (at < err.size()) {
+        const size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+        if (err[at] != '\r') kept += err.substr(at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
 Outcome Measure(std::vector<std::string> args) {
     args.insert(args.begin(), "kvrender");
     std::vector<const char*> argv;
@@ -25,7 +39,7 @@ Outcome Measure(std::vector<std::string> args) {
     Outcome run;
     run.Exit = MeasureToolMain(static_cast<int>(argv.size()), argv.data(), "kvrender");
     run.Out = ::testing::internal::GetCapturedStdout();
-    run.Err = ::testing::internal::GetCapturedStderr();
+    run.Err = WithoutProgress(::testing::internal::GetCapturedStderr());
     return run;
 }
 

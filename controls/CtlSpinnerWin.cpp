@@ -419,6 +419,62 @@ LRESULT OnSetCursor(const Spinner& s, HWND window, UINT message, WPARAM wParam, 
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+LRESULT OnSetStyle(Spinner& s, WPARAM wParam, LPARAM lParam) {
+    s.style = static_cast<uint32_t>(wParam) & 0xFFFF;
+    SetWindowLongA(s.window, GWL_STYLE, static_cast<LONG>((GetWindowLongA(s.window, GWL_STYLE) & 0xFFFF0000) | s.style));
+    DeriveFlags(s);
+    if (LOWORD(lParam)) {
+        InvalidateRect(s.window, nullptr, TRUE);
+    }
+    return 0;
+}
+
+// The spinner's own messages; any other goes to the default procedure.
+LRESULT OnSpinnerMessage(Spinner& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case RCM_SETPOS:
+        s.range.position = CtlRange_Clamp(s.range, static_cast<int32_t>(lParam));
+        return s.range.position;
+    case SPM_GETDRAGRANGE:
+        return s.dragTravel;
+    case SPM_SETDRAGRANGE:
+        s.dragTravel = static_cast<int32_t>(lParam);
+        CtlRange_Update(s.range);
+        return 0;
+    case SPM_GETNOTIFYWND:
+        return reinterpret_cast<LRESULT>(s.notify != nullptr ? s.notify : GetParent(window));
+    case SPM_SETNOTIFYWND:
+        s.notify = reinterpret_cast<HWND>(wParam);
+        return static_cast<LRESULT>(wParam);
+    case SPM_SETSTYLE:
+        return OnSetStyle(s, wParam, lParam);
+    case SPM_GETBUDDY:
+        return reinterpret_cast<LRESULT>(s.buddy);
+    case SPM_SETBUDDY:
+        return OnSetBuddy(s, reinterpret_cast<HWND>(wParam), LOWORD(lParam));
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+// A focus taken only for the length of a drag shows no caret.
+LRESULT OnSetFocus(const Spinner& s) {
+    if (!s.layout.transientFocus) {
+        CreateCaret(s.window, reinterpret_cast<HBITMAP>(1), s.layout.strip.right - s.layout.strip.left - 2,
+                    s.layout.strip.bottom - s.layout.strip.top - 2);
+        SetCaretPos(s.layout.strip.left + 1, s.layout.strip.top + 1);
+        ShowCaret(s.window);
+    }
+    return 0;
+}
+
+LRESULT OnKillFocus(const Spinner& s) {
+    if (!s.layout.transientFocus) {
+        DestroyCaret();
+    }
+    return 0;
+}
+
 } // namespace
 
 LRESULT CALLBACK CtlSpinner_WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -441,50 +497,15 @@ LRESULT CALLBACK CtlSpinner_WindowProc(HWND window, UINT message, WPARAM wParam,
     case WM_SIZE:
         Layout(*s);
         return 0;
-    case RCM_SETPOS:
-        s->range.position = CtlRange_Clamp(s->range, static_cast<int32_t>(lParam));
-        return s->range.position;
-    case SPM_GETDRAGRANGE:
-        return s->dragTravel;
-    case SPM_SETDRAGRANGE:
-        s->dragTravel = static_cast<int32_t>(lParam);
-        CtlRange_Update(s->range);
-        return 0;
-    case SPM_GETNOTIFYWND:
-        return reinterpret_cast<LRESULT>(s->notify != nullptr ? s->notify : GetParent(window));
-    case SPM_SETNOTIFYWND:
-        s->notify = reinterpret_cast<HWND>(wParam);
-        return static_cast<LRESULT>(wParam);
-    case SPM_SETSTYLE:
-        s->style = static_cast<uint32_t>(wParam) & 0xFFFF;
-        SetWindowLongA(window, GWL_STYLE, static_cast<LONG>((GetWindowLongA(window, GWL_STYLE) & 0xFFFF0000) | s->style));
-        DeriveFlags(*s);
-        if (LOWORD(lParam)) {
-            InvalidateRect(window, nullptr, TRUE);
-        }
-        return 0;
-    case SPM_GETBUDDY:
-        return reinterpret_cast<LRESULT>(s->buddy);
-    case SPM_SETBUDDY:
-        return OnSetBuddy(*s, reinterpret_cast<HWND>(wParam), LOWORD(lParam));
     case WM_PAINT:
         Paint(*s);
         return 0;
     case WM_ERASEBKGND:
         return 0;
     case WM_SETFOCUS:
-        if (!s->layout.transientFocus) {
-            CreateCaret(window, reinterpret_cast<HBITMAP>(1), s->layout.strip.right - s->layout.strip.left - 2,
-                        s->layout.strip.bottom - s->layout.strip.top - 2);
-            SetCaretPos(s->layout.strip.left + 1, s->layout.strip.top + 1);
-            ShowCaret(window);
-        }
-        return 0;
+        return OnSetFocus(*s);
     case WM_KILLFOCUS:
-        if (!s->layout.transientFocus) {
-            DestroyCaret();
-        }
-        return 0;
+        return OnKillFocus(*s);
     case WM_ENABLE:
         InvalidateRect(window, nullptr, TRUE);
         UpdateWindow(window);
@@ -518,6 +539,6 @@ LRESULT CALLBACK CtlSpinner_WindowProc(HWND window, UINT message, WPARAM wParam,
         EndAction(*s);
         return 0;
     default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        return OnSpinnerMessage(*s, window, message, wParam, lParam);
     }
 }

@@ -842,6 +842,107 @@ void EndDragForNewCurve(EnvelopeEditor& e) {
     }
 }
 
+LRESULT OnSetGridColor(EnvelopeEditor& e, COLORREF color) {
+    if (e.gridColor != color) {
+        e.gridColor = color;
+        UpdatePens(e);
+        Invalidate(e, false);
+    }
+    return 0;
+}
+
+LRESULT OnSetBkColor(EnvelopeEditor& e, COLORREF color) {
+    SetClassLongPtrA(e.window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(CreateSolidBrush(color)));
+    Invalidate(e, false);
+    return 0;
+}
+
+// The messages about the window: its look, its targets and its input.
+LRESULT OnViewMessage(EnvelopeEditor& e, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case ENVM_SETBACKDROP:
+        SetBackdrop(e, reinterpret_cast<HBITMAP>(lParam));
+        return 0;
+    case ENVM_SETCHANGETARGET:
+        e.quiet = wParam != 0;
+        e.changeTarget = reinterpret_cast<HWND>(lParam);
+        return 1;
+    case ENVM_SETHOVERTARGET:
+        e.hoverTarget = reinterpret_cast<HWND>(lParam);
+        return 1;
+    case ENVM_SETLIMITTARGET:
+        e.limitTarget = reinterpret_cast<HWND>(lParam);
+        return 1;
+    case ENVM_SETDIAGONAL:
+        SetAndInvalidate(e, e.diagonal, wParam != 0);
+        return 0;
+    case ENVM_SETGRIDCOLOR:
+        return OnSetGridColor(e, static_cast<COLORREF>(lParam));
+    case ENVM_SETBKCOLOR:
+        return OnSetBkColor(e, static_cast<COLORREF>(lParam));
+    case ENVM_SETLEVELDIVISIONS:
+        SetAndInvalidate(e, e.levelDivisions, Int(lParam));
+        return 0;
+    case ENVM_SETTIMEDIVISIONS:
+        SetAndInvalidate(e, e.timeDivisions, Int(lParam));
+        return 0;
+    case ENVM_SETREADONLY:
+        e.readOnly = wParam != 0;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+LRESULT OnSetLimit(EnvelopeEditor& e, int32_t limit) {
+    e.model.SetLimit(limit);
+    if (e.model.LimitMode()) {
+        Invalidate(e, false);
+    }
+    return 0;
+}
+
+LRESULT OnGetLimit(EnvelopeEditor& e, LPARAM lParam) {
+    if (lParam != 0) {
+        *reinterpret_cast<int32_t*>(lParam) = e.model.Limit();
+    }
+    return 0;
+}
+
+// The messages about the decay limit and the point bounds.
+LRESULT OnLimitMessage(EnvelopeEditor& e, UINT message, WPARAM wParam, LPARAM lParam) {
+    EnvelopeModel& m = e.model;
+    switch (message) {
+    case ENVM_LOCKPOINT:
+        return m.LockPoint(Int(lParam), wParam != 0) ? 1 : 0;
+    case ENVM_SETPOINTLEVELMIN:
+        return m.SetPointLevelMin(Count(wParam), Int(lParam)) ? 1 : 0;
+    case ENVM_SETPOINTLEVELMAX:
+        return m.SetPointLevelMax(Count(wParam), Int(lParam)) ? 1 : 0;
+    case ENVM_SETPOINTTIMEMIN:
+        return m.SetPointTimeMin(Count(wParam), Int(lParam)) ? 1 : 0;
+    case ENVM_SETPOINTTIMEMAX:
+        return m.SetPointTimeMax(Count(wParam), Int(lParam)) ? 1 : 0;
+    case ENVM_CLEARPOINTBOUNDS:
+        return m.ClearPointBounds(Count(wParam)) ? 1 : 0;
+    case ENVM_SETLEVELONLYDRAG:
+        m.SetLevelOnlyDrag(wParam != 0);
+        return 0;
+    case ENVM_SETLIMITMODE:
+        if (m.SetLimitMode(wParam != 0)) {
+            Invalidate(e, false);
+        }
+        return 0;
+    case ENVM_SETLIMIT:
+        return OnSetLimit(e, Int(lParam));
+    case ENVM_GETLIMIT:
+        return OnGetLimit(e, lParam);
+    default:
+        return OnViewMessage(e, message, wParam, lParam);
+    }
+}
+
+// The messages about the curve and its axes; the rest pass on.
 LRESULT OnControlMessage(EnvelopeEditor& e, UINT message, WPARAM wParam, LPARAM lParam) {
     EnvelopeModel& m = e.model;
     LRESULT result = 0;
@@ -886,86 +987,18 @@ LRESULT OnControlMessage(EnvelopeEditor& e, UINT message, WPARAM wParam, LPARAM 
         return SetAxisEnd(e, &EnvelopeModel::SetTimeMin, wParam, lParam);
     case ENVM_SETTIMEMAX:
         return SetAxisEnd(e, &EnvelopeModel::SetTimeMax, wParam, lParam);
-    case ENVM_SETBACKDROP:
-        SetBackdrop(e, reinterpret_cast<HBITMAP>(lParam));
-        return 0;
     case ENVM_SETMINPOINTS:
         result = m.SetMinPoints(lParam < 0 || lParam > EnvelopeModel::MaxCapacity ? 0 : Int(lParam));
         RedrawIf(e, wParam);
         return result;
     case ENVM_GETMINPOINTS:
         return m.MinPoints();
-    case ENVM_LOCKPOINT:
-        return m.LockPoint(Int(lParam), wParam != 0) ? 1 : 0;
-    case ENVM_SETCHANGETARGET:
-        e.quiet = wParam != 0;
-        e.changeTarget = reinterpret_cast<HWND>(lParam);
-        return 1;
-    case ENVM_SETPOINTLEVELMIN:
-        return m.SetPointLevelMin(Count(wParam), Int(lParam)) ? 1 : 0;
-    case ENVM_SETPOINTLEVELMAX:
-        return m.SetPointLevelMax(Count(wParam), Int(lParam)) ? 1 : 0;
-    case ENVM_SETPOINTTIMEMIN:
-        return m.SetPointTimeMin(Count(wParam), Int(lParam)) ? 1 : 0;
-    case ENVM_SETPOINTTIMEMAX:
-        return m.SetPointTimeMax(Count(wParam), Int(lParam)) ? 1 : 0;
-    case ENVM_CLEARPOINTBOUNDS:
-        return m.ClearPointBounds(Count(wParam)) ? 1 : 0;
-    case ENVM_SETHOVERTARGET:
-        e.hoverTarget = reinterpret_cast<HWND>(lParam);
-        return 1;
-    case ENVM_SETDIAGONAL:
-        SetAndInvalidate(e, e.diagonal, wParam != 0);
-        return 0;
-    case ENVM_SETGRIDCOLOR:
-        if (e.gridColor != static_cast<COLORREF>(lParam)) {
-            e.gridColor = static_cast<COLORREF>(lParam);
-            UpdatePens(e);
-            Invalidate(e, false);
-        }
-        return 0;
-    case ENVM_SETBKCOLOR:
-        SetClassLongPtrA(e.window, GCLP_HBRBACKGROUND,
-                         reinterpret_cast<LONG_PTR>(CreateSolidBrush(static_cast<COLORREF>(lParam))));
-        Invalidate(e, false);
-        return 0;
-    case ENVM_SETLEVELDIVISIONS:
-        SetAndInvalidate(e, e.levelDivisions, Int(lParam));
-        return 0;
-    case ENVM_SETTIMEDIVISIONS:
-        SetAndInvalidate(e, e.timeDivisions, Int(lParam));
-        return 0;
-    case ENVM_SETLEVELONLYDRAG:
-        m.SetLevelOnlyDrag(wParam != 0);
-        return 0;
-    case ENVM_SETREADONLY:
-        e.readOnly = wParam != 0;
-        return 1;
     case ENVM_NORMALIZE:
         result = m.Normalize() ? 1 : 0;
         Invalidate(e, true);
         return result;
-    case ENVM_SETLIMITMODE:
-        if (m.SetLimitMode(wParam != 0)) {
-            Invalidate(e, false);
-        }
-        return 0;
-    case ENVM_SETLIMIT:
-        m.SetLimit(Int(lParam));
-        if (m.LimitMode()) {
-            Invalidate(e, false);
-        }
-        return 0;
-    case ENVM_SETLIMITTARGET:
-        e.limitTarget = reinterpret_cast<HWND>(lParam);
-        return 1;
-    case ENVM_GETLIMIT:
-        if (lParam != 0) {
-            *reinterpret_cast<int32_t*>(lParam) = m.Limit();
-        }
-        return 0;
     default:
-        return 0;
+        return OnLimitMessage(e, message, wParam, lParam);
     }
 }
 

@@ -70,7 +70,6 @@ public:
     int32_t Capacity() const { return capacity_; }
     int32_t Count() const { return count_; }
     const EnvelopeEditorPoint& Point(int32_t index) const { return points_[index]; }
-    bool HasPoints() const { return !points_.empty(); }
     // Two points at the top of the level axis spanning the time axis (ending
     // at the limit in limit mode); drops locks, bounds and the selection.
     // Replacing the curve (Reset, SetCapacity, SetPoints, Normalize) ends a
@@ -114,7 +113,6 @@ public:
     int32_t SelLast() const { return selLast_; }
     bool HasSelection() const;
     bool IsSelected(int32_t index) const;
-    bool AnchorIsFirst() const { return anchorFirst_; }
     void SelectNone();
     void SelectAll();
     void SelectRange(int32_t first, int32_t last);
@@ -147,7 +145,6 @@ public:
     // that cannot be made leaves nothing to restore.
     void SaveForPointDrag();
     void SaveForBlockDrag();
-    bool HasSaved() const { return !saved_.empty(); }
     // Puts the saved values back and discards them; false when none.
     bool RestoreSaved();
     void DiscardSaved() { saved_.clear(); }

@@ -157,10 +157,20 @@ private:
     int32_t TakeSnapshot(ConvoParams* snapshot, bool* rebuild);
     HRESULT Prepare(const ConvoParams& snapshot, bool rebuild);
     HRESULT FullPreparation(const ConvoParams& p);
+    // The steps of a full preparation, in order.
+    void ChooseProcessing(const ConvoParams& p);
+    // Returns the impulse's channel count (1 for the substitute).
+    uint32_t MeasureImpulse(const ConvoParams& p, const char* path);
+    HRESULT SizeTransforms(uint32_t channels);
+    HRESULT AllocateStreamBuffers();
+    void ReadImpulse(const ConvoParams& p, const char* path, uint32_t channels);
+    void NormalizeAndCut(const ConvoParams& p);
+    HRESULT PrepareSpectra(const ConvoParams& p);
     HRESULT QuickUpdate(const ConvoParams& p);
     HRESULT AllocateDelayLines();
     void ApplyDelay(const ConvoParams& p);
-    void ApplyGainsWidthTone(const ConvoParams& p);
+    // The stereo width and the tone shelves from the record.
+    void ApplyWidthAndTone(const ConvoParams& p);
     void ReleaseBuffers();
     HRESULT ConcludePreparation(HRESULT hr);
 

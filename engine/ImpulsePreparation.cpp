@@ -131,20 +131,7 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     layout_ = EngineLayout{};
     stream_ = StreamState{};
     SetStatus(StatusInitializing);
-
-    EngineLayout& l = layout_;
-    const QualityProfile profile = ProfileForQuality(p.Quality);
-    l.Channels = streamChannels_;
-    l.SampleRate = streamRate_;
-    l.Decimation = profile.Decimation;
-    l.Truncation = profile.Truncation;
-    l.MonoMix = profile.MonoMix && l.Channels == 2;
-    l.StereoProcessing = l.Channels == 2 && !l.MonoMix;
-    l.Skip = (l.Decimation - 1) * l.Channels;
-    const uint32_t d = l.Decimation;
-    l.Latency = streamLatency_;
-    l.PartitionPositions = l.Latency == LatencyBlock ? 0 : LowLatencyFrames / d;
-    const uint32_t processingRate = l.SampleRate / d;
+    ChooseProcessing(p);
 
     // A copy in place: a preparation never allocates outside its buffers.
     char path[ConvoPathBytes] = {};
@@ -154,12 +141,45 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
         const char* source = p.ImpulsePackaged != 0 ? PackagedImpulsePath().c_str() : p.ImpulseFile;
         std::memcpy(path, source, strnlen(source, ConvoPathBytes - 1));
     }
+    const uint32_t channels = MeasureImpulse(p, path);
+    if (FAILED(SizeTransforms(channels))) {
+        return E_OUTOFMEMORY;
+    }
+    layout_.DryGain = LevelToGain(p.DryLevel);
+    ApplyDelay(p);
+    if (FAILED(AllocateStreamBuffers())) {
+        return E_OUTOFMEMORY;
+    }
+    ReadImpulse(p, path, channels);
+    if (layout_.TrueStereo && FAILED(PrepareCrossPaths(p, path))) {
+        return E_OUTOFMEMORY;
+    }
+    NormalizeAndCut(p);
+    return PrepareSpectra(p);
+}
+
+void ConvoEngine::ChooseProcessing(const ConvoParams& p) {
+    EngineLayout& l = layout_;
+    const QualityProfile profile = ProfileForQuality(p.Quality);
+    l.Channels = streamChannels_;
+    l.SampleRate = streamRate_;
+    l.Decimation = profile.Decimation;
+    l.Truncation = profile.Truncation;
+    l.MonoMix = profile.MonoMix && l.Channels == 2;
+    l.StereoProcessing = l.Channels == 2 && !l.MonoMix;
+    l.Skip = (l.Decimation - 1) * l.Channels;
+    l.Latency = streamLatency_;
+    l.PartitionPositions = l.Latency == LatencyBlock ? 0 : LowLatencyFrames / l.Decimation;
+}
+
+uint32_t ConvoEngine::MeasureImpulse(const ConvoParams& p, const char* path) {
+    EngineLayout& l = layout_;
     ImpulseInfo info{};
     l.ImpulseLoaded = GetImpulseInfo(path, &info) == 1 && Usable(info);
     const uint32_t channels = l.ImpulseLoaded ? info.Channels : 1;
     const uint32_t sampleBytes = l.ImpulseLoaded ? info.BytesPerSample : 2;
     const uint32_t dataBytes = l.ImpulseLoaded ? info.DataBytes : SubstituteBytes;
-    l.ImpulseRate = l.ImpulseLoaded ? info.SampleRate : processingRate;
+    l.ImpulseRate = l.ImpulseLoaded ? info.SampleRate : l.SampleRate / l.Decimation;
 
     l.ImpulseTotal = std::min(dataBytes / sampleBytes / channels, MaxImpulseFrames);
     l.ImpulseKept = l.ImpulseTotal;
@@ -170,9 +190,13 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
             l.ImpulseTruncated = true;
         }
     }
-    const uint32_t n = l.ImpulseKept;
+    return channels;
+}
 
-    const uint64_t frames = FramesAtRate(n, l.ImpulseRate, l.SampleRate);
+HRESULT ConvoEngine::SizeTransforms(uint32_t channels) {
+    EngineLayout& l = layout_;
+    const uint32_t d = l.Decimation;
+    const uint64_t frames = FramesAtRate(l.ImpulseKept, l.ImpulseRate, l.SampleRate);
     // The true-stereo block spectra take the partitioned transforms, from 32.
     const bool trueStereo = l.StereoProcessing && channels == 4;
     const uint64_t fftSize = std::max<uint64_t>(TransformSize(frames, d, l.Truncation), trueStereo ? 32 : 16);
@@ -183,17 +207,18 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     l.FftSize = static_cast<uint32_t>(fftSize);
     l.BlockSize = l.FftSize / 2;
     stream_.BlockOut = l.BlockSize;
-    const uint32_t N = l.FftSize;
-    const uint32_t processingFrames = l.ImpulseFrames / d;
-
-    l.DryGain = LevelToGain(p.DryLevel);
-    ApplyDelay(p);
-
     // A stereo stream takes an impulse of three or more than four channels
     // by its first two.
     l.StereoImpulse = l.StereoProcessing && channels >= 2;
     l.TrueStereo = trueStereo;
-    l.SpectrumFloats = std::max({N, n, processingFrames});
+    l.SpectrumFloats = std::max({l.FftSize, l.ImpulseKept, l.ImpulseFrames / d});
+    return S_OK;
+}
+
+HRESULT ConvoEngine::AllocateStreamBuffers() {
+    const EngineLayout& l = layout_;
+    const uint32_t N = l.FftSize;
+    const uint32_t d = l.Decimation;
     const bool stereoStream = l.Channels == 2;
     bool ok = spectrum_[Left].Allocate(l.SpectrumFloats) && overlap_[Left].Allocate(l.BlockSize) &&
               work_[Left].Allocate(N) && (l.DryGain == 0.0f || dryBlock_[Left].Allocate(size_t(N) * d)) &&
@@ -207,7 +232,13 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     if (!ok || FAILED(AllocateDelayLines())) {
         return E_OUTOFMEMORY;
     }
+    return S_OK;
+}
 
+void ConvoEngine::ReadImpulse(const ConvoParams& p, const char* path, uint32_t channels) {
+    const EngineLayout& l = layout_;
+    const uint32_t n = l.ImpulseKept;
+    const uint32_t processingFrames = l.ImpulseFrames / l.Decimation;
     float* left = spectrum_[Left].Data();
     float* right = spectrum_[Right].Data();
     if (l.ImpulseLoaded) {
@@ -222,28 +253,38 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     if (l.ImpulseTruncated) {
         ShapeEnvelope(left, right, n, l.ImpulseTotal, p.EnvelopePoints, p.EnvelopePointCount);
     }
-    if (processingRate != l.ImpulseRate) {
+    if (l.SampleRate / l.Decimation != l.ImpulseRate) {
         SetStatus(StatusPreparingImpulse);
         ResampleImpulse(nullptr, left, right, static_cast<int>(n), static_cast<int>(processingFrames));
         SetStatus(StatusInitializing);
     }
+}
 
-    if (l.TrueStereo && FAILED(PrepareCrossPaths(p, path))) {
-        return E_OUTOFMEMORY;
-    }
-    const double norm = std::max(ImpulseNorm(left, right, processingFrames), CrossPathsNorm());
+void ConvoEngine::NormalizeAndCut(const ConvoParams& p) {
+    EngineLayout& l = layout_;
+    const uint32_t N = l.FftSize;
+    float* left = spectrum_[Left].Data();
+    float* right = spectrum_[Right].Data();
+    const double norm = std::max(ImpulseNorm(left, right, l.ImpulseFrames / l.Decimation), CrossPathsNorm());
     l.ImpulseNorm = static_cast<float>(norm > 0.0 ? N / norm : double(N));
     l.WetGain = LevelToGain(p.WetLevel) * l.ImpulseNorm;
 
-    if (d > 1 || l.Truncation > 1) {
+    if (l.Decimation > 1 || l.Truncation > 1) {
         l.FadeLength = CutAndFade(left, N);
         if (right != nullptr) {
             CutAndFade(right, N);
         }
         CutCrossPaths();
     }
+}
+
+HRESULT ConvoEngine::PrepareSpectra(const ConvoParams& p) {
+    const EngineLayout& l = layout_;
+    const uint32_t N = l.FftSize;
+    float* left = spectrum_[Left].Data();
+    float* right = spectrum_[Right].Data();
     if (l.Latency != LatencyBlock) {
-        ApplyGainsWidthTone(p);
+        ApplyWidthAndTone(p);
         return PreparePartitions(left, right);
     }
     fft_.reset(FftCreateContext(0, N, nullptr));
@@ -252,7 +293,7 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     }
     if (l.TrueStereo) {
         PrepareTrueStereoSpectra();
-        ApplyGainsWidthTone(p);
+        ApplyWidthAndTone(p);
         return S_OK;
     }
     // In the order the block convolution multiplies in.
@@ -265,7 +306,7 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     spectrumUsed_[Left] = left;
     spectrumUsed_[Right] = right != nullptr ? right : left;
 
-    ApplyGainsWidthTone(p);
+    ApplyWidthAndTone(p);
     return S_OK;
 }
 
@@ -290,7 +331,7 @@ HRESULT ConvoEngine::AllocateDelayLines() {
     return ok ? S_OK : E_OUTOFMEMORY;
 }
 
-void ConvoEngine::ApplyGainsWidthTone(const ConvoParams& p) {
+void ConvoEngine::ApplyWidthAndTone(const ConvoParams& p) {
     layout_.ResponseWidth = p.ResponseWidth;
     layout_.WidthFactor = 1.0f - p.ResponseWidth / 50.0f;
     ShelfSettings tone;
@@ -328,6 +369,6 @@ HRESULT ConvoEngine::QuickUpdate(const ConvoParams& p) {
     if (FAILED(AllocateDelayLines())) {
         return E_OUTOFMEMORY;
     }
-    ApplyGainsWidthTone(p);
+    ApplyWidthAndTone(p);
     return S_OK;
 }

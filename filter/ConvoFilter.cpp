@@ -397,35 +397,48 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
     const bool preroll = sample->IsPreroll() == S_OK;
     bool channelsDiffer = false;
     long frameBytes = 0;
-    {
-        CAutoLock processing(ProcessingLock());
-        const HRESULT goesOn = StreamGoesOn();
-        if (goesOn != S_OK) {
-            return goesOn;
-        }
-        if (m_statusBeforeEnd != 0) {
-            m_engine.SetStatus(m_statusBeforeEnd);
-            m_statusBeforeEnd = 0;
-        }
-        if (!SameStreamFormat(m_inputFormat, m_engineFormat)) {
-            const HRESULT followed = FollowInputFormat();
-            if (FAILED(followed)) {
-                return followed;
-            }
-        }
-        m_timeline.Observe(timed ? &start : nullptr, mediaTimed ? &mediaStart : nullptr);
-        // Kept until an output sample is delivered: the input that carried
-        // it may produce none.
-        m_discontinuityPending = m_discontinuityPending || discontinuity;
-        channelsDiffer = OutputChannelsDiffer(m_inputFormat, m_outputFormat);
-        // Input and output frames are both in the engine's format.
-        frameBytes = m_engineFormat.nBlockAlign;
+    const HRESULT observed = ObserveSample(timed ? &start : nullptr, mediaTimed ? &mediaStart : nullptr,
+                                           discontinuity, &channelsDiffer, &frameBytes);
+    if (observed != S_OK) {
+        return observed;
     }
 
     BYTE* source = nullptr;
     sample->GetPointer(&source);
     long remaining = sample->GetActualDataLength();
     int32_t mode = discontinuity ? ProcessDiscontinuity : ProcessContinuous;
+    return ProcessSample(source, remaining, mode, preroll, channelsDiffer, frameBytes);
+}
+
+HRESULT ConvoFilter::ObserveSample(const REFERENCE_TIME* start, const LONGLONG* mediaStart, bool discontinuity,
+                                   bool* channelsDiffer, long* frameBytes) {
+    CAutoLock processing(ProcessingLock());
+    const HRESULT goesOn = StreamGoesOn();
+    if (goesOn != S_OK) {
+        return goesOn;
+    }
+    if (m_statusBeforeEnd != 0) {
+        m_engine.SetStatus(m_statusBeforeEnd);
+        m_statusBeforeEnd = 0;
+    }
+    if (!SameStreamFormat(m_inputFormat, m_engineFormat)) {
+        const HRESULT followed = FollowInputFormat();
+        if (FAILED(followed)) {
+            return followed;
+        }
+    }
+    m_timeline.Observe(start, mediaStart);
+    // Kept until an output sample is delivered: the input that carried
+    // it may produce none.
+    m_discontinuityPending = m_discontinuityPending || discontinuity;
+    *channelsDiffer = OutputChannelsDiffer(m_inputFormat, m_outputFormat);
+    // Input and output frames are both in the engine's format.
+    *frameBytes = m_engineFormat.nBlockAlign;
+    return S_OK;
+}
+
+HRESULT ConvoFilter::ProcessSample(BYTE* source, long remaining, int32_t mode, bool preroll, bool channelsDiffer,
+                                   long frameBytes) {
     IMediaSample* out = nullptr;
     HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
     if (FAILED(hr)) {

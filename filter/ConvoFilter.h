@@ -47,6 +47,13 @@ private:
     explicit ConvoFilter(IUnknown* outer);
     ~ConvoFilter() override;
 
+    // The steps of Receive: the sample's times, flags and format taken in
+    // under the processing lock, then its frames through the engine into as
+    // many output samples as they make, each delivered outside the lock.
+    HRESULT ObserveSample(const REFERENCE_TIME* start, const LONGLONG* mediaStart, bool discontinuity,
+                          bool* channelsDiffer, long* frameBytes);
+    HRESULT ProcessSample(BYTE* source, long remaining, int32_t mode, bool preroll, bool channelsDiffer,
+                          long frameBytes);
     HRESULT RunEngine(int32_t mode, const BYTE* source, uint32_t* inFrames, BYTE* target, uint32_t* outFrames);
     // Stamps `out` (times from the timeline, the pending discontinuity, the
     // preroll flag) and gives it `frames` frames, under the processing lock;

@@ -76,6 +76,9 @@ int32_t Get(IConvoControl* control, Getter getter) {
     return value;
 }
 
+// A refresh of `id` (0 for all) covers the controls a, b and c.
+bool Wants(int id, int a, int b = -1, int c = -1) { return id == 0 || id == a || id == b || id == c; }
+
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
 // A frequency box's text as a number: digits, thousands separators allowed,
@@ -110,20 +113,33 @@ void GeneralPage::InitControls() {
 }
 
 void GeneralPage::Refresh(int id) {
-    const auto wants = [id](int a, int b = -1, int c = -1) { return id == 0 || id == a || id == b || id == c; };
-    char text[PageTextBytes];
-    if (wants(IDC_IMPULSE_COMBO)) {
-        RefreshImpulseCombo();
-        if (ImpulseStepDue()) {
-            ImpulseInfo info;
-            m_decayMax = GetImpulseInfo(ImpulsePath(), &info) ? DecayLimitMax(ImpulseFrames(info), info.SampleRate)
-                                                               : NoImpulseDecayMax;
-        }
-        SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMIN, 0, 1);
-        SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMAX, 1, m_decayMax);
-        m_control->SetDecayLimit(std::clamp(Get(m_control, &IConvoControl::GetDecayLimit), 1, m_decayMax));
+    if (Wants(id, IDC_IMPULSE_COMBO)) {
+        RefreshImpulse();
     }
-    if (wants(IDC_WIDTH_TRACKBAR, IDC_WIDTH_EDIT)) {
+    RefreshResponse(id);
+    RefreshShelfGains(id);
+    RefreshEnvelope(id);
+    RefreshFaders(id);
+    RefreshShelves(id);
+}
+
+// The impulse's list and the decay limit's range, which its length sets.
+void GeneralPage::RefreshImpulse() {
+    RefreshImpulseCombo();
+    if (ImpulseStepDue()) {
+        ImpulseInfo info;
+        m_decayMax = GetImpulseInfo(ImpulsePath(), &info) ? DecayLimitMax(ImpulseFrames(info), info.SampleRate)
+                                                           : NoImpulseDecayMax;
+    }
+    SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMIN, 0, 1);
+    SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMAX, 1, m_decayMax);
+    m_control->SetDecayLimit(std::clamp(Get(m_control, &IConvoControl::GetDecayLimit), 1, m_decayMax));
+}
+
+// Width, quality and delay.
+void GeneralPage::RefreshResponse(int id) {
+    char text[PageTextBytes];
+    if (Wants(id, IDC_WIDTH_TRACKBAR, IDC_WIDTH_EDIT)) {
         const int32_t width = Get(m_control, &IConvoControl::GetResponseWidth);
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(width));
         SetBoxText(IDC_WIDTH_EDIT, text);
@@ -131,12 +147,12 @@ void GeneralPage::Refresh(int id) {
             SetRangePosition(IDC_WIDTH_TRACKBAR, width);
         }
     }
-    if (wants(IDC_QUALITY_TRACKBAR)) {
+    if (Wants(id, IDC_QUALITY_TRACKBAR)) {
         const int32_t quality = Get(m_control, &IConvoControl::GetQuality);
         SetRangePosition(IDC_QUALITY_TRACKBAR, quality);
         SetDlgItemInt(m_hwnd, IDC_QUALITY_TEXT, static_cast<UINT>(quality), FALSE);
     }
-    if (wants(IDC_DELAY_TRACKBAR, IDC_DELAY_EDIT)) {
+    if (Wants(id, IDC_DELAY_TRACKBAR, IDC_DELAY_EDIT)) {
         // The box is rewritten also after it was typed into, so that it shows
         // the value held after clamping.
         const int32_t delay = Get(m_control, &IConvoControl::GetResponseDelay);
@@ -146,14 +162,22 @@ void GeneralPage::Refresh(int id) {
             SetRangePosition(IDC_DELAY_TRACKBAR, delay);
         }
     }
+}
+
+void GeneralPage::RefreshShelfGains(int id) {
     for (const ShelfControls& shelf : kShelves) {
-        if (wants(shelf.gainTrackbar)) {
+        if (Wants(id, shelf.gainTrackbar)) {
             const int32_t gain = Get(m_control, shelf.getGain);
             SetRangePosition(shelf.gainTrackbar, gain);
             SetDecibelText(shelf.gainText, gain, ShelfGainFloor);
         }
     }
-    if (wants(IDC_APPLY_ENVELOPE)) {
+}
+
+// The envelope switch and the decay limit.
+void GeneralPage::RefreshEnvelope(int id) {
+    char text[PageTextBytes];
+    if (Wants(id, IDC_APPLY_ENVELOPE)) {
         const bool on = Get(m_control, &IConvoControl::GetApplyEnvelope) != 0;
         if (id == 0) {
             CheckDlgButton(m_hwnd, IDC_APPLY_ENVELOPE, on ? BST_CHECKED : BST_UNCHECKED);
@@ -161,7 +185,7 @@ void GeneralPage::Refresh(int id) {
         EnableWindow(GetDlgItem(m_hwnd, IDC_DECAY_TRACKBAR), on);
         EnableWindow(GetDlgItem(m_hwnd, IDC_DECAY_EDIT), on);
     }
-    if (wants(IDC_DECAY_TRACKBAR, IDC_DECAY_EDIT)) {
+    if (Wants(id, IDC_DECAY_TRACKBAR, IDC_DECAY_EDIT)) {
         const int32_t decay = std::clamp(Get(m_control, &IConvoControl::GetDecayLimit), 1, std::max(m_decayMax, 1));
         m_control->SetDecayLimit(decay);
         FormatHundredths(decay, text);
@@ -170,13 +194,16 @@ void GeneralPage::Refresh(int id) {
             SetRangePosition(IDC_DECAY_TRACKBAR, decay);
         }
     }
-    RefreshFaders(id);
+}
+
+// The shelves' frequencies and switches.
+void GeneralPage::RefreshShelves(int id) {
     for (const ShelfControls& shelf : kShelves) {
         const int32_t freq = Get(m_control, shelf.getFreq);
-        if (wants(shelf.spinner)) {
+        if (Wants(id, shelf.spinner)) {
             SetRangePosition(shelf.spinner, freq);
         }
-        if (wants(shelf.freqEdit)) {
+        if (Wants(id, shelf.freqEdit)) {
             char grouped[PageTextBytes];
             std::snprintf(grouped, sizeof grouped, "%ld", static_cast<long>(freq));
             CtlText_GroupThousands(grouped);
@@ -184,7 +211,7 @@ void GeneralPage::Refresh(int id) {
         }
     }
     for (const ShelfControls& shelf : kShelves) {
-        if (wants(shelf.on)) {
+        if (Wants(id, shelf.on)) {
             const bool on = Get(m_control, shelf.getOn) != 0;
             if (id == 0) {
                 CheckDlgButton(m_hwnd, shelf.on, on ? BST_CHECKED : BST_UNCHECKED);

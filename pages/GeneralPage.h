@@ -11,6 +11,12 @@ public:
 private:
     void InitControls() override;
     void Refresh(int id) override;
+    // The steps of a refresh, in order; id as for Refresh.
+    void RefreshImpulse();
+    void RefreshResponse(int id);
+    void RefreshShelfGains(int id);
+    void RefreshEnvelope(int id);
+    void RefreshShelves(int id);
     bool OnPageCommand(int id, int code) override;
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnImpulseChanged() override;

@@ -37,6 +37,50 @@ HRESULT Connect(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
     return hr;
 }
 
+// Adds the three filters and connects them in a line.
+bool BuildGraph(IGraphBuilder* graph, IBaseFilter* source, IBaseFilter* halvora, IBaseFilter* writer,
+                const WAVEFORMATEX& format, std::string* message) {
+    HRESULT hr = S_OK;
+    if (FAILED(hr = graph->AddFilter(source, L"WAVE Source")) ||
+        FAILED(hr = graph->AddFilter(halvora, L"Halvora")) ||
+        FAILED(hr = graph->AddFilter(writer, L"WAVE Writer"))) {
+        *message = "cannot build the graph: " + HResultText(hr);
+        return false;
+    }
+    if (FAILED(hr = Connect(graph, source, halvora))) {
+        *message = "Halvora refused the input (" + DescribeFormat(format) + "): " + HResultText(hr);
+        return false;
+    }
+    if (FAILED(hr = Connect(graph, halvora, writer))) {
+        *message = "cannot connect Halvora to the writer: " + HResultText(hr);
+        return false;
+    }
+    return true;
+}
+
+// The graph manager may leave the filters it paused before a failure
+// running; stops them from the renderer up.
+void StopFromTheRenderer(IMediaControl* media, IBaseFilter* writer, IBaseFilter* halvora, IBaseFilter* source) {
+    media->Stop();
+    writer->Stop();
+    halvora->Stop();
+    source->Stop();
+}
+
+// Waits for the graph's end, showing the progress; returns the event code.
+long WaitForTheEnd(IMediaEvent* events, const WaveSourceFilter& source, ProgressLine& progress) {
+    long code = 0;
+    for (;;) {
+        LONG_PTR param1 = 0, param2 = 0;
+        if (events->GetEvent(&code, &param1, &param2, 500) == S_OK) {
+            events->FreeEventParams(code, param1, param2);
+            if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) break;
+        }
+        progress.Update(source.FramesDelivered());
+    }
+    return code;
+}
+
 }  // namespace
 
 RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
@@ -77,17 +121,7 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     ComRef<IBaseFilter> sourceRef(source);
     WaveWriterFilter* writer = WaveWriterFilter::Create(options.Output, fileFormat, expectedFrames);
     ComRef<IBaseFilter> writerRef(writer);
-    if (FAILED(hr = graph->AddFilter(source, L"WAVE Source")) ||
-        FAILED(hr = graph->AddFilter(halvora.get(), L"Halvora")) ||
-        FAILED(hr = graph->AddFilter(writer, L"WAVE Writer"))) {
-        return RenderFailure("cannot build the graph: " + HResultText(hr));
-    }
-    if (FAILED(hr = Connect(graph.get(), source, halvora.get()))) {
-        return RenderFailure("Halvora refused the input (" + DescribeFormat(format) + "): " + HResultText(hr));
-    }
-    if (FAILED(hr = Connect(graph.get(), halvora.get(), writer))) {
-        return RenderFailure("cannot connect Halvora to the writer: " + HResultText(hr));
-    }
+    if (!BuildGraph(graph.get(), source, halvora.get(), writer, format, &message)) return RenderFailure(message);
 
     ComRef<IMediaControl> media;
     ComRef<IMediaEvent> events;
@@ -109,25 +143,12 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
         }
     }
     if (FAILED(hr) || FAILED(hr = media->Run())) {
-        // The graph manager may leave the filters it paused before the
-        // failure running; stop them from the renderer up.
-        media->Stop();
-        writer->Stop();
-        halvora->Stop();
-        source->Stop();
+        StopFromTheRenderer(media.get(), writer, halvora.get(), source);
         const std::string error = writer->Error();
         return RenderFailure(error.empty() ? "the graph did not start: " + HResultText(hr) : error);
     }
     ProgressLine progress(options.Input, source->FrameCount());
-    long code = 0;
-    for (;;) {
-        LONG_PTR param1 = 0, param2 = 0;
-        if (events->GetEvent(&code, &param1, &param2, 500) == S_OK) {
-            events->FreeEventParams(code, param1, param2);
-            if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) break;
-        }
-        progress.Update(source->FramesDelivered());
-    }
+    const long code = WaitForTheEnd(events.get(), *source, progress);
     media->Stop();
     if (code != EC_COMPLETE || !writer->Completed()) {
         const std::string sourceError = source->Error(), writerError = writer->Error();

@@ -54,6 +54,74 @@ bool Pick(const char* option, const std::string& text, const Choice* choices, si
     return false;
 }
 
+// One option that takes a value.
+bool SetMeasureOption(const std::string& name, const std::string& value, MeasureOptions* options,
+                      std::string* message) {
+    int picked = 0;
+    char* end = nullptr;
+    if (name == "test-tone") {
+        options->ToneOutput = value;
+    } else if (name == "recover") {
+        options->Recorded = value;
+    } else if (name == "test-tone-file") {
+        options->ToneFile = value;
+    } else if (name == "rate") {
+        const long rate = std::strtol(value.c_str(), &end, 10);
+        if (*end || rate < kLowestRate || rate > kHighestRate) {
+            *message = "--rate: '" + value + "' is not a whole number of Hz from 8000 to 192000";
+            return false;
+        }
+        options->Rate = static_cast<uint32_t>(rate);
+    } else if (name == "length") {
+        options->Length = std::strtod(value.c_str(), &end);
+        if (*end || !(options->Length >= TestToneMinSweepSeconds) || options->Length > TestToneMaxSweepSeconds) {
+            *message = "--length: '" + value + "' is outside 1..60 s";
+            return false;
+        }
+    } else if (name == "channels") {
+        if (value != "1" && value != "2") {
+            *message = "--channels: '" + value + "' is neither 1 nor 2";
+            return false;
+        }
+        options->Channels = value == "1" ? 1 : 2;
+    } else if (name == "mode") {
+        if (!Pick("mode", value, Modes, std::size(Modes), &picked, message)) return false;
+        options->Mode = picked;
+    } else if (name == "answer") {
+        if (!Pick("answer", value, Answers, std::size(Answers), &picked, message)) return false;
+        options->Answer = static_cast<RecoveryAnswer>(picked);
+    } else {
+        *message = "unknown option '--" + name + "'";
+        return false;
+    }
+    return true;
+}
+
+// Exactly one of the two commands, with the files it takes.
+bool CheckMeasureCommand(const std::vector<std::string>& files, MeasureOptions* options, std::string* message) {
+    if (options->ToneOutput.empty() == options->Recorded.empty()) {
+        *message = "give either --test-tone or --recover";
+        return false;
+    }
+    if (!options->ToneOutput.empty()) {
+        if (!files.empty()) {
+            *message = "--test-tone takes no other file";
+            return false;
+        }
+        return true;
+    }
+    if (options->ToneFile.empty()) {
+        *message = "--recover needs --test-tone-file";
+        return false;
+    }
+    if (files.size() != 1) {
+        *message = "--recover needs one output file";
+        return false;
+    }
+    options->Output = files[0];
+    return true;
+}
+
 bool ParseMeasureOptions(int argc, const char* const* argv, MeasureOptions* options, std::string* message) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -82,65 +150,9 @@ bool ParseMeasureOptions(int argc, const char* const* argv, MeasureOptions* opti
             *message = "--" + name + ": the value is empty";
             return false;
         }
-        int picked = 0;
-        char* end = nullptr;
-        if (name == "test-tone") {
-            options->ToneOutput = value;
-        } else if (name == "recover") {
-            options->Recorded = value;
-        } else if (name == "test-tone-file") {
-            options->ToneFile = value;
-        } else if (name == "rate") {
-            const long rate = std::strtol(value.c_str(), &end, 10);
-            if (*end || rate < kLowestRate || rate > kHighestRate) {
-                *message = "--rate: '" + value + "' is not a whole number of Hz from 8000 to 192000";
-                return false;
-            }
-            options->Rate = static_cast<uint32_t>(rate);
-        } else if (name == "length") {
-            options->Length = std::strtod(value.c_str(), &end);
-            if (*end || !(options->Length >= TestToneMinSweepSeconds) || options->Length > TestToneMaxSweepSeconds) {
-                *message = "--length: '" + value + "' is outside 1..60 s";
-                return false;
-            }
-        } else if (name == "channels") {
-            if (value != "1" && value != "2") {
-                *message = "--channels: '" + value + "' is neither 1 nor 2";
-                return false;
-            }
-            options->Channels = value == "1" ? 1 : 2;
-        } else if (name == "mode") {
-            if (!Pick("mode", value, Modes, std::size(Modes), &picked, message)) return false;
-            options->Mode = picked;
-        } else if (name == "answer") {
-            if (!Pick("answer", value, Answers, std::size(Answers), &picked, message)) return false;
-            options->Answer = static_cast<RecoveryAnswer>(picked);
-        } else {
-            *message = "unknown option '--" + name + "'";
-            return false;
-        }
+        if (!SetMeasureOption(name, value, options, message)) return false;
     }
-    if (options->ToneOutput.empty() == options->Recorded.empty()) {
-        *message = "give either --test-tone or --recover";
-        return false;
-    }
-    if (!options->ToneOutput.empty()) {
-        if (!files.empty()) {
-            *message = "--test-tone takes no other file";
-            return false;
-        }
-        return true;
-    }
-    if (options->ToneFile.empty()) {
-        *message = "--recover needs --test-tone-file";
-        return false;
-    }
-    if (files.size() != 1) {
-        *message = "--recover needs one output file";
-        return false;
-    }
-    options->Output = files[0];
-    return true;
+    return CheckMeasureCommand(files, options, message);
 }
 
 // The recovery's messages as text; questions are answered as the command

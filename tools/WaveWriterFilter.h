@@ -56,8 +56,6 @@ public:
 private:
     friend class WaveWriterPin;
     WaveWriterFilter(const std::string& path, const RenderFileFormat& fileFormat, uint64_t expectedFrames);
-    // With streamLock_ held: ends the stream and reports it when running.
-    void Complete(HRESULT hr);
 
     CCritSec lock_;
     mutable CCritSec streamLock_;  // the file, the result and the completion state

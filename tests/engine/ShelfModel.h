@@ -1,9 +1,15 @@
-// The shelving filters computed from their definition in double precision,
-// independently of the engine's own design: a model for the tests to
-// compare the engine's wet signal with.
+// The shelving filters rebuilt from their textbook form in double precision,
+// for the tests to compare the engine's wet signal with. Each shelf is its
+// input plus a weighted branch, x + (G - 1) B(x). B has the two poles of the
+// analogue prototype s = -w / 2Q +- j w (w = 2 pi f', one time unit a
+// sample) mapped by the matched z-transform z = e^s: the low shelf's B is
+// the low-pass over those poles with unity gain at 0 Hz, the high shelf's
+// the double zero at z = 1 over them, scaled by the correction table. The
+// sections run in transposed direct form II from their transfer functions.
 #pragma once
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace shelfmodel {
@@ -15,27 +21,33 @@ struct Shelf {
 
 inline double Clamp(double f, double low, double high) { return f < low ? low : (f > high ? high : f); }
 
+// b(z) / (1 + a1 z^-1 + a2 z^-2) with the branch weight G - 1.
 struct Section {
-    int kind = 0;  // 0 off, 1 boost, 2 cut
-    double a1 = 0, a2 = 0, b0 = 0, k = 0, direct = 0, filtered = 0, y1 = 0, y2 = 0;
+    bool on = false;
+    double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, weight = 0;
+    double s1 = 0, s2 = 0;
 };
 
-inline void Tune(Section& s, double f, double q) {
-    f = Clamp(f, 0.0003, 0.49);
-    const double r = std::exp(-3.14159265356 * f / q);
-    s.a1 = 2 * r * std::cos(6.28318530718 * f);
-    s.a2 = r * r;
-    s.b0 = 1 - s.a1 + s.a2;
+// The poles for a tuning f' (cycles per sample) and quality q.
+inline std::complex<double> Pole(double f, double q) {
+    const double w = 2 * std::acos(-1.0) * Clamp(f, 0.0003, 0.49);
+    return std::exp(std::complex<double>(-w / (2 * q), w));
 }
 
+inline void SetPoles(Section& s, std::complex<double> p) {
+    s.a1 = -2 * p.real();
+    s.a2 = std::norm(p);
+}
+
+// The high shelf's correction in dB, linear between the table's points
+// every 1 kHz at 44100 Hz, the last segment extended above it.
 inline double Correction(double f) {
     static const double table[16] = {0, -1, -2, -3, -4, -5, -5, -6, -7, -8, -9, -10, -11, -12, -12, -13};
     const double step = 1000.0 / 44100.0;
     const double fc = Clamp(f, 0.0003, 0.49);
-    // The first table point at or above fc, the last segment extended.
     const int i = static_cast<int>(Clamp(std::ceil(fc / step), 1, 15));
-    const double v = table[i - 1] + (fc - (i - 1) * step) * 44.1 * (table[i] - table[i - 1]);
-    return std::pow(10.0, v / 20.0);
+    const double t = (fc - (i - 1) * step) / step;
+    return std::pow(10.0, (table[i - 1] + t * (table[i] - table[i - 1])) / 20.0);
 }
 
 inline Section LowSection(const Shelf& shelf, double rate) {
@@ -44,17 +56,13 @@ inline Section LowSection(const Shelf& shelf, double rate) {
         return s;
     }
     const double db = shelf.gain / 10.0, f = shelf.freq / rate;
-    if (shelf.gain > 0) {
-        s.kind = 1;
-        Tune(s, f * 2 / 3, 0.7);
-        s.direct = 1;
-        s.filtered = std::pow(10.0, db / 40) - 1;
-    } else {
-        s.kind = 2;
-        Tune(s, f < 500.0 / 44100 ? f * 5 / 11 : f * 10 / 33, 0.1);
-        s.direct = db <= -15 ? 0 : std::pow(10.0, db / 40);
-        s.filtered = 1 - s.direct;
-    }
+    const bool boost = shelf.gain > 0;
+    const double tuning = boost ? f * 2.0 / 3.0 : (f < 500.0 / 44100.0 ? f * 5.0 / 11.0 : f * 10.0 / 33.0);
+    const std::complex<double> p = Pole(tuning, boost ? 0.7 : 0.1);
+    SetPoles(s, p);
+    s.b0 = std::norm(1.0 - p);  // the denominator at z = 1: unity gain at 0 Hz
+    s.weight = (db <= -15 ? 0.0 : std::pow(10.0, db / 40)) - 1;
+    s.on = true;
     return s;
 }
 
@@ -64,44 +72,39 @@ inline Section HighSection(const Shelf& shelf, double rate) {
         return s;
     }
     const double db = shelf.gain / 10.0, f = shelf.freq / rate;
-    double tuning;
-    if (shelf.gain > 0) {
-        s.kind = 1;
-        tuning = Clamp(f, 0.0003, 0.49);
-        Tune(s, tuning, 0.7);
-        s.filtered = std::pow(10.0, db / 20) - 1;
-    } else {
-        s.kind = 2;
+    const bool boost = shelf.gain > 0;
+    double tuning = Clamp(f, 0.0003, 0.49);
+    if (!boost) {
         const double f1 = Clamp(f, 0.0004, 0.49);
         tuning = f1 < 0.125 ? 0.4 * f1 : f1 * (0.4 + 1.6 * (f1 - 0.125));
-        Tune(s, tuning, 0.3);
-        s.filtered = db <= -15 ? -1 : std::pow(10.0, db / 20) - 1;
     }
-    s.k = Correction(tuning);
-    s.direct = 1;
+    SetPoles(s, Pole(tuning, boost ? 0.7 : 0.3));
+    const double k = Correction(tuning);
+    s.b0 = k;
+    s.b1 = -2 * k;
+    s.b2 = k;
+    s.weight = (db <= -15 ? 0.0 : std::pow(10.0, db / 20)) - 1;
+    s.on = true;
     return s;
 }
 
-inline void Filter(std::vector<double>& x, Section low, Section high) {
-    for (double& v : x) {
-        if (low.kind != 0) {
-            const double y = low.a1 * low.y1 - low.a2 * low.y2 + low.b0 * v;
-            low.y2 = low.y1;
-            low.y1 = y;
-            v = low.filtered * (low.kind == 1 ? y : v - y) + low.direct * v;
-        }
-        if (high.kind != 0) {
-            const double y = high.a1 * high.y1 - high.a2 * high.y2 + high.k * v;
-            v = high.filtered * (y - 2 * high.y1 + high.y2) + high.direct * v;
-            high.y2 = high.y1;
-            high.y1 = y;
-        }
+inline double Step(Section& s, double x) {
+    if (!s.on) {
+        return x;
     }
+    const double y = s.b0 * x + s.s1;
+    s.s1 = s.b1 * x - s.a1 * y + s.s2;
+    s.s2 = s.b2 * x - s.a2 * y;
+    return x + s.weight * y;
 }
 
-// Runs both shelves, designed for the processing rate, over a signal from rest.
+// Runs both shelves, designed for the processing rate, over a signal from
+// rest: the low shelf's output is the high shelf's input.
 inline void Filter(std::vector<double>& x, const Shelf& low, const Shelf& high, double rate) {
-    Filter(x, LowSection(low, rate), HighSection(high, rate));
+    Section l = LowSection(low, rate), h = HighSection(high, rate);
+    for (double& v : x) {
+        v = Step(h, Step(l, v));
+    }
 }
 
 }  // namespace shelfmodel

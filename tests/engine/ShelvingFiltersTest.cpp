@@ -1,5 +1,7 @@
 #include "engine/ShelvingFilters.h"
 
+#include "ShelfModel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -283,6 +285,47 @@ TEST(ShelvingFilters, OutputStaysFiniteAtEveryFrequency) {
                 }
             }
         }
+    }
+}
+
+// Every tuning of both shelves, at the frequency limits and on both sides of
+// each break, against the shelves rebuilt from their textbook form.
+TEST(ShelvingFilters, EveryTuningMatchesTheTextbookShelf) {
+    struct Case {
+        const char* what;
+        int rate;
+        shelfmodel::Shelf low, high;
+    };
+    const Case cases[] = {
+        {"low boost", 44100, {1, 100, 60}, {}},
+        {"low boost at 20 Hz, just above the lower limit", 44100, {1, 20, 150}, {}},
+        {"low boost above half the rate, at the upper limit", 8000, {1, 15000, 90}, {}},
+        {"low cut below the break, 5/11", 44100, {1, 200, -60}, {}},
+        {"low cut just below the break", 44100, {1, 499, -60}, {}},
+        {"low cut at the break", 44100, {1, 500, -60}, {}},
+        {"low cut above the break, 10/33", 44100, {1, 2000, -60}, {}},
+        {"low cut of -15 dB raised to the lower limit", 44100, {1, 20, -150}, {}},
+        {"high boost", 44100, {}, {1, 5000, 60}},
+        {"high boost at its upper limit", 22050, {}, {1, 20000, 150}},
+        {"high cut below 0.125", 44100, {}, {1, 3000, -60}},
+        {"high cut above 0.125", 44100, {}, {1, 9000, -90}},
+        {"high cut of -15 dB at its upper limit", 22050, {}, {1, 20000, -150}},
+        {"high cut at its lower limit", 44100, {}, {1, 10, -30}},
+        {"both, the low feeding the high", 8000, {1, 400, 120}, {1, 2000, -90}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShelvingFilters shelves;
+        DesignShelves(shelves, {c.low.on, c.low.freq, c.low.gain, c.high.on, c.high.freq, c.high.gain}, c.rate);
+        std::vector<float> x = Noise(4096, 7);
+        std::vector<double> want(x.begin(), x.end());
+        RunShelves(shelves, x.data(), nullptr, 4096);
+        shelfmodel::Filter(want, c.low, c.high, c.rate);
+        double worst = 0.0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            worst = std::max(worst, std::fabs(x[i] - want[i]) / (1.0 + std::fabs(want[i])));
+        }
+        EXPECT_LT(worst, 1e-5);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/RecoverImpulse.h"
+#include "recovery/RecoverImpulse.h"
 #include "soundfile/WaveReader.h"
 #include "tests/soundfile/WaveFixtures.h"
 

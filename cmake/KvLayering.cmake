@@ -51,13 +51,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
     kv_check_include_layering(soundfile soundfile platform)
     kv_check_include_layering(params params platform)
     kv_check_include_layering(engine engine soundfile params platform)
+    # The impulse recovery, above the engine, below the pages and the tools.
+    kv_check_include_layering(recovery recovery engine soundfile params platform)
     # The LV2 plug-in is a top of its own, beside module/: on the portable layers only.
     kv_check_include_layering(lv2 lv2 engine soundfile params platform)
     return()
 endif()
 
 function(kv_check_layering)
-    foreach(lower kv_soundfile kv_filter_params kv_engine)
+    foreach(lower kv_soundfile kv_filter_params kv_engine kv_recovery)
         kv_check_link_layering(${lower} kv_presets kv_preset_com kv_controls kv_convo_filter kv_baseclasses)
     endforeach()
     kv_check_link_layering(korventa_lv2 kv_presets kv_preset_com kv_controls kv_convo_filter kv_baseclasses kv_tools

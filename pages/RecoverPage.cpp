@@ -2,8 +2,8 @@
 
 #include "choosers/SettingsStore.h"
 #include "controls/CtlLib.h"
-#include "pages/RecoverImpulse.h"
 #include "pages/RecoveryPageReport.h"
+#include "recovery/RecoverImpulse.h"
 #include "resources/PageResources.h"
 
 #include <new>

@@ -3,7 +3,7 @@
 // closed with the report.
 #pragma once
 
-#include "pages/RecoverImpulse.h"
+#include "recovery/RecoverImpulse.h"
 
 #include <windows.h>
 

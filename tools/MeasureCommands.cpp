@@ -1,8 +1,8 @@
 #include "tools/MeasureCommands.h"
 
-#include "pages/AtomicWave.h"
-#include "pages/RecoverImpulse.h"
-#include "pages/TestTone.h"
+#include "recovery/AtomicWave.h"
+#include "recovery/RecoverImpulse.h"
+#include "recovery/TestTone.h"
 #include "tools/ProgressLine.h"
 
 #include <cstdio>

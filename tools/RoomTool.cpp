@@ -5,7 +5,7 @@
 //   kvroom compare IMPULSE.wav [--rt60 S] [--low-hz F] [--high-fraction R] [--seconds S]
 //       prints the error of a recovered impulse against the room's own, and
 //       how far its decay times lie from those of the room's own impulse.
-#include "pages/RoomDecay.h"
+#include "recovery/RoomDecay.h"
 #include "soundfile/WaveReader.h"
 #include "tools/SyntheticRoom.h"
 

@@ -1,7 +1,7 @@
 // The Recover page's button in Wine's property frame: the recovery runs with
 // the page's parameters and speaks through message boxes owned by the page.
-#include "pages/RecoverImpulse.h"
-#include "pages/TestTone.h"
+#include "recovery/RecoverImpulse.h"
+#include "recovery/TestTone.h"
 #include "resources/PageResources.h"
 #include "soundfile/WaveReader.h"
 #include "tests/pages/PageFrame.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/RecoverImpulse.h"
+#include "recovery/RecoverImpulse.h"
 #include "soundfile/WaveReader.h"
 #include "tests/soundfile/WaveFixtures.h"
 

@@ -1,6 +1,6 @@
-#include "pages/TestTone.h"
+#include "recovery/TestTone.h"
 
-#include "pages/AtomicWave.h"
+#include "recovery/AtomicWave.h"
 
 #include <cmath>
 #include <new>

@@ -1,4 +1,4 @@
-#include "pages/RoomDecay.h"
+#include "recovery/RoomDecay.h"
 
 #include "engine/Fft.h"
 

@@ -1,4 +1,4 @@
-#include "pages/RoomDecay.h"
+#include "recovery/RoomDecay.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/pages/RecoveryFixtures.h"
+#include "tests/recovery/RecoveryFixtures.h"
 
 using namespace recoveryfixtures;
 

@@ -1,6 +1,6 @@
-#include "pages/TimingSpikes.h"
+#include "recovery/TimingSpikes.h"
 
-#include "pages/FractionalReader.h"
+#include "recovery/FractionalReader.h"
 
 #include <algorithm>
 #include <cmath>

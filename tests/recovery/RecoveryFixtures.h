@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/TestTone.h"
+#include "recovery/TestTone.h"
 #include "soundfile/WaveReader.h"
 
 namespace recoveryfixtures {

@@ -1,11 +1,11 @@
-#include "pages/TestTone.h"
+#include "recovery/TestTone.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "soundfile/WaveReader.h"
-#include "tests/pages/RecoveryFixtures.h"
+#include "tests/recovery/RecoveryFixtures.h"
 #include "tests/soundfile/WaveFixtures.h"
 
 using namespace recoveryfixtures;

@@ -1,4 +1,4 @@
-#include "pages/ImpulseCleanup.h"
+#include "recovery/ImpulseCleanup.h"
 
 #include <algorithm>
 #include <cmath>

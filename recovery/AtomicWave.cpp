@@ -1,4 +1,4 @@
-#include "pages/AtomicWave.h"
+#include "recovery/AtomicWave.h"
 
 #include "soundfile/ByteFile.h"
 #include "soundfile/WaveReader.h"

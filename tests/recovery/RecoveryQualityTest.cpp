@@ -1,4 +1,4 @@
-#include "pages/RecoverImpulse.h"
+#include "recovery/RecoverImpulse.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <complex>
 #include <memory>
 
-#include "tests/pages/RecoveryFixtures.h"
+#include "tests/recovery/RecoveryFixtures.h"
 #include "tests/soundfile/WaveFixtures.h"
 
 using namespace recoveryfixtures;

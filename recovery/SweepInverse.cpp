@@ -1,4 +1,4 @@
-#include "pages/SweepInverse.h"
+#include "recovery/SweepInverse.h"
 
 #include "engine/Fft.h"
 

@@ -1,4 +1,4 @@
-#include "pages/FractionalReader.h"
+#include "recovery/FractionalReader.h"
 
 #include <cmath>
 

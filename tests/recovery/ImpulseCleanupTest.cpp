@@ -1,6 +1,6 @@
 // The trimming and the normalisation of a recovered impulse, on responses
 // built sample by sample.
-#include "pages/ImpulseCleanup.h"
+#include "recovery/ImpulseCleanup.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@ start_wine
 render() {
     answer=$(mktemp "${TMPDIR:-/tmp}/render.XXXXXX")
     code=0
-    KV_RENDER_DONE="$answer" in_wine "$build/tools/kvgraphrender.exe" --dll "$build/module/korventa.dll" "$@" \
+    KV_RENDER_DONE="$answer" with_wine "$build/tools/kvgraphrender.exe" --dll "$build/module/korventa.dll" "$@" \
         || code=$?
     if [ $code -eq 0 ] && [ ! -s "$answer" ]; then
         echo "render: kvgraphrender ended without finishing (Wine was stopped?)" >&2

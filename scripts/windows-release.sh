@@ -50,9 +50,14 @@ start_wine() {
     "$root/scripts/wine-run.sh" "$prefix" --start $$ || true
 }
 
-# in_wine PROGRAM [ARGS...]: runs a Windows program in the prefix, its
-# output shown as it comes.
-in_wine() (
+# with_wine PROGRAM [ARGS...]: runs a Windows program in the prefix on the
+# caller's standard input and output, shown as it comes.
+with_wine() (
     . "$root/scripts/wine-env.sh"
-    "$WINE" "$@" </dev/null
+    "$WINE" "$@"
 )
+
+# in_wine PROGRAM [ARGS...]: the same, reading nothing.
+in_wine() {
+    with_wine "$@" </dev/null
+}

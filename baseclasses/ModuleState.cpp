@@ -7,6 +7,8 @@ HINSTANCE g_instance = nullptr;
 DWORD g_platformId = 0;
 volatile LONG g_liveObjects = 0;
 volatile LONG g_serverLocks = 0;
+void (*g_firstCreated)() = nullptr;
+void (*g_lastDestroyed)() = nullptr;
 
 }  // namespace
 
@@ -24,9 +26,22 @@ void Attach(HINSTANCE instance) {
 HINSTANCE Instance() { return g_instance; }
 DWORD PlatformId() { return g_platformId; }
 
-void ObjectCreated() { InterlockedIncrement(&g_liveObjects); }
-void ObjectDestroyed() { InterlockedDecrement(&g_liveObjects); }
+void ObjectCreated() {
+    if (InterlockedIncrement(&g_liveObjects) == 1 && g_firstCreated != nullptr) {
+        g_firstCreated();
+    }
+}
+void ObjectDestroyed() {
+    if (InterlockedDecrement(&g_liveObjects) == 0 && g_lastDestroyed != nullptr) {
+        g_lastDestroyed();
+    }
+}
 LONG LiveObjects() { return InterlockedCompareExchange(&g_liveObjects, 0, 0); }
+
+void SetLifetimeHooks(void (*firstCreated)(), void (*lastDestroyed)()) {
+    g_firstCreated = firstCreated;
+    g_lastDestroyed = lastDestroyed;
+}
 
 void LockServer(bool lock) {
     if (lock) {

@@ -16,6 +16,11 @@ void ObjectCreated();
 void ObjectDestroyed();
 LONG LiveObjects();
 
+// What the module keeps for exactly as long as any of its objects lives:
+// `firstCreated` runs as the live count rises from 0, `lastDestroyed` as it
+// falls back to 0. Set once, before the first object.
+void SetLifetimeHooks(void (*firstCreated)(), void (*lastDestroyed)());
+
 void LockServer(bool lock);
 LONG ServerLocks();
 

@@ -1,15 +1,12 @@
 #include "filter/ConvoFilter.h"
 
-#include "baseclasses/ModuleState.h"
-#include "controls/CtlLib.h"
-#include "controls/EnvelopeEditor.h"
 #include "engine/StreamNegotiation.h"
 #include "filter/ComGuard.h"
 #include "filter/ConvoInputPin.h"
 #include "filter/ConvoOutputPin.h"
 #include "params/ConvoNotify.h"
 #include "filter/PackagedImpulse.h"
-#include "module/ClassIds.h"
+#include "params/ClassIds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,10 +20,6 @@ const AMOVIESETUP_PIN kPins[] = {
     {const_cast<LPWSTR>(L"Input"), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, L"Output", 1, kPinTypes},
     {const_cast<LPWSTR>(L"Output"), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, L"Input", 1, kPinTypes},
 };
-
-// Filter objects alive: the Envelope page's editor class stays registered
-// while any of them may still open the page.
-int g_envelopeClassUsers = 0;
 
 const AMOVIESETUP_FILTER kSetup = {&CLSID_ConvoFilter, L"Veltrane Halvora", 0x200000, 2, kPins};
 
@@ -108,37 +101,26 @@ const WindowCommandPoster kChangePoster;
 
 }  // namespace
 
-CUnknown* ConvoFilter::CreateInstance(IUnknown* outer, HRESULT* hr) {
+CUnknown* ConvoFilter::CreateInstance(IUnknown* outer, HRESULT* hr, PresetMetricReader readMetric) {
     ConvoFilter* filter = nullptr;
     *hr = ComGuard([&] {
-        filter = new (std::nothrow) ConvoFilter(outer);
+        filter = new (std::nothrow) ConvoFilter(outer, readMetric);
         return filter ? S_OK : E_OUTOFMEMORY;
     });
     return filter;
 }
 
-ConvoFilter::ConvoFilter(IUnknown* outer)
+ConvoFilter::ConvoFilter(IUnknown* outer, PresetMetricReader readMetric)
     : CTransformFilter(outer, CLSID_ConvoFilter),
       m_engine(GetOwner()),
       m_presets(GetOwner(), m_engine),
       m_packaging(GetOwner(), m_engine),
-      m_persist(GetOwner(), m_engine),
+      m_persist(GetOwner(), m_engine, readMetric),
       m_latency(GetOwner(), m_engine) {
     m_engine.SetModuleFolder(OwnModuleFolder());
     m_engine.SetChangePoster(&kChangePoster);
     m_presets.ApplyPreset(0);
     m_engine.SetStatus(StatusIdle);
-    CtlLib_Startup(ModuleState::Instance());
-    if (g_envelopeClassUsers++ == 0) {
-        EnvelopeEditor_RegisterClass(ModuleState::Instance(), CTL_CONVO_ENVELOPE_CLASS);
-    }
-}
-
-ConvoFilter::~ConvoFilter() {
-    if (--g_envelopeClassUsers == 0) {
-        EnvelopeEditor_UnregisterClass(ModuleState::Instance(), CTL_CONVO_ENVELOPE_CLASS);
-    }
-    CtlLib_Shutdown();
 }
 
 HRESULT STDMETHODCALLTYPE ConvoFilter::NonDelegatingQueryInterface(REFIID iid, void** object) {

@@ -16,8 +16,9 @@
 
 class ConvoFilter : public CTransformFilter, public ISpecifyPropertyPages {
 public:
-    // The class factory's creation function.
-    static CUnknown* CreateInstance(IUnknown* outer, HRESULT* hr);
+    // The class factory's creation function, given how the filter reads the
+    // host's metric settings.
+    static CUnknown* CreateInstance(IUnknown* outer, HRESULT* hr, PresetMetricReader readMetric);
 
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
@@ -44,8 +45,7 @@ public:
     ConvoEngine& Engine() { return m_engine; }
 
 private:
-    explicit ConvoFilter(IUnknown* outer);
-    ~ConvoFilter() override;
+    ConvoFilter(IUnknown* outer, PresetMetricReader readMetric);
 
     // The steps of Receive: the sample's times, flags and format taken in
     // under the processing lock, then its frames through the engine into as

@@ -1,6 +1,5 @@
 #include "filter/PresetStream.h"
 
-#include "controls/CtlLibMetrics.h"
 #include "filter/PackagedImpulse.h"
 #include "params/LoadedParams.h"
 #include "soundfile/ByteFile.h"
@@ -165,7 +164,7 @@ HRESULT PresetSave(ConvoControl& control, const std::string& packagedFile, Prese
     return S_OK;
 }
 
-uint32_t PresetGetSizeMax(ConvoControl& control, const std::string& packagedFile) {
+uint32_t PresetGetSizeMax(ConvoControl& control, const std::string& packagedFile, PresetMetricReader readMetric) {
     int64_t size = PresetBaseSize;
     {
         ConvoParamsHold hold(control);
@@ -177,5 +176,5 @@ uint32_t PresetGetSizeMax(ConvoControl& control, const std::string& packagedFile
     }
     const int32_t computed = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
     return static_cast<uint32_t>(
-        CtlLib_ReadMetricClamped(PresetSizeMetricKey, PresetSizeMetricMin, PresetSizeMetricMax, computed));
+        readMetric(PresetSizeMetricKey, PresetSizeMetricMin, PresetSizeMetricMax, computed));
 }

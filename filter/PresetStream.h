@@ -23,6 +23,10 @@ static_assert(PresetBaseSize == 1256);
 // Bytes moved between the stream and the packaged file in one step.
 constexpr uint32_t PresetCopyChunk = 2048;
 
+// Reads the host's "Metrics" setting `key` clamped to minimum..maximum, or
+// `defaultValue` (clamped) when it has none.
+using PresetMetricReader = int32_t (*)(int32_t key, int32_t minimum, int32_t maximum, int32_t defaultValue);
+
 // GetSizeMax's settings key in "Metrics" and the range it is clamped to.
 constexpr int32_t PresetSizeMetricKey = 6001;
 constexpr int32_t PresetSizeMetricMin = 512;
@@ -55,5 +59,5 @@ HRESULT PresetLoad(ConvoControl& control, PackagedImpulseFile& packaged, PresetB
 HRESULT PresetSave(ConvoControl& control, const std::string& packagedFile, PresetByteStream& stream, bool clearDirty);
 
 // The stream size Save needs, or the "Metrics" entry 6001 in its place,
-// clamped to PresetSizeMetricMin..PresetSizeMetricMax.
-uint32_t PresetGetSizeMax(ConvoControl& control, const std::string& packagedFile);
+// clamped to PresetSizeMetricMin..PresetSizeMetricMax; read with readMetric.
+uint32_t PresetGetSizeMax(ConvoControl& control, const std::string& packagedFile, PresetMetricReader readMetric);

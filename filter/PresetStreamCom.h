@@ -3,13 +3,16 @@
 #pragma once
 
 #include "engine/ConvoEngine.h"
+#include "filter/PresetStream.h"
 
 #include <objidl.h>
 
 class ConvoPersistStream final : public IPersistStream {
 public:
-    // outer is the filter, which hands this object out for IPersistStream.
-    ConvoPersistStream(IUnknown* outer, ConvoEngine& engine) : outer_(outer), engine_(engine) {}
+    // outer is the filter, which hands this object out for IPersistStream;
+    // readMetric reads the host setting that may stand in for the size.
+    ConvoPersistStream(IUnknown* outer, ConvoEngine& engine, PresetMetricReader readMetric)
+        : outer_(outer), engine_(engine), readMetric_(readMetric) {}
     ConvoPersistStream(const ConvoPersistStream&) = delete;
     ConvoPersistStream& operator=(const ConvoPersistStream&) = delete;
 
@@ -29,4 +32,5 @@ public:
 private:
     IUnknown* const outer_;
     ConvoEngine& engine_;
+    const PresetMetricReader readMetric_;
 };

@@ -2,7 +2,7 @@
 
 #include "filter/ComGuard.h"
 #include "filter/PresetStream.h"
-#include "module/ClassIds.h"
+#include "params/ClassIds.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ HRESULT STDMETHODCALLTYPE ConvoPersistStream::GetSizeMax(ULARGE_INTEGER* size) {
         return E_POINTER;
     }
     return ComGuard([&] {
-        size->QuadPart = PresetGetSizeMax(engine_, engine_.PackagedImpulsePath());
+        size->QuadPart = PresetGetSizeMax(engine_, engine_.PackagedImpulsePath(), readMetric_);
         return S_OK;
     });
 }

@@ -3,10 +3,11 @@
 #include "baseclasses/ModuleState.h"
 #include "baseclasses/ServerRegistration.h"
 #include "module/FactoryTable.h"
+#include "module/ModuleLifetime.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
-        ModuleState::Attach(instance);
+        AttachModule(instance);
         InitTemplates(ModuleFactoryTable(), true);
     } else if (reason == DLL_PROCESS_DETACH) {
         InitTemplates(ModuleFactoryTable(), false);

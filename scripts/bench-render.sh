@@ -4,7 +4,7 @@
 # and float input:
 #   native   kvrender, the engine alone, native Release build (build/render-bench)
 #   engine   kvrender.exe, the engine alone, Windows build under Wine
-#   graph    kvgraphrender.exe: korventa.dll in Wine's filter graph (build/render)
+#   graph    kvgraphrender.exe: korventa.dll in Wine's filter graph (build/windows)
 # Each figure is the best of RUNS wall-clock runs (default 5) of the whole
 # program. Starting Wine, the filter graph manager and the DLL costs the same
 # for any file, so the same renders of a 600-second file give the streaming

@@ -1,7 +1,7 @@
 #!/bin/sh
 # scripts/pages.sh [kvpages options]
 #     Installs what is missing, builds korventa.dll and kvpages for Windows
-#     (build/render) and opens Halvora's property pages under Wine, on the
+#     (build/windows) and opens Halvora's property pages under Wine, on the
 #     defaults or a preset (--load-preset), saving the settings on OK
 #     (--save-preset), optionally while a file plays (--play FILE.wav).
 # scripts/pages.sh --screenshots FOLDER [options]

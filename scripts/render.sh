@@ -1,7 +1,7 @@
 #!/bin/sh
 # scripts/render.sh
 #     Installs what is missing, builds korventa.dll and the render tools for
-#     Windows (build/render), generates the bundled example and renders it
+#     Windows (build/windows), generates the bundled example and renders it
 #     through korventa.dll in Wine's filter graph manager.
 # scripts/render.sh [options] --impulse IMPULSE INPUT.wav OUTPUT.wav
 #     Renders one's own file the same way; the options are kvgraphrender's
@@ -22,10 +22,8 @@ start_wine
 render() {
     answer=$(mktemp "${TMPDIR:-/tmp}/render.XXXXXX")
     code=0
-    WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d" \
-        KV_RENDER_DONE="$answer" \
-        "$(command -v wine64 || echo /usr/lib/wine/wine64)" \
-        "$build/tools/kvgraphrender.exe" --dll "$build/module/korventa.dll" "$@" || code=$?
+    KV_RENDER_DONE="$answer" with_wine "$build/tools/kvgraphrender.exe" --dll "$build/module/korventa.dll" "$@" \
+        || code=$?
     if [ $code -eq 0 ] && [ ! -s "$answer" ]; then
         echo "render: kvgraphrender ended without finishing (Wine was stopped?)" >&2
         code=1

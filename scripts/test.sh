@@ -5,8 +5,8 @@
 # failure.
 set -e
 cd "$(dirname "$0")/.."
+root=$(pwd)
 scripts/setup.sh
-export WINEDEBUG=-all
 jobs=$(nproc)
 
 # A configured tree re-runs CMake by itself when the build files change.
@@ -17,10 +17,12 @@ configure() {
 }
 configure build/native -DKV_SANITIZE=ON
 configure build/tsan -DKV_TSAN=ON
-configure build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
-for dir in build/native build/tsan build/windows; do
+for dir in build/native build/tsan; do
     cmake --build "$dir" -j "$jobs"
 done
+# The Windows tree is the one the render and page scripts use.
+. scripts/windows-release.sh
+build_tree all
 
 status=0
 ctest --test-dir build/native --output-on-failure -j "$jobs" || status=1

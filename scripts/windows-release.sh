@@ -1,33 +1,45 @@
-# Sourced by the commands that run korventa.dll under Wine: the Windows
-# Release build in build/render, its private Wine prefix, and how programs
-# run there. The caller sets root (the checkout) first. KV_RENDER_TREE names
-# a tree that holds the built tools already (the tests' own): it is used as it
-# is, with its own prefix, and nothing is built.
-build="${KV_RENDER_TREE:-$root/build/render}"
+# Sourced by the commands that build or run korventa.dll under Wine: the
+# Windows Release build in build/windows (the tests' tree, configured as
+# scripts/test.sh does), its private Wine prefix, and how programs run there.
+# The caller sets root (the checkout) first. KV_RENDER_TREE names a tree that
+# holds the built tools already: it is used as it is, with its own prefix,
+# and nothing is built.
+build="${KV_RENDER_TREE:-$root/build/windows}"
 prefix="$build/wineprefix"
+
+# build_tree TARGET...: configures the tree on first use and builds the
+# targets, one build of the tree at a time (the tests' and the scripts'
+# builds share it: a second one waits, then finds the targets up to date).
+build_tree() {
+    mkdir -p "$build"
+    flock "$build/.kv-build-lock" sh -c '
+        root=$1 build=$2
+        shift 2
+        if [ ! -f "$build/CMakeCache.txt" ]; then
+            cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+                -DCMAKE_BUILD_TYPE=Release || exit 1
+        fi
+        cmake --build "$build" --target "$@"
+    ' build_tree "$root" "$build" "$@"
+}
 
 # build_release NAME TARGET...: installs what is missing and builds the
 # targets; NAME heads the messages (on stderr: standard output may carry a
-# rendered file). On failure prints the build's log. Runs side by side build
-# one at a time: the second finds the tools up to date.
+# rendered file). On failure prints the build's log.
 build_release() {
     name=$1
     shift
     [ -z "$KV_RENDER_TREE" ] || return 0
     "$root/scripts/setup.sh" >&2
-    log="$build/build.log"
-    mkdir -p "$build"
+    log=$(mktemp "${TMPDIR:-/tmp}/kv-build.XXXXXX")
     echo "$name: building $* in $build" >&2
-    if ! flock "$build/.kv-build-lock" sh -c '
-            root=$1 build=$2 log=$3
-            shift 3
-            cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-                -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1 && cmake --build "$build" --target "$@" >>"$log" 2>&1
-        ' build "$root" "$build" "$log" "$@"; then
+    if ! build_tree "$@" >"$log" 2>&1; then
         cat "$log" >&2
+        rm -f "$log"
         echo "$name: the build failed" >&2
         exit 1
     fi
+    rm -f "$log"
 }
 
 # start_wine: signs this run in on the prefix's wineserver (starting it, and
@@ -38,9 +50,14 @@ start_wine() {
     "$root/scripts/wine-run.sh" "$prefix" --start $$ || true
 }
 
-# in_wine PROGRAM [ARGS...]: runs a Windows program in the prefix, its
-# output shown as it comes.
+# with_wine PROGRAM [ARGS...]: runs a Windows program in the prefix on the
+# caller's standard input and output, shown as it comes.
+with_wine() (
+    . "$root/scripts/wine-env.sh"
+    "$WINE" "$@"
+)
+
+# in_wine PROGRAM [ARGS...]: the same, reading nothing.
 in_wine() {
-    WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d" \
-        "$(command -v wine64 || echo /usr/lib/wine/wine64)" "$@" </dev/null
+    with_wine "$@" </dev/null
 }

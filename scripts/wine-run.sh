@@ -10,11 +10,7 @@
 set -e
 prefix=$1
 shift
-export WINEPREFIX="$prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d"
-WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)
-WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+. "$(dirname "$0")/wine-env.sh"
 users="$prefix/.kv-users"
 
 # Signing in and out, the prefix's creation and the server's start and end

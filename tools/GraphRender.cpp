@@ -2,7 +2,7 @@
 
 #include "params/ConvoControl.h"
 #include "filter/LatencyControl.h"
-#include "module/ClassIds.h"
+#include "params/ClassIds.h"
 #include "tools/ComRef.h"
 #include "tools/GraphPins.h"
 #include "tools/HalvoraServer.h"

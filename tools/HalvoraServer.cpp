@@ -1,6 +1,6 @@
 #include "tools/HalvoraServer.h"
 
-#include "module/ClassIds.h"
+#include "params/ClassIds.h"
 #include "tools/ComRef.h"
 #include "tools/RenderMain.h"
 

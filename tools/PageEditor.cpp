@@ -1,7 +1,7 @@
 #include "tools/PageEditor.h"
 
 #include "params/ConvoControl.h"
-#include "module/ClassIds.h"
+#include "params/ClassIds.h"
 #include "tools/ComRef.h"
 #include "tools/GraphPins.h"
 #include "tools/HalvoraServer.h"

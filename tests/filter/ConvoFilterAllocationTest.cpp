@@ -10,7 +10,7 @@
 #include "baseclasses/ClassFactory.h"
 #include "baseclasses/ModuleState.h"
 #include "filter/PackagedImpulseControl.h"
-#include "module/ClassIds.h"
+#include "params/ClassIds.h"
 #include "module/FactoryTable.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
-#include "baseclasses/ModuleState.h"
 #include "controls/CtlLibConstants.h"
+#include "controls/CtlLibMetrics.h"
+#include "controls/EnvelopeEditor.h"
 #include "filter/ConvoFilter.h"
+#include "module/ModuleLifetime.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,7 @@ namespace {
 
 ConvoFilter* NewFilter() {
     HRESULT hr = S_OK;
-    CUnknown* created = ConvoFilter::CreateInstance(nullptr, &hr);
+    CUnknown* created = ConvoFilter::CreateInstance(nullptr, &hr, CtlLib_ReadMetricClamped);
     if (created == nullptr) {
         return nullptr;
     }
@@ -35,8 +37,10 @@ int FrameRows(HWND fader) {
     return rows;
 }
 
+// Linked into this program, the module's objects register the window classes
+// for the program itself, from the first object to the last.
 TEST(ConvoFilterControls, OnlyTheLastFilterTakesTheControlLibraryAway) {
-    ModuleState::Attach(GetModuleHandleA(nullptr));
+    AttachModule(GetModuleHandleA(nullptr));
     ASSERT_FALSE(FaderClassRegistered());
     ConvoFilter* first = NewFilter();
     ConvoFilter* second = NewFilter();
@@ -60,6 +64,30 @@ TEST(ConvoFilterControls, OnlyTheLastFilterTakesTheControlLibraryAway) {
 
     second->NonDelegatingRelease();
     EXPECT_FALSE(FaderClassRegistered());
+}
+
+TEST(ConvoFilterControls, EnvelopeEditorClassLivesWithTheFilters) {
+    AttachModule(GetModuleHandleA(nullptr));
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    WNDCLASSA info;
+    auto registered = [&] { return GetClassInfoA(module, CTL_CONVO_ENVELOPE_CLASS, &info) != 0; };
+    ASSERT_FALSE(registered());
+    ConvoFilter* first = NewFilter();
+    ConvoFilter* second = NewFilter();
+    ASSERT_TRUE(registered());
+    EXPECT_EQ(info.lpfnWndProc, EnvelopeEditor_WindowProc);
+    EXPECT_EQ(info.hbrBackground, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    EXPECT_EQ(info.cbWndExtra, static_cast<int>(sizeof(void*)));
+    EXPECT_EQ(info.style, static_cast<UINT>(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW));
+    first->NonDelegatingRelease();
+    EXPECT_TRUE(registered());
+    HWND editor =
+        CreateWindowExA(0, CTL_CONVO_ENVELOPE_CLASS, "", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr, module, nullptr);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(SendMessageA(editor, ENVM_GETCAPACITY, 0, 0), 2);
+    DestroyWindow(editor);
+    second->NonDelegatingRelease();
+    EXPECT_FALSE(registered());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "tests/soundfile/WaveFixtures.h"
 
+#include "controls/CtlLibMetrics.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -9,7 +11,7 @@
 
 ConvoFilter* NewConvoFilter() {
     HRESULT hr = S_OK;
-    CUnknown* created = ConvoFilter::CreateInstance(nullptr, &hr);
+    CUnknown* created = ConvoFilter::CreateInstance(nullptr, &hr, CtlLib_ReadMetricClamped);
     if (!created) {
         return nullptr;
     }

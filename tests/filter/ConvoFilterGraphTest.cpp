@@ -3,9 +3,7 @@
 #include "tests/baseclasses/GraphHarness.h"
 #include "tests/filter/ConvoFilterGraphSupport.h"
 
-#include "baseclasses/ModuleState.h"
-#include "controls/EnvelopeEditor.h"
-#include "module/ClassIds.h"
+#include "params/ClassIds.h"
 
 #include <gtest/gtest.h>
 
@@ -178,32 +176,6 @@ TEST(ConvoFilterTypes, InterfacesPagesAndDefaults) {
     EXPECT_EQ(direction, PINDIR_OUTPUT);
     pin->Release();
     filter->Release();
-}
-
-// The Envelope page's editor class lives from the first filter's
-// construction to the last one's destruction.
-TEST(ConvoFilterTypes, EnvelopeEditorClassLivesWithTheFilters) {
-    // Linked into this program, the filter registers for the program itself.
-    HINSTANCE module = ModuleState::Instance() ? ModuleState::Instance() : GetModuleHandleA(nullptr);
-    WNDCLASSA info;
-    auto registered = [&] { return GetClassInfoA(module, CTL_CONVO_ENVELOPE_CLASS, &info) != 0; };
-    ASSERT_FALSE(registered());
-    ConvoFilter* first = NewConvoFilter();
-    ConvoFilter* second = NewConvoFilter();
-    ASSERT_TRUE(registered());
-    EXPECT_EQ(info.lpfnWndProc, EnvelopeEditor_WindowProc);
-    EXPECT_EQ(info.hbrBackground, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
-    EXPECT_EQ(info.cbWndExtra, static_cast<int>(sizeof(void*)));
-    EXPECT_EQ(info.style, static_cast<UINT>(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW));
-    first->Release();
-    EXPECT_TRUE(registered());
-    HWND editor =
-        CreateWindowExA(0, CTL_CONVO_ENVELOPE_CLASS, "", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr, module, nullptr);
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(SendMessageA(editor, ENVM_GETCAPACITY, 0, 0), 2);
-    DestroyWindow(editor);
-    second->Release();
-    EXPECT_FALSE(registered());
 }
 
 TEST(ConvoFilterTypes, OutputTypeIsTheInputTypeWithoutExtraFormatBytes) {

@@ -2,9 +2,10 @@
 // from CreateStreamOnHGlobal, a stream that breaks after some bytes, the
 // "Metrics" entry of the host's INI file, and a preset carried into a fresh
 // process.
+#include "controls/CtlLibMetrics.h"
 #include "filter/ConvoFilter.h"
 #include "filter/PackagedImpulseControl.h"
-#include "module/ClassIds.h"
+#include "params/ClassIds.h"
 #include "tests/controls/MetricEntry.h"
 #include "tests/filter/PresetRenderSupport.h"
 #include "tests/filter/PresetTestSupport.h"
@@ -56,7 +57,7 @@ class Filter {
 public:
     Filter() {
         HRESULT hr = S_OK;
-        object_ = static_cast<ConvoFilter*>(ConvoFilter::CreateInstance(nullptr, &hr));
+        object_ = static_cast<ConvoFilter*>(ConvoFilter::CreateInstance(nullptr, &hr, CtlLib_ReadMetricClamped));
         object_->NonDelegatingAddRef();
         object_->NonDelegatingQueryInterface(IID_IPersistStream, reinterpret_cast<void**>(persist.out()));
         object_->NonDelegatingQueryInterface(IID_IConvoControl, reinterpret_cast<void**>(control.out()));

@@ -1,4 +1,5 @@
 #include "filter/PackagedImpulse.h"
+#include "controls/CtlLibMetrics.h"
 #include "filter/PresetStream.h"
 #include "tests/filter/PresetTestSupport.h"
 
@@ -231,7 +232,7 @@ TEST_F(PresetStreamTest, PackagedImpulseTravelsBehindTheRecord) {
     ASSERT_EQ(saved.bytes.size(), 11256u);
     EXPECT_EQ(StoredU32(saved.bytes, 0), 11256u);
     EXPECT_EQ(std::vector<uint8_t>(saved.bytes.begin() + PresetBaseSize, saved.bytes.end()), impulse);
-    EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path()), 11256u);
+    EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path(), CtlLib_ReadMetricClamped), 11256u);
 
     PackagedImpulseFile otherFile;
     otherFile.Place(folder.Path());
@@ -301,7 +302,7 @@ TEST_F(PresetStreamTest, MissingPackagedFileSavesTheRecordAlone) {
     ASSERT_EQ(PresetSave(target.control, folder.File("gone.tmp"), saved, true), S_OK);
     EXPECT_EQ(saved.bytes.size(), PresetBaseSize);
     EXPECT_EQ(StoredU32(saved.bytes, 0), PresetBaseSize);
-    EXPECT_EQ(PresetGetSizeMax(target.control, folder.File("gone.tmp")), PresetBaseSize);
+    EXPECT_EQ(PresetGetSizeMax(target.control, folder.File("gone.tmp"), CtlLib_ReadMetricClamped), PresetBaseSize);
 }
 
 // A preset whose TotalSize promises bytes the stream never got is a failed
@@ -324,9 +325,9 @@ TEST_F(PresetStreamTest, SaveReportsEveryWriteFailure) {
 }
 
 TEST_F(PresetStreamTest, SizeMaxWithoutPackagedImpulse) {
-    EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path()), PresetBaseSize);
+    EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path(), CtlLib_ReadMetricClamped), PresetBaseSize);
     WriteWholeFile(packaged.Path(), PatternBytes(10000, 5));
-    EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path()), PresetBaseSize);
+    EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path(), CtlLib_ReadMetricClamped), PresetBaseSize);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "tests/baseclasses/ServerEntryChecks.h"
 #include "tests/baseclasses/ServerProbe.h"
 
-#include "module/ClassIds.h"
+#include "params/ClassIds.h"
 
 #include <dshow.h>
 #include <gtest/gtest.h>

@@ -12,8 +12,9 @@
 #include "baseclasses/ClassFactory.h"
 #include "baseclasses/ModuleState.h"
 #include "choosers/SettingsStore.h"
-#include "module/ClassIds.h"
+#include "params/ClassIds.h"
 #include "module/FactoryTable.h"
+#include "module/ModuleLifetime.h"
 #include "params/ConvoControl.h"
 #include "resources/PageResources.h"
 #include "soundfile/WaveReader.h"
@@ -235,7 +236,7 @@ const PageCase kPages[] = {
 class PageAllocation : public testing::TestWithParam<PageCase> {};
 
 TEST_P(PageAllocation, EveryFailedAllocationOfAPageSessionFailsCleanly) {
-    ModuleState::Attach(GetModuleHandleA(nullptr));
+    AttachModule(GetModuleHandleA(nullptr));
     ComThread com;
     FreshIni ini;
     wavefixtures::ScratchDir scratch;

@@ -1,7 +1,7 @@
 #include "tests/pages/PageFrame.h"
 
 #include "choosers/SettingsStore.h"
-#include "module/ClassIds.h"
+#include "params/ClassIds.h"
 #include "tests/baseclasses/ServerProbe.h"
 #include "tests/choosers/DialogDriver.h"
 

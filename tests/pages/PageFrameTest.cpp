@@ -2,7 +2,7 @@
 // activated in turn, and what each page tells the frame about itself.
 #include "tests/pages/PageFrame.h"
 
-#include "module/ClassIds.h"
+#include "params/ClassIds.h"
 #include "tests/baseclasses/ServerProbe.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "params/ConvoNotify.h"
 #include "filter/PackagedImpulse.h"
 #include "params/ClassIds.h"
+#include "soundfile/WaveFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,41 +44,22 @@ bool BasicAudioType(const AM_MEDIA_TYPE& type) {
            type.pbFormat;
 }
 
-// The WAVE_FORMAT_EXTENSIBLE block: the WAVEFORMATEX, then the valid bits,
-// the channel mask and the subformat GUID.
-constexpr ULONG kExtensibleBytes = 40;
-constexpr ULONG kValidBitsOffset = 18;
-constexpr ULONG kSubformatOffset = 24;
-
 bool Extensible(const AM_MEDIA_TYPE& type) { return FormatHead(type).wFormatTag == WAVE_FORMAT_EXTENSIBLE; }
 
 // The tag of the samples the type carries: 1 (16-bit PCM) or 3 (32-bit
 // float), plain or as the subformat of an extensible block whose bits are
 // all valid; 0 for anything else.
 WORD SampleKind(const AM_MEDIA_TYPE& type) {
-    if (!BasicAudioType(type)) {
+    WaveFormat format;
+    if (!BasicAudioType(type) || !ParseWaveFormat(type.pbFormat, type.cbFormat, &format)) {
         return 0;
     }
-    const WAVEFORMATEX format = FormatHead(type);
-    WORD tag = format.wFormatTag;
-    if (Extensible(type)) {
-        WORD validBits = 0;
-        GUID subformat = {};
-        if (type.cbFormat < kExtensibleBytes) {
-            return 0;
-        }
-        std::memcpy(&validBits, type.pbFormat + kValidBitsOffset, sizeof validBits);
-        std::memcpy(&subformat, type.pbFormat + kSubformatOffset, sizeof subformat);
-        const WORD cbSize = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat)->cbSize;
-        if (cbSize < kExtensibleBytes - sizeof(WAVEFORMATEX) || validBits != format.wBitsPerSample) {
-            return 0;
-        }
-        tag = IsEqualGUID(subformat, MEDIASUBTYPE_PCM)          ? WAVE_FORMAT_PCM
-              : IsEqualGUID(subformat, MEDIASUBTYPE_IEEE_FLOAT) ? WAVE_FORMAT_IEEE_FLOAT
-                                                                : 0;
+    if (format.Tag == WAVE_FORMAT_EXTENSIBLE && format.ValidBits != format.Bits) {
+        return 0;
     }
-    const bool pcm16 = tag == WAVE_FORMAT_PCM && format.wBitsPerSample == 16;
-    const bool float32 = tag == WAVE_FORMAT_IEEE_FLOAT && format.wBitsPerSample == 32;
+    const WORD tag = WaveSampleTag(format);
+    const bool pcm16 = tag == WAVE_FORMAT_PCM && format.Bits == 16;
+    const bool float32 = tag == WAVE_FORMAT_IEEE_FLOAT && format.Bits == 32;
     return pcm16 || float32 ? tag : 0;
 }
 

@@ -26,7 +26,7 @@ constexpr int LastPresetCommand = 40999;
 constexpr int HelpContentsCommand = 41000;
 constexpr int AboutCommand = 41001;
 
-constexpr int32_t FaderFloor = -800;
+constexpr int32_t FaderFloor = LevelOff;
 constexpr int32_t FaderPageStep = 30;
 // Placement of the About box: over its owner, a third of the way down.
 constexpr UINT CenterOverOwner = 0x8001;

@@ -20,8 +20,8 @@ namespace {
 const ConvoPageKind kEnvelopeKind = {IDD_ENVELOPE_PAGE, IDS_TITLE_ENVELOPE, true, false};
 
 const PageRange kRanges[] = {
-    {IDC_DRY_FADER, -800, 200},
-    {IDC_WET_FADER, -800, 200},
+    {IDC_DRY_FADER, LevelRange.Min, LevelRange.Max},
+    {IDC_WET_FADER, LevelRange.Min, LevelRange.Max},
 };
 
 constexpr UINT_PTR HoverTimerId = 1001;

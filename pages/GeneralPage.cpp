@@ -17,14 +17,20 @@ namespace {
 const ConvoPageKind kGeneralKind = {IDD_GENERAL_PAGE, IDS_TITLE_GENERAL, true, true};
 
 const PageRange kRanges[] = {
-    {IDC_DRY_FADER, -800, 200},          {IDC_WET_FADER, -800, 200},         {IDC_WIDTH_TRACKBAR, 0, 100},
-    {IDC_DELAY_TRACKBAR, -5000, 5000},   {IDC_DECAY_TRACKBAR, 1, 1200},      {IDC_HIGH_GAIN_TRACKBAR, -150, 150},
-    {IDC_LOW_GAIN_TRACKBAR, -150, 150},  {IDC_QUALITY_TRACKBAR, 1, 5},       {IDC_HIGH_FREQ_SPINNER, 20, 20000},
-    {IDC_LOW_FREQ_SPINNER, 20, 15000},
+    {IDC_DRY_FADER, LevelRange.Min, LevelRange.Max},
+    {IDC_WET_FADER, LevelRange.Min, LevelRange.Max},
+    {IDC_WIDTH_TRACKBAR, WidthRange.Min, WidthRange.Max},
+    {IDC_DELAY_TRACKBAR, DelayRange.Min, DelayRange.Max},
+    {IDC_DECAY_TRACKBAR, DecayLimitRange.Min, DecayLimitRange.Max},
+    {IDC_HIGH_GAIN_TRACKBAR, ShelfGainRange.Min, ShelfGainRange.Max},
+    {IDC_LOW_GAIN_TRACKBAR, ShelfGainRange.Min, ShelfGainRange.Max},
+    {IDC_QUALITY_TRACKBAR, QualityRange.Min, QualityRange.Max},
+    {IDC_HIGH_FREQ_SPINNER, HighShelfFreqRange.Min, HighShelfFreqRange.Max},
+    {IDC_LOW_FREQ_SPINNER, LowShelfFreqRange.Min, LowShelfFreqRange.Max},
 };
 
-constexpr int32_t ShelfGainFloor = -150;
-constexpr int32_t NoImpulseDecayMax = 1200;
+constexpr int32_t ShelfGainFloor = ShelfGainRange.Min;
+constexpr int32_t NoImpulseDecayMax = DecayLimitRange.Max;
 constexpr int FrequencyTextLimit = 8;
 
 using Setter = HRESULT (STDMETHODCALLTYPE IConvoControl::*)(int32_t);

@@ -4,13 +4,18 @@
 
 #include "soundfile/LittleEndian.h"
 
+void RiffParseChunkHeader(const uint8_t* header, FourCC* id, uint32_t* size)
+{
+    *id = Load32(header);
+    *size = Load32(header + 4);
+}
+
 int32_t RiffReadChunkHeader(ByteFile& file, FourCC* id, uint32_t* size)
 {
     uint8_t header[8];
     if (!file.Read(header, 8))
         return RiffReadFailed;
-    *id = Load32(header);
-    *size = Load32(header + 4);
+    RiffParseChunkHeader(header, id, size);
     return *size & 0x80000000u ? RiffBadSize : RiffOk;
 }
 

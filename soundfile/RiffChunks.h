@@ -20,6 +20,9 @@ constexpr int32_t RiffBadSize = -8;       // a chunk size of 2^31 or more
 constexpr int32_t RiffEndOfFile = -12;    // unbounded search ran off the end
 constexpr int32_t RiffInfoWriteFailed = -17;
 
+// The id and size of an 8-byte chunk header held in memory.
+void RiffParseChunkHeader(const uint8_t* header, FourCC* id, uint32_t* size);
+
 // Reads the 8-byte header at the current position; the position is after it
 // whatever the result. -5 on a short read, -8 when the size has its top bit set.
 int32_t RiffReadChunkHeader(ByteFile& file, FourCC* id, uint32_t* size);

@@ -8,21 +8,14 @@
 #include "soundfile/BufferAllocation.h"
 #include "soundfile/LittleEndian.h"
 #include "soundfile/RiffChunks.h"
+#include "soundfile/WaveFormat.h"
 
 namespace {
 
 // A "fmt " body is a WAVEFORMATEX and its cbSize extra bytes; what lies
 // beyond that is never looked at.
-constexpr uint32_t kFormatBase = 18;
+constexpr uint32_t kFormatBase = WaveFormatBaseBytes;
 constexpr uint32_t kFormatMax = kFormatBase + 0xFFFF;
-
-// WAVE_FORMAT_EXTENSIBLE: the subformat GUID lies at offset 24; the PCM and
-// IEEE float subformats carry their format tag in its first two bytes and
-// share the remaining fourteen.
-constexpr uint32_t kExtensibleExtra = 22;
-constexpr uint32_t kSubformatOffset = 24;
-constexpr uint8_t kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 constexpr uint32_t kWriteBlockFrames = 1024;
 
@@ -35,18 +28,13 @@ const WAVEFORMATEX* SourceFormat(const WaveReader& reader)
 
 uint32_t FrameBytes(const WaveReader& reader) { return reader.Channels * reader.BytesPerSample; }
 
-// The format tag that decides how the data are read: an extensible format's
-// PCM or float subformat counts as that format.
+// The format tag that decides how the data are read; the record holds
+// cbSize extra bytes (ReadFormat keeps it within the chunk).
 uint16_t EffectiveTag(const uint8_t* format)
 {
-    uint16_t tag = Load16(format);
-    if (tag == WAVE_FORMAT_EXTENSIBLE && Load16(format + 16) >= kExtensibleExtra &&
-        std::memcmp(format + kSubformatOffset + 2, kSubformatTail, sizeof kSubformatTail) == 0) {
-        uint16_t sub = Load16(format + kSubformatOffset);
-        if (sub == WAVE_FORMAT_PCM || sub == WAVE_FORMAT_IEEE_FLOAT)
-            return sub;
-    }
-    return tag;
+    WaveFormat described;
+    ParseWaveFormat(format, kFormatBase + Load16(format + 16), &described);
+    return WaveSampleTag(described);
 }
 
 int32_t ReadFormat(WaveReader& reader, int32_t fileSize)
@@ -433,12 +421,7 @@ int32_t WaveWrite16(const char* path, const float* left, const float* right, uin
     if (!file.Open(path, ByteFileMode::Create))
         return -1;
     uint8_t format[16];
-    Store16(format, WAVE_FORMAT_PCM);
-    Store16(format + 2, static_cast<uint16_t>(channels));
-    Store32(format + 4, sampleRate);
-    Store32(format + 8, sampleRate * blockAlign);
-    Store16(format + 12, static_cast<uint16_t>(blockAlign));
-    Store16(format + 14, 16);
+    StoreWaveFormatHead(format, WAVE_FORMAT_PCM, static_cast<uint16_t>(channels), sampleRate, 16);
     bool ok = RiffWriteFormHeader(file, WaveForm, static_cast<uint32_t>(36 + dataBytes)) == RiffOk &&
               RiffWriteChunkHeader(file, FmtId, sizeof format) == RiffOk && file.Write(format, sizeof format) &&
               RiffWriteChunkHeader(file, DataId, static_cast<uint32_t>(dataBytes)) == RiffOk;

@@ -1,5 +1,6 @@
 #include "tools/RenderOptions.h"
 
+#include "params/ConvoParams.h"
 #include "tools/RenderLatency.h"
 
 #include <cctype>
@@ -16,7 +17,7 @@ struct Unit {
 struct NumberOption {
     const char* Name;
     std::optional<int32_t> RenderOptions::*Field;
-    int32_t Min, Max;   // in the record's unit
+    ParamRange Limits;  // in the record's unit
     Unit Units[3];      // the first one gives the range text
     const char* Range;  // shown in messages, in the friendly unit
     bool Whole;         // only whole numbers of the record's unit
@@ -24,20 +25,20 @@ struct NumberOption {
 };
 
 const NumberOption NumberOptions[] = {
-    {"dry", &RenderOptions::DryLevel, -800, 200, {{"db", 10}, {"", 10}}, "-80..20 dB or off", false, true},
-    {"wet", &RenderOptions::WetLevel, -800, 200, {{"db", 10}, {"", 10}}, "-80..20 dB or off", false, true},
-    {"width", &RenderOptions::ResponseWidth, 0, 100, {{"%", 1}, {"", 1}}, "0..100", true, false},
-    {"delay", &RenderOptions::ResponseDelay, -5000, 5000, {{"ms", 10}, {"", 10}, {"s", 10000}}, "-500..500 ms",
+    {"dry", &RenderOptions::DryLevel, LevelRange, {{"db", 10}, {"", 10}}, "-80..20 dB or off", false, true},
+    {"wet", &RenderOptions::WetLevel, LevelRange, {{"db", 10}, {"", 10}}, "-80..20 dB or off", false, true},
+    {"width", &RenderOptions::ResponseWidth, WidthRange, {{"%", 1}, {"", 1}}, "0..100", true, false},
+    {"delay", &RenderOptions::ResponseDelay, DelayRange, {{"ms", 10}, {"", 10}, {"s", 10000}}, "-500..500 ms",
      false, false},
-    {"quality", &RenderOptions::Quality, 1, 5, {{"", 1}}, "1..5", true, false},
-    {"decay-limit", &RenderOptions::DecayLimit, 1, 1200, {{"s", 100}, {"", 100}, {"ms", 0.1}}, "0.01..12 s", false,
+    {"quality", &RenderOptions::Quality, QualityRange, {{"", 1}}, "1..5", true, false},
+    {"decay-limit", &RenderOptions::DecayLimit, DecayLimitRange, {{"s", 100}, {"", 100}, {"ms", 0.1}}, "0.01..12 s", false,
      false},
-    {"low-freq", &RenderOptions::LowShelfFreq, 20, 15000, {{"hz", 1}, {"", 1}, {"khz", 1000}}, "20..15000 Hz", false,
+    {"low-freq", &RenderOptions::LowShelfFreq, LowShelfFreqRange, {{"hz", 1}, {"", 1}, {"khz", 1000}}, "20..15000 Hz", false,
      false},
-    {"low-gain", &RenderOptions::LowShelfGain, -150, 150, {{"db", 10}, {"", 10}}, "-15..15 dB", false, false},
-    {"high-freq", &RenderOptions::HighShelfFreq, 20, 20000, {{"hz", 1}, {"", 1}, {"khz", 1000}}, "20..20000 Hz",
+    {"low-gain", &RenderOptions::LowShelfGain, ShelfGainRange, {{"db", 10}, {"", 10}}, "-15..15 dB", false, false},
+    {"high-freq", &RenderOptions::HighShelfFreq, HighShelfFreqRange, {{"hz", 1}, {"", 1}, {"khz", 1000}}, "20..20000 Hz",
      false, false},
-    {"high-gain", &RenderOptions::HighShelfGain, -150, 150, {{"db", 10}, {"", 10}}, "-15..15 dB", false, false},
+    {"high-gain", &RenderOptions::HighShelfGain, ShelfGainRange, {{"db", 10}, {"", 10}}, "-15..15 dB", false, false},
 };
 
 struct SwitchOption {
@@ -92,7 +93,7 @@ bool SplitNumber(const std::string& text, double* value, std::string* suffix) {
 bool ParseNumber(const NumberOption& option, const std::string& text, int32_t* result, std::string* message) {
     const std::string lower = Lower(text);
     if (option.Off && (lower == "off" || lower == "-inf")) {
-        *result = option.Min;
+        *result = option.Limits.Min;
         return true;
     }
     double value = 0;
@@ -113,7 +114,7 @@ bool ParseNumber(const NumberOption& option, const std::string& text, int32_t* r
         *message = std::string("--") + option.Name + ": '" + text + "' is not a whole number";
         return false;
     }
-    if (rounded < option.Min || rounded > option.Max) {
+    if (rounded < option.Limits.Min || rounded > option.Limits.Max) {
         *message = std::string("--") + option.Name + ": '" + text + "' is outside " + option.Range;
         return false;
     }

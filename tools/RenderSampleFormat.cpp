@@ -1,18 +1,13 @@
 #include "tools/RenderSampleFormat.h"
 
 #include "soundfile/LittleEndian.h"
+#include "soundfile/WaveFormat.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-// The tail of the KSDATAFORMAT_SUBTYPE GUIDs that WAVE_FORMAT_EXTENSIBLE
-// uses for plain formats; the first two bytes are the format tag.
-constexpr uint8_t SubtypeTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr uint32_t ExtensibleBytes = 40;
 
 const char* TagName(WORD tag) {
     switch (tag) {
@@ -96,31 +91,27 @@ RenderFileFormat PlainFileFormat(const WAVEFORMATEX& stream) {
     f.Rate = stream.nSamplesPerSec;
     f.ContainerBits = f.ValidBits = stream.wBitsPerSample;
     f.FmtBody.assign(f.Tag == WAVE_FORMAT_PCM ? 16 : 18, 0);
-    uint8_t* p = f.FmtBody.data();
-    Store16(p, f.Tag);
-    Store16(p + 2, f.Channels);
-    Store32(p + 4, f.Rate);
-    Store32(p + 8, f.Rate * f.BlockAlign());
-    Store16(p + 12, f.BlockAlign());
-    Store16(p + 14, f.ContainerBits);
+    StoreWaveFormatHead(f.FmtBody.data(), f.Tag, f.Channels, f.Rate, f.ContainerBits);
     return f;
 }
 
 bool ParseFileFormat(const uint8_t* body, uint32_t size, RenderFileFormat* format, std::string* message) {
     message->clear();
-    if (size < 16) return false;
+    WaveFormat record;
+    if (!ParseWaveFormat(body, size, &record)) return false;
     RenderFileFormat f;
-    f.Tag = Load16(body);
-    f.Channels = Load16(body + 2);
-    f.Rate = Load32(body + 4);
-    const WORD blockAlign = Load16(body + 12);
-    f.ContainerBits = f.ValidBits = Load16(body + 14);
-    const bool extensible = f.Tag == WAVE_FORMAT_EXTENSIBLE && size >= ExtensibleBytes &&
-                            std::memcmp(body + 26, SubtypeTail, sizeof SubtypeTail) == 0;
+    f.Tag = record.Tag;
+    f.Channels = record.Channels;
+    f.Rate = record.Rate;
+    const WORD blockAlign = record.BlockAlign;
+    f.ContainerBits = f.ValidBits = record.Bits;
+    // Any subformat of the plain-format family is taken at its tag (and
+    // refused below unless it is PCM or float), whatever cbSize says.
+    const bool extensible = record.HasExtension && record.PlainSubformat;
     if (extensible) {
         f.Extensible = true;
-        f.Tag = Load16(body + 24);
-        if (const WORD valid = Load16(body + 18)) f.ValidBits = valid;
+        f.Tag = record.SubformatTag;
+        if (record.ValidBits != 0) f.ValidBits = record.ValidBits;
     }
     if (!Renderable(f, blockAlign)) {
         *message = "unsupported format (" + DescribeFileFormat(f);
@@ -134,8 +125,8 @@ bool ParseFileFormat(const uint8_t* body, uint32_t size, RenderFileFormat* forma
         return false;
     }
     if (extensible) {
-        f.FmtBody.assign(body, body + ExtensibleBytes);
-        Store16(f.FmtBody.data() + 16, ExtensibleBytes - 18);
+        f.FmtBody.assign(body, body + WaveExtensibleBytes);
+        Store16(f.FmtBody.data() + 16, WaveExtensibleExtra);
         Store32(f.FmtBody.data() + 8, f.Rate * f.BlockAlign());
     } else {
         WAVEFORMATEX stream{};

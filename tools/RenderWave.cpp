@@ -1,6 +1,10 @@
 #include "tools/RenderWave.h"
 
+#include "soundfile/Ds64Chunk.h"
+#include "soundfile/FourCC.h"
 #include "soundfile/LittleEndian.h"
+#include "soundfile/RiffChunks.h"
+#include "soundfile/WaveFormat.h"
 
 #include <sys/stat.h>
 
@@ -20,10 +24,6 @@ namespace {
 // writes the first, others the other two).
 constexpr uint32_t SoxPlaceholderBytes = 0x7FFFF000;
 bool IsPlaceholder(uint32_t size) { return size == SoxPlaceholderBytes || size == 0xFFFFFFFF || size == 0; }
-
-// Body bytes of a "ds64" chunk without a table: RIFF size, data size, sample
-// count (64 bits each) and the table length.
-constexpr uint32_t Ds64Bytes = 28;
 
 // 64-bit offsets: WAVE files reach 4 GB, beyond a 32-bit long.
 bool SeekTo(std::FILE* file, uint64_t offset) {
@@ -130,12 +130,13 @@ bool RenderWaveReader::Open(const char* path, std::string* message) {
 bool RenderWaveReader::ReadHeader(bool seekable, uint64_t fileSize, std::string* message) {
     std::FILE* file = file_.get();
     uint8_t header[12];
-    if (std::fread(header, 1, 12, file) != 12 || std::memcmp(header + 8, "WAVE", 4) != 0) {
+    if (std::fread(header, 1, 12, file) != 12 || Load32(header + 8) != WaveForm) {
         *message = path_ + ": not a WAVE file";
         return false;
     }
-    const bool wide = std::memcmp(header, "RF64", 4) == 0 || std::memcmp(header, "BW64", 4) == 0;
-    if (!wide && std::memcmp(header, "RIFF", 4) != 0) {
+    const FourCC form = Load32(header);
+    const bool wide = form == Rf64Id || form == Bw64Id;
+    if (!wide && form != RiffId) {
         *message = path_ + ": not a WAVE file";
         return false;
     }
@@ -153,27 +154,29 @@ bool RenderWaveReader::ReadHeader(bool seekable, uint64_t fileSize, std::string*
     uint8_t chunk[8];
     while (!(haveFormat && haveData) && offset + 8 <= end && (!seekable || SeekTo(file, offset)) &&
            std::fread(chunk, 1, 8, file) == 8) {
-        const uint32_t size = Load32(chunk + 4);
+        FourCC id = 0;
+        uint32_t size = 0;
+        RiffParseChunkHeader(chunk, &id, &size);
         uint64_t bodySize = size;
         const uint64_t body = offset + 8;
         uint64_t consumed = 0;  // body bytes read here
-        if (wide && offset == 12 && std::memcmp(chunk, "ds64", 4) == 0) {
-            uint8_t sizes[16];
-            if (size < 16 || std::fread(sizes, 1, 16, file) != 16) break;
-            wideDataSize = Load32(sizes + 8) | uint64_t(Load32(sizes + 12)) << 32;
-            consumed = 16;
-        } else if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
-            std::vector<uint8_t> bytes(size < 40 ? size : 40);
+        if (wide && offset == 12 && id == Ds64Id) {
+            uint8_t sizes[Ds64SizesBytes];
+            if (size < Ds64SizesBytes || std::fread(sizes, 1, Ds64SizesBytes, file) != Ds64SizesBytes) break;
+            wideDataSize = ParseDs64Sizes(sizes).DataSize;
+            consumed = Ds64SizesBytes;
+        } else if (id == FmtId && !haveFormat) {
+            std::vector<uint8_t> bytes(size < WaveExtensibleBytes ? size : WaveExtensibleBytes);
             haveFormat = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
                          (ParseFileFormat(bytes.data(), static_cast<uint32_t>(bytes.size()), &fileFormat_, &refusal) ||
                           !refusal.empty());
             if (!haveFormat || !refusal.empty()) break;
             consumed = bytes.size();
-        } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
+        } else if (id == DataId && !haveData) {
             haveData = true;
             dataOffset = body;
             declared = size;
-            const uint64_t length = wide && size == 0xFFFFFFFF ? wideDataSize : size;
+            const uint64_t length = wide && size == Ds64SizeStandIn ? wideDataSize : size;
             bodySize = length;
             // Writers that stream (or were cut off) leave a size beyond the
             // end of the file: the data run to the end.
@@ -251,38 +254,31 @@ enum class Lengths { Plain, Wide, Placeholder };
 std::vector<uint8_t> MakeHeader(const RenderFileFormat& f, uint64_t frames, bool reserved, Lengths lengths) {
     const uint32_t headerBytes = HeaderBytes(f, reserved);
     const uint64_t dataBytes = lengths == Lengths::Placeholder ? SoxPlaceholderBytes : frames * f.BlockAlign();
-    const uint32_t narrow = lengths == Lengths::Wide ? 0xFFFFFFFF : static_cast<uint32_t>(dataBytes);
+    const uint32_t narrow = lengths == Lengths::Wide ? Ds64SizeStandIn : static_cast<uint32_t>(dataBytes);
     std::vector<uint8_t> h(headerBytes);
     uint8_t* p = h.data();
-    std::memcpy(p, lengths == Lengths::Wide ? "RF64" : "RIFF", 4);
-    Store32(p + 4, lengths == Lengths::Wide ? 0xFFFFFFFF : static_cast<uint32_t>(headerBytes - 8 + dataBytes));
-    std::memcpy(p + 8, "WAVE", 4);
+    Store32(p, lengths == Lengths::Wide ? Rf64Id : RiffId);
+    Store32(p + 4, lengths == Lengths::Wide ? Ds64SizeStandIn : static_cast<uint32_t>(headerBytes - 8 + dataBytes));
+    Store32(p + 8, WaveForm);
     p += 12;
     if (reserved) {
-        std::memcpy(p, lengths == Lengths::Wide ? "ds64" : "JUNK", 4);
+        Store32(p, lengths == Lengths::Wide ? Ds64Id : JunkId);
         Store32(p + 4, Ds64Bytes);
-        if (lengths == Lengths::Wide) {
-            const uint64_t riff = headerBytes - 8 + dataBytes;
-            const uint64_t sizes[3] = {riff, dataBytes, frames};
-            for (int i = 0; i < 3; ++i) {
-                Store32(p + 8 + 8 * i, static_cast<uint32_t>(sizes[i]));
-                Store32(p + 12 + 8 * i, static_cast<uint32_t>(sizes[i] >> 32));
-            }
-        }
+        if (lengths == Lengths::Wide) StoreDs64(p + 8, headerBytes - 8 + dataBytes, dataBytes, frames);
         p += 8 + Ds64Bytes;
     }
-    std::memcpy(p, "fmt ", 4);
+    Store32(p, FmtId);
     Store32(p + 4, static_cast<uint32_t>(f.FmtBody.size()));
     std::memcpy(p + 8, f.FmtBody.data(), f.FmtBody.size());
     p += 8 + f.FmtBody.size();
     if (HasFact(f)) {
-        std::memcpy(p, "fact", 4);
+        Store32(p, FactId);
         Store32(p + 4, 4);
         const uint64_t count = lengths == Lengths::Placeholder ? dataBytes / f.BlockAlign() : frames;
         Store32(p + 8, count > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(count));
         p += 12;
     }
-    std::memcpy(p, "data", 4);
+    Store32(p, DataId);
     Store32(p + 4, narrow);
     return h;
 }

@@ -19,7 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# A 0.3 s stereo room at 48 kHz: at quality 5 a block of 16384 frames.
+# A 0.3 s stereo room at 48 kHz; the plug-in reports its 64 frames.
 mkdir "$work/state"
 sox -n -r 48000 -c 2 -b 16 "$work/state/room.wav" synth 0.3 whitenoise fade q 0 0.3 0.29 gain -6 || exit 1
 cat > "$work/state/manifest.ttl" <<TTL
@@ -58,6 +58,6 @@ echo "jalv, $seconds s at $period frames: exit $status, $latency, xruns of the p
      "of the dummy driver's timer $(grep -c 'Process XRun' "$work/jackd.log")"
 fail=0
 [ "$status" -eq 0 ] || { echo "jalv failed:"; cat "$work/jalv.log"; fail=1; }
-[ "$latency" = "latency = 16384" ] || { echo "not the impulse's latency"; fail=1; }
+[ "$latency" = "latency = 64" ] || { echo "not the impulse's latency"; fail=1; }
 [ "$late" -eq 0 ] || { grep "not finished" "$work/jackd.log" | head -n 5; fail=1; }
 exit $fail

@@ -119,6 +119,10 @@ public:
     // otherwise a quick update of gains, width, delay and tone. S_OK or
     // E_OUTOFMEMORY.
     HRESULT PrepareEngine(const ConvoParams& snapshot);
+    // Low and zero latency: the background thread takes the calling
+    // thread's real-time priority (see PartitionWorker). Nothing in block
+    // mode or before a stream.
+    void FollowCallerPriority() { partitioned_.FollowCallerPriority(); }
 
     // Interleaved float frames. On entry *inFrames (may be null when
     // draining) is the input available and *outFrames the output room; on

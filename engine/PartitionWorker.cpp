@@ -1,5 +1,6 @@
 #include "engine/PartitionWorker.h"
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 
@@ -88,6 +89,21 @@ void PartitionWorker::Loop() {
             return;
         }
     }
+}
+
+void PartitionWorker::FollowCallerPriority() {
+    if (!thread_.joinable()) {
+        return;
+    }
+    int policy = SCHED_OTHER;
+    sched_param caller{};
+    if (pthread_getschedparam(pthread_self(), &policy, &caller) != 0 ||
+        (policy != SCHED_FIFO && policy != SCHED_RR)) {
+        return;
+    }
+    sched_param below = caller;
+    below.sched_priority = std::max(sched_get_priority_min(policy), caller.sched_priority - 1);
+    pthread_setschedparam(thread_.native_handle(), policy, &below);
 }
 
 void PartitionWorker::Post(uint32_t level, uint64_t due) {

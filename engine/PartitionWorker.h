@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <pthread.h>
 #include <semaphore.h>
 #include <thread>
 
@@ -34,6 +35,12 @@ public:
     // Lets the posted tasks finish, then ends the thread.
     void Stop();
     bool Running() const { return thread_.joinable(); }
+    // Gives the thread the calling thread's real-time scheduling, one step
+    // below it, so that a host's real-time audio thread never waits for a
+    // worker starved by the machine's ordinary load; nothing when the caller
+    // is not real-time or the system refuses. Call it once from the audio
+    // thread: two system calls, no lock of ours.
+    void FollowCallerPriority();
 
     // Runs the level's task, due at `due`; a task of the same level still
     // posted is waited for first.

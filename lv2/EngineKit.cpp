@@ -177,6 +177,10 @@ void RunChunk(EngineKit& kit, size_t wetDelay, size_t dryDelay, const float* con
 
 void RunEngineKit(EngineKit& kit, const ConvoParams& settings, const float* const* in, float* const* out,
                   uint32_t frames, OutputLevels& levels) {
+    if (!kit.PriorityFollowed) {
+        kit.Engine.FollowCallerPriority();
+        kit.PriorityFollowed = true;
+    }
     const int64_t delay = DelayFrames(kit, settings.ResponseDelay);
     const size_t wetDelay = delay > 0 ? size_t(delay) : 0;
     const size_t dryDelay = kit.Latency + (delay < 0 ? size_t(-delay) : 0);

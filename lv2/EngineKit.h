@@ -44,6 +44,9 @@ struct EngineKit {
     // At the halved processing rate the engine takes frames in pairs: an odd
     // frame waits for the next call.
     bool Carried = false;
+    // The engine's background thread follows the audio thread's priority
+    // from the kit's first run.
+    bool PriorityFollowed = false;
 };
 
 // The settings the engine of a kit runs with.

@@ -1,12 +1,15 @@
 // The background thread of the low-latency modes: the earliest due task
 // first, a wait that returns only when the task's work is visible (whether
-// it finds the task done, spins or sleeps), and a stop that lets posted
-// tasks finish. Run under ThreadSanitizer too.
+// it finds the task done, spins or sleeps), a stop that lets posted tasks
+// finish, and a real-time caller's priority followed. Run under
+// ThreadSanitizer too.
 #include "engine/PartitionWorker.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <pthread.h>
+#include <sched.h>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -80,6 +83,45 @@ TEST(PartitionWorker, StopLetsThePostedTasksFinish) {
     worker.Post(6, 0);
     worker.Wait(6);
     EXPECT_EQ(r.results[6], 8);
+}
+
+struct SchedulingSeen {
+    int policy = -1;
+    int priority = -1;
+};
+
+void RecordScheduling(void* owner, uint32_t) {
+    SchedulingSeen& seen = *static_cast<SchedulingSeen*>(owner);
+    sched_param param{};
+    pthread_getschedparam(pthread_self(), &seen.policy, &param);
+    seen.priority = param.sched_priority;
+}
+
+// From a real-time caller the worker runs one step below it; from an
+// ordinary caller it stays ordinary.
+TEST(PartitionWorker, FollowsTheCallersRealTimePriority) {
+    SchedulingSeen seen;
+    PartitionWorker worker;
+    if (!worker.Start(RecordScheduling, &seen)) GTEST_SKIP() << "one core: tasks run on the caller";
+    worker.FollowCallerPriority();
+    worker.Post(0, 0);
+    worker.Wait(0);
+    EXPECT_EQ(seen.policy, SCHED_OTHER);
+
+    int policy = SCHED_OTHER;
+    sched_param before{};
+    pthread_getschedparam(pthread_self(), &policy, &before);
+    sched_param realTime{};
+    realTime.sched_priority = 5;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime) != 0) {
+        GTEST_SKIP() << "the system gives this process no real-time scheduling";
+    }
+    worker.FollowCallerPriority();
+    worker.Post(1, 0);
+    worker.Wait(1);
+    pthread_setschedparam(pthread_self(), policy, &before);
+    EXPECT_EQ(seen.policy, SCHED_FIFO);
+    EXPECT_EQ(seen.priority, 4);
 }
 
 }  // namespace

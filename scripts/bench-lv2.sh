@@ -79,5 +79,7 @@ jalv_cpu() {
 jalv_cpu Halvora "Halvora, quality 5" -l "$work/state" urn:korventa:halvora:stereo
 echo "xruns of the plug-in: $(grep -c 'client = Halvora was not finished' "$work/jackd.log")"
 jalv_cpu Reference "a-delay at no delay (the host's own share)" -c delay=0 urn:ardour:a-delay
+echo "xruns of the do-nothing plug-in: $(grep -c 'client = Reference was not finished' "$work/jackd.log")," \
+     "of the dummy driver's timer over both runs: $(grep -c 'Process XRun' "$work/jackd.log")"
 awk -v h="$(cat "$work/Halvora.cpu")" -v r="$(cat "$work/Reference.cpu")" -v e="$engine_cpu" \
     'BEGIN { printf "Halvora'"'"'s share: %.3f s; jalv with Halvora / engine %.1fx, Halvora'"'"'s share / engine %.2fx\n", h - r, h / e, (h - r) / e }'

@@ -1,7 +1,8 @@
 // The engine's own CPU time for a plug-in host's load: 60 s of stereo at
 // 48 kHz given in host periods (64 frames unless told), the figure the LV2
-// plug-in's CPU in a host is compared with (scripts/bench-lv2.sh).
-//   engine_blocks_bench [IMPULSE.wav [QUALITY [PERIOD [SECONDS]]]]
+// plug-in's CPU in a host is compared with (scripts/bench-lv2.sh), in the
+// latency mode named (block unless told; the plug-in runs low).
+//   engine_blocks_bench [IMPULSE.wav [QUALITY [PERIOD [SECONDS [block|low|zero]]]]]
 // Without an impulse, a 0.3 s stereo room of decaying noise is made.
 #include "engine/ConvoEngine.h"
 #include "soundfile/WaveReader.h"
@@ -48,8 +49,14 @@ int main(int argc, char** argv) {
     const int quality = argc > 2 ? std::atoi(argv[2]) : 5;
     const uint32_t period = argc > 3 ? static_cast<uint32_t>(std::atoi(argv[3])) : 64;
     const double seconds = argc > 4 ? std::atof(argv[4]) : 60.0;
-    if (impulse.empty() || period == 0 || seconds <= 0) {
-        std::fprintf(stderr, "usage: engine_blocks_bench [IMPULSE.wav [QUALITY [PERIOD [SECONDS]]]]\n");
+    const std::string modeName = argc > 5 ? argv[5] : "block";
+    const char* const modeNames[] = {"block", "low", "zero"};
+    int32_t mode = -1;
+    for (int32_t m = LatencyBlock; m <= LatencyZero; ++m) {
+        if (modeName == modeNames[m]) mode = m;
+    }
+    if (impulse.empty() || period == 0 || seconds <= 0 || mode < 0) {
+        std::fprintf(stderr, "usage: engine_blocks_bench [IMPULSE.wav [QUALITY [PERIOD [SECONDS [block|low|zero]]]]]\n");
         return 2;
     }
     StandaloneOwner owner;
@@ -57,6 +64,7 @@ int main(int argc, char** argv) {
     engine.SetParams(&BuiltInPresets[0].Params);
     engine.SetImpulseFile(impulse.c_str());
     engine.SetQuality(quality);
+    engine.SetLatencyMode(mode);
     WAVEFORMATEX f{};
     f.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
     f.nChannels = 2;
@@ -87,7 +95,8 @@ int main(int argc, char** argv) {
     }
     const double cpu = ProcessSeconds() - start;
     const EngineLayout& l = engine.Layout();
-    std::printf("engine, quality %d, transform %u, periods of %u frames: %.3f s CPU per %.0f s of stereo (%.2f %%)\n",
-                quality, l.FftSize, period, cpu, seconds, 100.0 * cpu / seconds);
+    std::printf("engine, %s latency, quality %d, transform %u, periods of %u frames: %.3f s CPU per %.0f s of stereo "
+                "(%.2f %%)\n",
+                modeNames[mode], quality, l.FftSize, period, cpu, seconds, 100.0 * cpu / seconds);
     return 0;
 }

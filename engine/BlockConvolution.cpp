@@ -201,12 +201,15 @@ HRESULT ConvoEngine::ProcessSamples(int32_t mode, const Sample* in, uint32_t* in
     if (mode == ProcessDrain) {
         stream_.Draining = true;
     }
-    ConvoParams snapshot;
-    bool rebuild = false;
-    if (TakeSnapshot(&snapshot, &rebuild) != 0 || rebuild || !layout_.Prepared) {
-        const HRESULT hr = ConcludePreparation(Prepare(snapshot, rebuild));
-        if (FAILED(hr)) {
-            return hr;
+    // Most calls change nothing: they take no lock and copy no record.
+    if (!layout_.Prepared || ChangePending()) {
+        ConvoParams snapshot;
+        bool rebuild = false;
+        if (TakeSnapshot(&snapshot, &rebuild) != 0 || rebuild || !layout_.Prepared) {
+            const HRESULT hr = ConcludePreparation(Prepare(snapshot, rebuild));
+            if (FAILED(hr)) {
+                return hr;
+            }
         }
     }
 

@@ -8,7 +8,8 @@
 //
 // Threads: the control methods may be called from any thread. StartEngine,
 // StopEngine and the block operations run on the graph's threads and never
-// overlap one another; they hold the parameter lock only to copy the record.
+// overlap one another; they hold the parameter lock only to copy the record
+// after a change (a call with nothing changed takes no lock).
 // A stereo stream on a machine of two cores or more has a worker thread, from
 // StartEngine to StopEngine, that convolves the right channel of each large
 // block while the calling thread convolves the left one.
@@ -118,6 +119,10 @@ public:
     // otherwise a quick update of gains, width, delay and tone. S_OK or
     // E_OUTOFMEMORY.
     HRESULT PrepareEngine(const ConvoParams& snapshot);
+    // Low and zero latency: the background thread takes the calling
+    // thread's real-time priority (see PartitionWorker). Nothing in block
+    // mode or before a stream.
+    void FollowCallerPriority() { partitioned_.FollowCallerPriority(); }
 
     // Interleaved float frames. On entry *inFrames (may be null when
     // draining) is the input available and *outFrames the output room; on

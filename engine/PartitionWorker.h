@@ -2,11 +2,20 @@
 // the background, so that no host buffer pays for a whole long block: each
 // level posts its block when the block is complete and waits for it only
 // when its output is due. Tasks run one at a time, the earliest due first.
+//
+// The calling thread is a host's audio thread: it never takes a lock here.
+// A post sets the level's flag and posts the worker's semaphore, which never
+// blocks. A level's block has a whole block of time to finish, so a wait
+// normally finds it done; one still running (the machine overloaded, or a
+// file rendered faster than real time) is waited for by a short spin, then
+// on the level's own semaphore, which the worker posts only when a waiter
+// announced itself: no mutex is shared with the worker.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <pthread.h>
+#include <semaphore.h>
 #include <thread>
 
 class PartitionWorker {
@@ -26,6 +35,12 @@ public:
     // Lets the posted tasks finish, then ends the thread.
     void Stop();
     bool Running() const { return thread_.joinable(); }
+    // Gives the thread the calling thread's real-time scheduling, one step
+    // below it, so that a host's real-time audio thread never waits for a
+    // worker starved by the machine's ordinary load; nothing when the caller
+    // is not real-time or the system refuses. Call it once from the audio
+    // thread: two system calls, no lock of ours.
+    void FollowCallerPriority();
 
     // Runs the level's task, due at `due`; a task of the same level still
     // posted is waited for first.
@@ -35,15 +50,20 @@ public:
     void WaitAll();
 
 private:
+    static constexpr int SpinsBeforeSleep = 64;
+
     void Loop();
+    void DestroySemaphores(uint32_t levels);
+    // The posted level due first, or -1.
+    int NextPosted() const;
 
     std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_;  // a task or the stop request arrived
-    std::condition_variable done_;  // a task is done
+    sem_t wake_{};              // one count per post and for the stop request
+    sem_t done_[MaxLevels]{};   // posted for a waiter of the level
     Task task_ = nullptr;
     void* owner_ = nullptr;
-    bool posted_[MaxLevels] = {};
-    uint64_t due_[MaxLevels] = {};
-    bool stop_ = false;
+    std::atomic<bool> posted_[MaxLevels] = {};  // set by Post, cleared when the task is done
+    std::atomic<uint64_t> due_[MaxLevels] = {};
+    std::atomic<bool> waiting_[MaxLevels] = {};  // a waiter sleeps, or is about to, on done_
+    std::atomic<bool> stop_{false};
 };

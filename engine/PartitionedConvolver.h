@@ -64,6 +64,8 @@ public:
 
     const PartitionPlan& Plan() const { return plan_; }
     bool LongLevelsInBackground() const { return worker_.Running(); }
+    // The background thread at the calling thread's real-time priority.
+    void FollowCallerPriority() { worker_.FollowCallerPriority(); }
     size_t BufferBytes() const;
 
 private:

@@ -56,6 +56,9 @@ std::unique_ptr<EngineKit> BuildEngineKit(const ConvoParams& settings, uint32_t 
     kit->Rate = rate;
     const ConvoParams engineSettings = EngineSettings(settings);
     kit->Engine.SetParams(&engineSettings);
+    // 64 frames behind the input at every quality and rate: a host's
+    // period of 64 frames or more never waits for a long block.
+    kit->Engine.SetLatencyMode(LatencyLow);
 
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
@@ -67,7 +70,7 @@ std::unique_ptr<EngineKit> BuildEngineKit(const ConvoParams& settings, uint32_t 
     if (FAILED(kit->Engine.StartEngine(&format, &format))) return nullptr;
     const EngineLayout& layout = kit->Engine.Layout();
     kit->Decimation = layout.Decimation;
-    kit->Latency = layout.BlockSize * layout.Decimation;
+    kit->Latency = kit->Engine.LatencyFrames();
     kit->ImpulseLoaded = layout.ImpulseLoaded;
 
     try {
@@ -100,14 +103,6 @@ void ResetEngineKit(EngineKit& kit) {
 
 void FollowSettings(EngineKit& kit, const ConvoParams& settings, OutputLevels& levels) {
     if (!SameQuickSettings(kit.Built, settings)) {
-        ConvoEngine& e = kit.Engine;
-        e.SetResponseWidth(settings.ResponseWidth);
-        e.SetLowShelfOn(settings.LowShelfOn);
-        e.SetLowShelfFreq(settings.LowShelfFreq);
-        e.SetLowShelfGain(settings.LowShelfGain);
-        e.SetHighShelfOn(settings.HighShelfOn);
-        e.SetHighShelfFreq(settings.HighShelfFreq);
-        e.SetHighShelfGain(settings.HighShelfGain);
         ConvoParams& b = kit.Built;
         b.ResponseWidth = settings.ResponseWidth;
         b.LowShelfOn = settings.LowShelfOn;
@@ -116,6 +111,11 @@ void FollowSettings(EngineKit& kit, const ConvoParams& settings, OutputLevels& l
         b.HighShelfOn = settings.HighShelfOn;
         b.HighShelfFreq = settings.HighShelfFreq;
         b.HighShelfGain = settings.HighShelfGain;
+        // The kit owns its engine: the settings go straight into a quick
+        // update, past the parameter record and its lock, which keeps the
+        // settings the kit was built with and reports no change.
+        const ConvoParams engineSettings = EngineSettings(b);
+        kit.Engine.PrepareEngine(engineSettings);
     }
     levels.Dry.MoveTo(LevelToGain(settings.DryLevel), RampFrames(kit.Rate));
     levels.Wet.MoveTo(LevelToGain(settings.WetLevel), RampFrames(kit.Rate));
@@ -144,7 +144,8 @@ void RunChunk(EngineKit& kit, size_t wetDelay, size_t dryDelay, const float* con
         std::copy(engineIn + size_t(fed) * channels, engineIn + size_t(fed + 1) * channels, engineIn);
     }
 
-    // The engine keeps a block ahead: the queue always holds this chunk.
+    // The queue starts with the latency in silence and the engine trails by
+    // no more: it always holds this chunk.
     float* wet[2] = {kit.Wet1[0].data(), channels == 2 ? kit.Wet1[1].data() : nullptr};
     float* dry[2] = {kit.Dry1[0].data(), channels == 2 ? kit.Dry1[1].data() : nullptr};
     const size_t queued = std::min<size_t>(frames, kit.Wet.Frames());
@@ -176,6 +177,10 @@ void RunChunk(EngineKit& kit, size_t wetDelay, size_t dryDelay, const float* con
 
 void RunEngineKit(EngineKit& kit, const ConvoParams& settings, const float* const* in, float* const* out,
                   uint32_t frames, OutputLevels& levels) {
+    if (!kit.PriorityFollowed) {
+        kit.Engine.FollowCallerPriority();
+        kit.PriorityFollowed = true;
+    }
     const int64_t delay = DelayFrames(kit, settings.ResponseDelay);
     const size_t wetDelay = delay > 0 ? size_t(delay) : 0;
     const size_t dryDelay = kit.Latency + (delay < 0 ? size_t(-delay) : 0);

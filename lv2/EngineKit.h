@@ -7,7 +7,9 @@
 // in the plug-in, so that a change is heard without a step), the dry signal
 // and the response delay are applied here, with the engine's own gain and
 // delay arithmetic, so the output equals the engine's with the same
-// settings, shifted by the block latency.
+// settings, shifted by the low-latency mode's 64 frames. The audio thread
+// takes no lock in the engine: nothing changes its parameter record after
+// BuildEngineKit, and the live settings go in by quick updates.
 #pragma once
 
 #include "engine/ConvoEngine.h"
@@ -30,18 +32,21 @@ struct EngineKit {
     uint32_t Channels = 0;
     uint32_t Rate = 0;
     uint32_t Decimation = 1;
-    uint32_t Latency = 0;  // frames: one block of the engine
+    uint32_t Latency = 0;  // frames the engine's output trails its input
     bool ImpulseLoaded = false;
 
     std::vector<float> EngineIn;   // interleaved, one chunk and a carried frame
-    std::vector<float> EngineOut;  // interleaved, one chunk and a block
-    FrameRing Wet;                 // the engine's output, behind a block of silence
+    std::vector<float> EngineOut;  // interleaved, one chunk and the latency
+    FrameRing Wet;                 // the engine's output, behind the latency in silence
     DelayLine WetDelay[2];
-    DelayLine DryDelay[2];  // the block latency and the response delay
+    DelayLine DryDelay[2];  // the latency and the response delay
     std::vector<float> Wet1[2], Dry1[2];  // one chunk of each channel, delayed
     // At the halved processing rate the engine takes frames in pairs: an odd
     // frame waits for the next call.
     bool Carried = false;
+    // The engine's background thread follows the audio thread's priority
+    // from the kit's first run.
+    bool PriorityFollowed = false;
 };
 
 // The settings the engine of a kit runs with.
@@ -63,8 +68,8 @@ struct OutputLevels {
 };
 
 // Takes the settings a live kit can follow without a new one: width and
-// shelves go to the engine (its quick update, which allocates nothing with
-// wet only and no delay), levels to the ramps. The delay is read by
+// shelves go to the engine (its quick update, which allocates and locks
+// nothing with wet only and no delay), levels to the ramps. The delay is read by
 // RunEngineKit.
 void FollowSettings(EngineKit& kit, const ConvoParams& settings, OutputLevels& levels);
 

@@ -163,6 +163,9 @@ public:
     // Reads and clears ImpulseRebuild in one atomic step, so a request raised
     // during a preparation survives for the next one.
     int32_t ExchangeImpulseRebuild() { return impulseRebuild_.exchange(0); }
+    // Whether a snapshot would find a change or a rebuild request, without
+    // the lock: the engine's calls skip the snapshot when nothing changed.
+    bool ChangePending() const { return paramsChanged_.load() != 0 || impulseRebuild_.load() != 0; }
 
     // Filter side: stores a pin's normalised format into the filter's record
     // (pin 0 input, 1 output) and points the pin's format pointer at it.
@@ -194,7 +197,7 @@ private:
     IUnknown* const outer_;
     ParamsLock lock_;
     ConvoParams params_{};
-    int32_t paramsChanged_ = 1;
+    std::atomic<int32_t> paramsChanged_{1};  // written under the lock
     std::atomic<int32_t> impulseRebuild_{1};
     int32_t dirty_ = 0;
     int32_t status_ = StatusIdle;

@@ -4,7 +4,9 @@
 # (quality 5, a room of 0.3 s unless told), the CPU time of jalv's process
 # over those 60 s, the same for jalv with a plug-in that does next to nothing
 # (Ardour's a-delay at no delay: jalv's and JACK's own share), and
-# engine_blocks_bench's CPU for the same signal length, mode and periods.
+# engine_blocks_bench's CPU for the same signal length and periods in the
+# plug-in's mode (low latency; block mode beside it). Halvora's share is
+# the difference of the two jalv runs.
 #   scripts/bench-lv2.sh [PERIOD [SECONDS [IMPULSE_SECONDS]]]
 set -e
 cd "$(dirname "$0")/.."
@@ -39,7 +41,9 @@ cat > "$work/state/state.ttl" <<TTL
     state:state [ <urn:korventa:halvora#impulse> <room.wav> ] .
 TTL
 
-build/bench/bench/engine_blocks_bench "$work/state/room.wav" 5 "$period" "$seconds"
+build/bench/bench/engine_blocks_bench "$work/state/room.wav" 5 "$period" "$seconds" block
+build/bench/bench/engine_blocks_bench "$work/state/room.wav" 5 "$period" "$seconds" low | tee "$work/engine.log"
+engine_cpu=$(sed -n 's/.*: \([0-9.]*\) s CPU.*/\1/p' "$work/engine.log")
 
 jackd -R -n "$server" -d dummy -r 48000 -p "$period" > "$work/jackd.log" 2>&1 &
 jackd_pid=$!
@@ -70,7 +74,12 @@ jalv_cpu() {
     jalv_pid=""
     awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" -v p="$period" -v l="$label" \
         'BEGIN { printf "jalv with %s, periods of %d frames: %.3f s CPU per %.0f s (%.2f %%)\n", l, p, t / hz, s, 100 * t / hz / s }'
+    awk -v t=$((after - before)) -v hz="$hz" 'BEGIN { printf "%.3f\n", t / hz }' > "$work/$name.cpu"
 }
 jalv_cpu Halvora "Halvora, quality 5" -l "$work/state" urn:korventa:halvora:stereo
 echo "xruns of the plug-in: $(grep -c 'client = Halvora was not finished' "$work/jackd.log")"
 jalv_cpu Reference "a-delay at no delay (the host's own share)" -c delay=0 urn:ardour:a-delay
+echo "xruns of the do-nothing plug-in: $(grep -c 'client = Reference was not finished' "$work/jackd.log")," \
+     "of the dummy driver's timer over both runs: $(grep -c 'Process XRun' "$work/jackd.log")"
+awk -v h="$(cat "$work/Halvora.cpu")" -v r="$(cat "$work/Reference.cpu")" -v e="$engine_cpu" \
+    'BEGIN { printf "Halvora'"'"'s share: %.3f s; jalv with Halvora / engine %.1fx, Halvora'"'"'s share / engine %.2fx\n", h - r, h / e, (h - r) / e }'

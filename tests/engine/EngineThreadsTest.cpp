@@ -88,4 +88,51 @@ TEST(EngineThreads, ParametersChangeWhileStreaming) {
     EXPECT_EQ(status, StatusProcessing);
 }
 
+// A call with nothing changed takes no lock: it goes on while another
+// thread holds the parameter lock (as a preset load does), in every mode;
+// a change made under that hold is taken by the first call after it.
+TEST(EngineThreads, CallsWithNothingChangedPassAHeldParameterLock) {
+    ScratchFolder scratch;
+    const std::string impulse = WriteImpulse(scratch.Path("ir.wav"), RandomImpulse(3000, 7), {}, 48000);
+    for (const int32_t mode : {LatencyBlock, LatencyLow, LatencyZero}) {
+        SCOPED_TRACE(mode);
+        TestEngine engine;
+        engine.SetImpulseFile(impulse.c_str());
+        engine.SetLatencyMode(mode);
+        const WAVEFORMATEX f = StreamFormat(2, 48000);
+        ASSERT_EQ(engine.StartEngine(&f, &f), S_OK);
+        const std::vector<float> x(2 * 64, 0.25f);
+        std::vector<float> out(2 * 16384);
+        uint32_t inFrames = 64, outFrames = 16384;
+        ASSERT_EQ(engine.ProcessBlock(ProcessContinuous, x.data(), &inFrames, out.data(), &outFrames), S_OK);
+
+        std::atomic<bool> held{false}, release{false}, released{false};
+        std::thread holder([&] {
+            ConvoParamsHold hold(engine);
+            hold.Params().ResponseWidth = 0;
+            held.store(true);
+            // A call that waits for the lock holds the test up to here.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!release.load() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+            released.store(true);
+        });
+        while (!held.load()) std::this_thread::yield();
+        for (int call = 0; call < 200; ++call) {
+            inFrames = 64;
+            outFrames = 16384;
+            ASSERT_EQ(engine.ProcessBlock(ProcessContinuous, x.data(), &inFrames, out.data(), &outFrames), S_OK);
+        }
+        EXPECT_FALSE(released.load()) << "a call waited for the lock";
+        release.store(true);
+        holder.join();
+        // The raw edit set no change flag; a setter does, and is taken.
+        engine.SetResponseWidth(30);
+        EXPECT_TRUE(engine.ChangePending());
+        inFrames = 64;
+        outFrames = 16384;
+        ASSERT_EQ(engine.ProcessBlock(ProcessContinuous, x.data(), &inFrames, out.data(), &outFrames), S_OK);
+        EXPECT_FALSE(engine.ChangePending());
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // The plug-in in a lilv host against the engine itself: the same signal
 // and settings through both, the plug-in's output behind by the latency it
-// reports, at block sizes from 1 to 8192 frames.
+// reports, at block sizes from 1 to 8192 frames. The reference is the
+// engine's block mode, as kvrender renders; the plug-in runs the 64-frame
+// low-latency mode, whose output frames are the same.
 #include "engine/ImpulsePreparation.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/lv2/Lv2TestHost.h"
@@ -11,6 +13,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -19,12 +22,14 @@ constexpr const char* Stereo = "urn:korventa:halvora:stereo";
 constexpr const char* Mono = "urn:korventa:halvora:mono";
 constexpr const char* ImpulseProperty = "urn:korventa:halvora#impulse";
 
+enum ImpulseKind { MonoImpulse, StereoImpulse, TrueStereoImpulse };
+
 struct RenderCase {
     const char* Name;
     const char* Uri;
     uint32_t Rate;
     uint32_t Block;
-    bool StereoImpulse;
+    ImpulseKind Impulse;
     int Quality;
     float Dry, Wet, Delay, Width;  // dB, dB, ms, percent
     bool Envelope;
@@ -33,17 +38,23 @@ struct RenderCase {
 };
 
 const RenderCase Cases[] = {
-    {"best, wet only, blocks of 64", Stereo, 48000, 64, true, 5, -80, 0, 0, 50, false, 1.4f, false, false},
-    {"balanced, dry and wet, wet delayed, width, shelves, blocks of 1", Stereo, 48000, 1, true, 3, -6, -3, 12.3f, 30,
-     false, 1.4f, true, true},
-    {"fastest (one wet channel), dry delayed, 44.1 kHz, blocks of 8192", Stereo, 44100, 8192, true, 1, 0, -10, -20,
-     50, false, 1.4f, false, false},
-    {"fast, envelope with a decay limit, odd blocks of 37", Stereo, 48000, 37, true, 2, -12, 0, 5.5f, 80, true, 0.1f,
-     false, true},
-    {"mono, fine, dry and delayed wet, blocks of 1024", Mono, 48000, 1024, true, 4, -3, -1, 7, 50, false, 1.4f, true,
-     false},
-    {"mono impulse on stereo, 96 kHz, blocks of 333", Stereo, 96000, 333, false, 5, -20, 0, -3, 0, false, 1.4f, false,
-     false},
+    {"best, wet only, blocks of 64", Stereo, 48000, 64, StereoImpulse, 5, -80, 0, 0, 50, false, 1.4f, false, false},
+    {"balanced, dry and wet, wet delayed, width, shelves, blocks of 1", Stereo, 48000, 1, StereoImpulse, 3, -6, -3,
+     12.3f, 30, false, 1.4f, true, true},
+    {"fastest (one wet channel), dry delayed, 44.1 kHz, blocks of 8192", Stereo, 44100, 8192, StereoImpulse, 1, 0,
+     -10, -20, 50, false, 1.4f, false, false},
+    {"fast, envelope with a decay limit, odd blocks of 37", Stereo, 48000, 37, StereoImpulse, 2, -12, 0, 5.5f, 80,
+     true, 0.1f, false, true},
+    {"mono, fine, dry and delayed wet, blocks of 1024", Mono, 48000, 1024, StereoImpulse, 4, -3, -1, 7, 50, false,
+     1.4f, true, false},
+    {"mono impulse on stereo, 96 kHz, blocks of 333", Stereo, 96000, 333, MonoImpulse, 5, -20, 0, -3, 0, false, 1.4f,
+     false, false},
+    {"true stereo, dry and wet, width, shelves, blocks of 64", Stereo, 48000, 64, TrueStereoImpulse, 5, -10, 0, 4,
+     70, false, 1.4f, true, true},
+    {"true stereo, balanced, envelope, odd blocks of 37", Stereo, 44100, 37, TrueStereoImpulse, 3, -80, -2, -6, 50,
+     true, 0.2f, false, false},
+    {"true stereo impulse on mono, blocks of 256", Mono, 48000, 256, TrueStereoImpulse, 5, -6, 0, 0, 50, false, 1.4f,
+     false, false},
 };
 
 ConvoParams RecordOf(const RenderCase& c, const std::string& impulse) {
@@ -86,10 +97,16 @@ TEST(Lv2PluginRender, EqualsTheEngineBehindTheReportedLatency) {
     const std::string stereoImpulse =
         WriteImpulse(scratch.Path("stereo.wav"), RandomImpulse(9600, 1), RandomImpulse(9600, 2), 48000);
     const std::string monoImpulse = WriteImpulse(scratch.Path("mono.wav"), RandomImpulse(7000, 3), {}, 48000);
+    // LL, LR, RL, RR: each path its own, so a crossed pair is heard.
+    const wavefixtures::ScratchDir fourChannels;
+    const std::string trueStereoImpulse = WriteImpulseChannels(
+        fourChannels, "true-stereo.wav",
+        {RandomImpulse(8000, 11), RandomImpulse(8000, 12), RandomImpulse(8000, 13), RandomImpulse(8000, 14)}, 48000);
+    const std::string impulses[] = {monoImpulse, stereoImpulse, trueStereoImpulse};
     Lv2World world;
     for (const RenderCase& c : Cases) {
         SCOPED_TRACE(c.Name);
-        const ConvoParams p = RecordOf(c, c.StereoImpulse ? stereoImpulse : monoImpulse);
+        const ConvoParams p = RecordOf(c, impulses[c.Impulse]);
         Lv2Instance plugin(world, c.Uri, c.Rate);
         ASSERT_TRUE(plugin.Valid());
         const uint32_t ch = plugin.Channels();
@@ -110,8 +127,10 @@ TEST(Lv2PluginRender, EqualsTheEngineBehindTheReportedLatency) {
         int32_t status = StatusIdle;
         engine.GetStatus(&status);
         ASSERT_EQ(status, StatusProcessing);
+        ASSERT_EQ(engine.Layout().TrueStereo, c.Impulse == TrueStereoImpulse && ch == 2);
         const std::vector<float> want = Stream(engine, input, ch);
-        const uint32_t latency = engine.Layout().BlockSize * engine.Layout().Decimation;
+        // One partition of the low-latency mode, at every quality and rate.
+        const uint32_t latency = 64;
         ASSERT_EQ(plugin.Latency(), float(latency));
 
         float peak = 0.0f;
@@ -166,7 +185,8 @@ TEST(Lv2PluginRender, LevelChangesGlideWithinTheBlock) {
     for (uint32_t i = ramp; i < 4096; ++i) ASSERT_EQ(after[2 * i], low) << "frame " << i;
 }
 
-// A host without a worker still gets the impulse, built in place.
+// A host without a worker still gets the impulse, built in place: a click
+// comes back as the impulse, 64 frames late.
 TEST(Lv2PluginRender, HostWithoutWorkerLoadsTheImpulse) {
     ScratchFolder scratch;
     const std::string impulse = WriteImpulse(scratch.Path("ir.wav"), RandomImpulse(20000, 4), {}, 48000);
@@ -174,12 +194,20 @@ TEST(Lv2PluginRender, HostWithoutWorkerLoadsTheImpulse) {
     Lv2Instance plugin(world, Mono, 48000, false);
     ASSERT_TRUE(plugin.Valid());
     plugin.SetControl("quality", 5.0f);
+    plugin.SetControl("dry_level", -80.0f);
+    plugin.SetControl("wet_level", 0.0f);
     plugin.Activate();
     plugin.Run(nullptr, nullptr, 0);
-    const float without = plugin.Latency();
+    std::vector<float> click(4096, 0.0f);
+    click[0] = 1.0f;
+    const std::vector<float> without = plugin.Process(click, 64);
+    EXPECT_EQ(*std::max_element(without.begin(), without.end()), 0.0f);
     plugin.SetPathProperty(ImpulseProperty, impulse);
     plugin.Run(nullptr, nullptr, 0);
-    EXPECT_EQ(plugin.Latency(), 32768.0f) << "a block of 2 x 20000 frames rounded up, halved; was " << without;
+    EXPECT_EQ(plugin.Latency(), 64.0f);
+    const std::vector<float> with = plugin.Process(click, 64);
+    for (size_t i = 0; i < 64; ++i) ASSERT_EQ(with[i], 0.0f) << "before the latency, at " << i;
+    EXPECT_GT(*std::max_element(with.begin() + 64, with.begin() + 128), 0.0f);
 }
 
 }  // namespace

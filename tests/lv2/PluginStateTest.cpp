@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,26 +92,39 @@ TEST(Lv2PluginState, RestoredInstanceSoundsTheSameAfterTheFolderMoved) {
     EXPECT_NE(c.Process(input, 256), original);
 }
 
+// The loudest sample of the wet signal a click gives.
+float WetPeakOfClick(Lv2Instance& plugin) {
+    std::vector<float> click(2 * 4096, 0.0f);
+    click[0] = click[1] = 1.0f;
+    float peak = 0.0f;
+    for (float v : plugin.Process(click, 256)) peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
 // A state without an impulse clears the one the instance had.
 TEST(Lv2PluginState, StateWithoutImpulseClearsIt) {
     ScratchFolder scratch;
     const std::string impulse = WriteImpulse(scratch.Path("room.wav"), RandomImpulse(30000, 8), {}, 48000);
     Lv2World world;
     Lv2Instance empty(world, Stereo, 48000);
+    empty.SetControl("dry_level", -80.0f);
     empty.Activate();
     empty.Run(nullptr, nullptr, 0);
-    const float bare = empty.Latency();
+    ASSERT_EQ(WetPeakOfClick(empty), 0.0f);
     ASSERT_TRUE(empty.SaveState(scratch.Path("empty")));
 
     Lv2Instance b(world, Stereo, 48000);
+    b.SetControl("dry_level", -80.0f);
     b.Activate();
     b.SetPathProperty(ImpulseProperty, impulse);
     b.Run(nullptr, nullptr, 0);
     b.Run(nullptr, nullptr, 0);
-    ASSERT_NE(b.Latency(), bare);
+    ASSERT_GT(WetPeakOfClick(b), 0.0f);
     ASSERT_TRUE(b.RestoreState(scratch.Path("empty")));
     b.Run(nullptr, nullptr, 0);
-    EXPECT_EQ(b.Latency(), bare);
+    b.Run(nullptr, nullptr, 0);
+    EXPECT_EQ(b.Latency(), 64.0f);
+    EXPECT_EQ(WetPeakOfClick(b), 0.0f);
 }
 
 }  // namespace

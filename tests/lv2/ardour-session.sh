@@ -2,7 +2,7 @@
 # Ardour 7 without its window (ardour7-lua, on its dummy backend): a new
 # session, a stereo track with Halvora, an LV2 preset that gives it quality 5
 # and a 0.3 s room, then the session's view of the track's latency, which
-# must become the plug-in's block (16384 frames), and the saved session,
+# must become the plug-in's 64 frames (its low-latency mode), and the saved session,
 # which must keep the impulse. (ardour7-lua has no file import: the Editor's
 # do_import is the only one its Lua bindings offer, so no file is exported.)
 #   ardour-session.sh LV2_PATH_DIR [LD_PRELOAD...]
@@ -54,7 +54,7 @@ status=$?
 grep "^latency" "$work/ardour.log"
 fail=0
 [ "$status" -eq 0 ] || { echo "ardour7-lua failed ($status):"; tail -n 30 "$work/ardour.log"; fail=1; }
-grep -q "^latency with the room 16384$" "$work/ardour.log" || { echo "Ardour does not see the plug-in's latency"; fail=1; }
+grep -q "^latency with the room 64$" "$work/ardour.log" || { echo "Ardour does not see the plug-in's latency"; fail=1; }
 # The plug-in's state names the impulse by a path Ardour mapped into the
 # session folder, so that the session moves with it.
 grep -rq "halvora#impulse" "$work/session/plugins" 2>/dev/null || { echo "the saved state does not name the impulse"; fail=1; }

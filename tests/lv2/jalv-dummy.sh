@@ -2,13 +2,13 @@
 # jalv runs Halvora in real time on JACK's dummy driver, the impulse and
 # quality 5 given by a saved state (jalv's console cannot send a path to a
 # patch parameter), and reports what JACK saw: the plug-in's xruns.
-#   jalv-dummy.sh LV2_PATH_DIR PERIOD SECONDS [LD_PRELOAD...]
+#   jalv-dummy.sh LV2_PATH_DIR PERIOD SECONDS IMPULSE_SECONDS [LD_PRELOAD...]
 # Fails when jalv does not start or stop cleanly or when the latency it
-# reports is not the impulse's; late cycles are reported.
+# reports is not the plug-in's; late cycles are reported.
 set -u
 lv2_path=$(cd "$1" && pwd) || exit 1  # lilv needs it absolute
-period=$2 seconds=$3
-shift 3
+period=$2 seconds=$3 room=$4
+shift 4
 preload="$*"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv-jalv.XXXXXX") || exit 1
 server="kv-jalv-$$"
@@ -19,9 +19,9 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# A 0.3 s stereo room at 48 kHz: at quality 5 a block of 16384 frames.
+# A stereo room at 48 kHz; the plug-in reports its 64 frames.
 mkdir "$work/state"
-sox -n -r 48000 -c 2 -b 16 "$work/state/room.wav" synth 0.3 whitenoise fade q 0 0.3 0.29 gain -6 || exit 1
+sox -n -r 48000 -c 2 -b 16 "$work/state/room.wav" synth "$room" whitenoise fade q 0 "$room" "$room" gain -6 || exit 1
 cat > "$work/state/manifest.ttl" <<TTL
 @prefix lv2: <http://lv2plug.in/ns/lv2core#> .
 @prefix pset: <http://lv2plug.in/ns/ext/presets#> .
@@ -54,11 +54,11 @@ fi
 status=$?
 late=$(grep -c "client = Halvora was not finished" "$work/jackd.log")
 latency=$(grep -a -o "latency = [0-9]*" "$work/jalv.log" | tail -n 1)
-echo "jalv, $seconds s at $period frames: exit $status, $latency, xruns of the plug-in $late," \
+echo "jalv, $seconds s at $period frames, a $room s room: exit $status, $latency, xruns of the plug-in $late," \
      "of the dummy driver's timer $(grep -c 'Process XRun' "$work/jackd.log")"
 fail=0
 [ "$status" -eq 0 ] || { echo "jalv failed:"; cat "$work/jalv.log"; fail=1; }
-[ "$latency" = "latency = 16384" ] || { echo "not the impulse's latency"; fail=1; }
+[ "$latency" = "latency = 64" ] || { echo "not the plug-in's latency"; fail=1; }
 # Late cycles are a figure of the machine's load, not a verdict: the real-time
 # cost is the CPU benchmark's (scripts/bench-lv2.sh).
 [ "$late" -eq 0 ] || grep "not finished" "$work/jackd.log" | head -n 3

@@ -62,8 +62,8 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::Activate(HWND parent, LPCRECT rect,
     }
     // WM_INITDIALOG records m_hwnd before the page's own handler runs.
     m_initFailed = false;
-    const HWND window = CreateDialogParamW(ModuleState::Instance(), MAKEINTRESOURCEW(m_DialogId), parent,
-                                           DialogProc, reinterpret_cast<LPARAM>(this));
+    const HWND window = CreateDialogParamW(ModuleState::Instance(), MAKEINTRESOURCEW(m_DialogId), parent, DialogProc,
+                                           reinterpret_cast<LPARAM>(this));
     if (window && m_initFailed) {
         // The page's WM_DESTROY handling undoes what its initialisation did.
         DestroyWindow(window);

@@ -77,9 +77,9 @@ SIZE BaseUnits(const TemplateHeader& header) {
         return base;
     }
     const int height = -MulDiv(header.pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    const HFONT font = CreateFontW(height, 0, 0, 0, header.weight, header.italic, FALSE, FALSE, header.charset,
-                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                   DEFAULT_PITCH | FF_DONTCARE, header.face);
+    const HFONT font =
+        CreateFontW(height, 0, 0, 0, header.weight, header.italic, FALSE, FALSE, header.charset, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, header.face);
     if (font) {
         const HGDIOBJ previous = SelectObject(screen, font);
         static const WCHAR kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";

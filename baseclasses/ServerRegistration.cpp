@@ -57,8 +57,8 @@ HRESULT SetStringValue(HKEY key, const WCHAR* name, const WCHAR* value) {
 
 HRESULT WriteClassKeys(const CFactoryTemplate& entry, const WCHAR* modulePath) {
     RegKey classKey;
-    LONG rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, ClsidKeyPath(*entry.m_ClsID).text, 0, nullptr, 0, KEY_WRITE,
-                              nullptr, classKey.Out(), nullptr);
+    LONG rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, ClsidKeyPath(*entry.m_ClsID).text, 0, nullptr, 0, KEY_WRITE, nullptr,
+                              classKey.Out(), nullptr);
     if (rc != ERROR_SUCCESS) {
         return HRESULT_FROM_WIN32(rc);
     }
@@ -67,8 +67,8 @@ HRESULT WriteClassKeys(const CFactoryTemplate& entry, const WCHAR* modulePath) {
         return hr;
     }
     RegKey serverKey;
-    rc = RegCreateKeyExW(classKey.Get(), L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, serverKey.Out(),
-                         nullptr);
+    rc =
+        RegCreateKeyExW(classKey.Get(), L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, serverKey.Out(), nullptr);
     if (rc != ERROR_SUCCESS) {
         return HRESULT_FROM_WIN32(rc);
     }

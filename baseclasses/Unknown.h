@@ -42,9 +42,9 @@ HRESULT GetInterface(IUnknown* object, void** out);
 // given outer unknown, stores E_OUTOFMEMORY in *hr when allocation fails.
 typedef CUnknown* (*NewComObjectFn)(IUnknown* outer, HRESULT* hr);
 
-#define DECLARE_IUNKNOWN                                                                      \
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {            \
-        return GetOwner()->QueryInterface(iid, object);                                       \
-    }                                                                                         \
-    ULONG STDMETHODCALLTYPE AddRef() override { return GetOwner()->AddRef(); }                \
+#define DECLARE_IUNKNOWN                                                           \
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { \
+        return GetOwner()->QueryInterface(iid, object);                            \
+    }                                                                              \
+    ULONG STDMETHODCALLTYPE AddRef() override { return GetOwner()->AddRef(); }     \
     ULONG STDMETHODCALLTYPE Release() override { return GetOwner()->Release(); }

@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t Rate = 44100;
 constexpr uint32_t ImpulseLength = 2 * Rate;
-constexpr uint32_t ChunkFrames = 4410;   // 100 ms per media sample
+constexpr uint32_t ChunkFrames = 4410;  // 100 ms per media sample
 constexpr uint32_t FramesPerIteration = 10 * ChunkFrames;
 
 std::vector<float> Decaying(uint32_t frames, uint32_t seed) {
@@ -84,8 +84,8 @@ struct Rig {
 };
 
 void SetRealTimeFactor(benchmark::State& state) {
-    state.counters["rtf"] = benchmark::Counter(double(state.iterations()) * FramesPerIteration / Rate,
-                                               benchmark::Counter::kIsRate);
+    state.counters["rtf"] =
+        benchmark::Counter(double(state.iterations()) * FramesPerIteration / Rate, benchmark::Counter::kIsRate);
 }
 
 template <typename Sample>

@@ -37,7 +37,8 @@ std::string MakeRoom() {
         right[i] = std::round(dist(gen) * decay);
     }
     const std::string path = "/tmp/kv-engine-blocks-room-" + std::to_string(getpid()) + ".wav";
-    if (WaveWrite16(path.c_str(), left.data(), right.data(), frames, Rate, 2) != 0) return "";
+    if (WaveWrite16(path.c_str(), left.data(), right.data(), frames, Rate, 2) != 0)
+        return "";
     return path;
 }
 
@@ -53,10 +54,12 @@ int main(int argc, char** argv) {
     const char* const modeNames[] = {"block", "low", "zero"};
     int32_t mode = -1;
     for (int32_t m = LatencyBlock; m <= LatencyZero; ++m) {
-        if (modeName == modeNames[m]) mode = m;
+        if (modeName == modeNames[m])
+            mode = m;
     }
     if (impulse.empty() || period == 0 || seconds <= 0 || mode < 0) {
-        std::fprintf(stderr, "usage: engine_blocks_bench [IMPULSE.wav [QUALITY [PERIOD [SECONDS [block|low|zero]]]]]\n");
+        std::fprintf(stderr,
+                     "usage: engine_blocks_bench [IMPULSE.wav [QUALITY [PERIOD [SECONDS [block|low|zero]]]]]\n");
         return 2;
     }
     StandaloneOwner owner;
@@ -73,7 +76,8 @@ int main(int argc, char** argv) {
     f.nBlockAlign = 8;
     f.nAvgBytesPerSec = 8 * Rate;
     const HRESULT started = engine.StartEngine(&f, &f);
-    if (own) std::remove(impulse.c_str());
+    if (own)
+        std::remove(impulse.c_str());
     if (FAILED(started) || !engine.Layout().ImpulseLoaded) {
         std::fprintf(stderr, "engine_blocks_bench: the engine did not start with %s\n", impulse.c_str());
         return 1;
@@ -81,7 +85,8 @@ int main(int argc, char** argv) {
     std::mt19937 gen(2);
     std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
     std::vector<float> in(size_t(Rate) * 2), out(2 * size_t(period) + 2 * size_t(engine.Layout().FftSize) * 2);
-    for (float& v : in) v = dist(gen);
+    for (float& v : in)
+        v = dist(gen);
 
     const uint64_t total = uint64_t(seconds * Rate);
     const double start = ProcessSeconds();
@@ -95,8 +100,9 @@ int main(int argc, char** argv) {
     }
     const double cpu = ProcessSeconds() - start;
     const EngineLayout& l = engine.Layout();
-    std::printf("engine, %s latency, quality %d, transform %u, periods of %u frames: %.3f s CPU per %.0f s of stereo "
-                "(%.2f %%)\n",
-                modeNames[mode], quality, l.FftSize, period, cpu, seconds, 100.0 * cpu / seconds);
+    std::printf(
+        "engine, %s latency, quality %d, transform %u, periods of %u frames: %.3f s CPU per %.0f s of stereo "
+        "(%.2f %%)\n",
+        modeNames[mode], quality, l.FftSize, period, cpu, seconds, 100.0 * cpu / seconds);
     return 0;
 }

@@ -101,7 +101,8 @@ void KorventaConvolveBitReversed(benchmark::State& state) {
 
 struct FftwPlans {
     explicit FftwPlans(uint32_t n)
-        : Real(fftwf_alloc_real(n)), Spectrum(fftwf_alloc_complex(n / 2 + 1)),
+        : Real(fftwf_alloc_real(n)),
+          Spectrum(fftwf_alloc_complex(n / 2 + 1)),
           Forward(fftwf_plan_dft_r2c_1d(static_cast<int>(n), Real, Spectrum, FFTW_MEASURE)),
           Inverse(fftwf_plan_dft_c2r_1d(static_cast<int>(n), Spectrum, Real, FFTW_MEASURE)) {}
     ~FftwPlans() {
@@ -166,7 +167,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(KorventaRoundTrip)->Apply(Sizes);
 BENCHMARK(FftwRoundTrip)->Apply(Sizes);

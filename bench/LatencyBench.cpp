@@ -52,7 +52,8 @@ std::vector<float> Noise(size_t samples, uint32_t seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
     std::vector<float> x(samples);
-    for (float& v : x) v = dist(gen);
+    for (float& v : x)
+        v = dist(gen);
     return x;
 }
 
@@ -62,15 +63,25 @@ void WriteWave16(const std::string& path, const std::vector<std::vector<float>>&
     const uint32_t frames = static_cast<uint32_t>(channels[0].size());
     std::vector<int16_t> data(size_t(frames) * n);
     for (uint32_t i = 0; i < frames; ++i) {
-        for (uint32_t c = 0; c < n; ++c) data[size_t(i) * n + c] = static_cast<int16_t>(channels[c][i]);
+        for (uint32_t c = 0; c < n; ++c)
+            data[size_t(i) * n + c] = static_cast<int16_t>(channels[c][i]);
     }
     auto put32 = [](FILE* f, uint32_t v) { fwrite(&v, 4, 1, f); };
     auto put16 = [](FILE* f, uint16_t v) { fwrite(&v, 2, 1, f); };
     FILE* f = std::fopen(path.c_str(), "wb");
     const uint32_t bytes = static_cast<uint32_t>(data.size() * 2);
-    fwrite("RIFF", 1, 4, f); put32(f, 36 + bytes); fwrite("WAVEfmt ", 1, 8, f); put32(f, 16);
-    put16(f, 1); put16(f, static_cast<uint16_t>(n)); put32(f, rate); put32(f, rate * 2 * n);
-    put16(f, static_cast<uint16_t>(2 * n)); put16(f, 16); fwrite("data", 1, 4, f); put32(f, bytes);
+    fwrite("RIFF", 1, 4, f);
+    put32(f, 36 + bytes);
+    fwrite("WAVEfmt ", 1, 8, f);
+    put32(f, 16);
+    put16(f, 1);
+    put16(f, static_cast<uint16_t>(n));
+    put32(f, rate);
+    put32(f, rate * 2 * n);
+    put16(f, static_cast<uint16_t>(2 * n));
+    put16(f, 16);
+    fwrite("data", 1, 4, f);
+    put32(f, bytes);
     fwrite(data.data(), 2, data.size(), f);
     std::fclose(f);
 }
@@ -209,7 +220,8 @@ CallStats RunZita(const Impulse& h, bool trueStereo, const std::vector<float>& x
         conv.cleanup();
         delete &conv;
     }
-    if (sink == 12345.0f) std::puts("");
+    if (sink == 12345.0f)
+        std::puts("");
     return Summarise(used, calls, threadCalls);
 }
 
@@ -217,15 +229,16 @@ CallStats RunZita(const Impulse& h, bool trueStereo, const std::vector<float>& x
 double RunAfir(const std::string& input, const std::string& impulse) {
     const pid_t child = fork();
     if (child == 0) {
-        execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1",
-               "-filter_threads", "1", "-i", input.c_str(), "-i", impulse.c_str(), "-lavfi",
-               "[0:a][1:a]afir=minp=64:maxp=8192", "-f", "null", "-", static_cast<char*>(nullptr));
+        execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1", "-filter_threads",
+               "1", "-i", input.c_str(), "-i", impulse.c_str(), "-lavfi", "[0:a][1:a]afir=minp=64:maxp=8192", "-f",
+               "null", "-", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
@@ -254,7 +267,8 @@ int main() {
         Impulse h;
         h.Seconds = seconds;
         h.Frames = seconds * rate;
-        for (uint32_t k = 0; k < 4; ++k) h.Paths.push_back(Decaying(h.Frames, 1 + k, k == 0 || k == 3 ? 20000.0f : 8000.0f));
+        for (uint32_t k = 0; k < 4; ++k)
+            h.Paths.push_back(Decaying(h.Frames, 1 + k, k == 0 || k == 3 ? 20000.0f : 8000.0f));
         h.Stereo = (dir / ("hall" + std::to_string(seconds) + ".wav")).string();
         h.TrueStereo = (dir / ("hall" + std::to_string(seconds) + "-ts.wav")).string();
         WriteWave16(h.Stereo, {h.Paths[0], h.Paths[3]}, rate);
@@ -267,17 +281,20 @@ int main() {
     for (const Impulse& h : impulses) {
         // [mode][true stereo], zita [true stereo], afir
         double engine[3][2], zita[2], afir = 1e9;
-        for (auto& row : engine) row[0] = row[1] = 1e9;
+        for (auto& row : engine)
+            row[0] = row[1] = 1e9;
         zita[0] = zita[1] = 1e9;
         for (int round = 0; round < Rounds; ++round) {
             for (int ts = 0; ts < 2; ++ts) {
                 for (int mode = 0; mode < 3; ++mode) {
-                    engine[mode][ts] = std::min(engine[mode][ts], RunEngine(ts ? h.TrueStereo : h.Stereo, mode, rate, x).Cpu);
+                    engine[mode][ts] =
+                        std::min(engine[mode][ts], RunEngine(ts ? h.TrueStereo : h.Stereo, mode, rate, x).Cpu);
                 }
                 zita[ts] = std::min(zita[ts], RunZita(h, ts != 0, x).Cpu);
             }
             const double a = RunAfir(input, h.Stereo);
-            if (a >= 0) afir = std::min(afir, a);
+            if (a >= 0)
+                afir = std::min(afir, a);
         }
         std::printf("\n%u s impulse          stereo  true stereo  ts/stereo\n", h.Seconds);
         for (int mode = 0; mode < 3; ++mode) {
@@ -290,16 +307,17 @@ int main() {
                     engine[2][0] / engine[1][0], engine[1][0] / afir, engine[0][0] / zita[0]);
     }
 
-    std::printf("\nCalls of %u frames at 48 kHz, 10 s of stereo paced in real time, us: wall median, 99.9th\n"
-                "percentile and longest, the calling thread's own time median and longest; ratios longest / median\n",
-                Buffer);
+    std::printf(
+        "\nCalls of %u frames at 48 kHz, 10 s of stereo paced in real time, us: wall median, 99.9th\n"
+        "percentile and longest, the calling thread's own time median and longest; ratios longest / median\n",
+        Buffer);
     const std::vector<float> y = Noise(size_t(10) * 48000 * 2, 5);
     for (const Impulse& h : impulses) {
         for (int mode = 0; mode < 3; ++mode) {
             const CallStats s = RunEngine(h.Stereo, mode, 48000, y, true);
             std::printf("  %u s, engine %-6s wall %7.1f %8.1f %8.1f (%6.2f)  thread %7.1f %8.1f (%6.2f)\n", h.Seconds,
-                        ModeNames[mode], s.MedianUs, s.P999Us, s.MaxUs, s.MaxUs / s.MedianUs, s.MedianCpuUs,
-                        s.MaxCpuUs, s.MaxCpuUs / s.MedianCpuUs);
+                        ModeNames[mode], s.MedianUs, s.P999Us, s.MaxUs, s.MaxUs / s.MedianUs, s.MedianCpuUs, s.MaxCpuUs,
+                        s.MaxCpuUs / s.MedianCpuUs);
         }
         const CallStats z = RunZita(h, false, y, 48000);
         std::printf("  %u s, zita 64 sync  wall %7.1f %8.1f %8.1f (%6.2f)  thread %7.1f %8.1f (%6.2f)\n", h.Seconds,

@@ -13,7 +13,8 @@ static void BM_ResampleImpulse(benchmark::State& state) {
     const int n = static_cast<int>(state.range(1));
     const int size = std::max(count, n);
     std::vector<float> source(size);
-    for (int i = 0; i < count; ++i) source[i] = static_cast<float>(30000.0 * std::exp(-i / 8000.0) * std::sin(0.3 * i));
+    for (int i = 0; i < count; ++i)
+        source[i] = static_cast<float>(30000.0 * std::exp(-i / 8000.0) * std::sin(0.3 * i));
     std::vector<float> left(size), right(size);
     for (auto _ : state) {
         state.PauseTiming();

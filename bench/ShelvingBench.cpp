@@ -14,7 +14,8 @@ static void BM_RunShelvesBoth(benchmark::State& state) {
     ShelvingFilters shelves;
     DesignShelves(shelves, settings, 44100);
     std::vector<float> source(block);
-    for (int i = 0; i < block; ++i) source[i] = static_cast<float>(1000.0 * std::sin(0.01 * i));
+    for (int i = 0; i < block; ++i)
+        source[i] = static_cast<float>(1000.0 * std::sin(0.01 * i));
     std::vector<float> left(block), right(block);
     // Each round filters a fresh copy (a few percent of the time) so that the
     // levels stay those of a real signal.
@@ -28,8 +29,8 @@ static void BM_RunShelvesBoth(benchmark::State& state) {
     }
     // Items are samples (frames x channels), so the report gives time per sample.
     state.SetItemsProcessed(state.iterations() * block * channels);
-    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(block) * channels,
-                                                         benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(block) * channels,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RunShelvesBoth)->Args({4096, 1})->Args({4096, 2})->Args({65536, 2});

@@ -5,8 +5,7 @@
 #include "choosers/ChooserModule.h"
 #include "choosers/FileNamePart.h"
 
-void ShowHelpContents(HWND owner)
-{
+void ShowHelpContents(HWND owner) {
     constexpr char kHelpFile[] = "KORVENTA.HLP";
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(ChooserModule(), path, sizeof path);

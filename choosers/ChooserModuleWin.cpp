@@ -1,7 +1,6 @@
 #include "choosers/ChooserModule.h"
 
-HINSTANCE ChooserModule()
-{
+HINSTANCE ChooserModule() {
     HMODULE module = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&ChooserModule), &module);

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-std::string ComboItemText(HWND combo, int index)
-{
+std::string ComboItemText(HWND combo, int index) {
     const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, index, 0);
     if (length == CB_ERR) {
         return std::string();
@@ -14,8 +13,7 @@ std::string ComboItemText(HWND combo, int index)
     return text;
 }
 
-std::string SelectedComboText(HWND combo)
-{
+std::string SelectedComboText(HWND combo) {
     const LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
     return selected == CB_ERR ? std::string() : ComboItemText(combo, static_cast<int>(selected));
 }

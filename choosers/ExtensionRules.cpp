@@ -8,14 +8,12 @@ constexpr size_t kDefaultExtensionChars = 6;
 
 // Where the file name starts: a '.' in a folder of a typed path is no
 // extension.
-size_t NameStart(const std::string& name)
-{
+size_t NameStart(const std::string& name) {
     const size_t separator = name.find_last_of("\\/:");
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
-std::string Fit(std::string text)
-{
+std::string Fit(std::string text) {
     if (text.size() > FileNameEditChars) {
         text.resize(FileNameEditChars);
     }
@@ -24,8 +22,7 @@ std::string Fit(std::string text)
 
 }  // namespace
 
-std::string FilterPairExtension(const char* filter, unsigned index)
-{
+std::string FilterPairExtension(const char* filter, unsigned index) {
     const unsigned pair = index > 0 ? index - 1 : 0;
     const char* text = filter;
     for (unsigned skip = 0; skip < pair * 2 + 1; ++skip) {
@@ -48,8 +45,7 @@ std::string FilterPairExtension(const char* filter, unsigned index)
     return extension;
 }
 
-std::string TypeExtension(const std::string& typeText)
-{
+std::string TypeExtension(const std::string& typeText) {
     if (typeText.find('(') == std::string::npos) {
         return std::string();
     }
@@ -65,8 +61,7 @@ std::string TypeExtension(const std::string& typeText)
     return extension;
 }
 
-std::string ReplaceExtension(const std::string& name, const std::string& extension)
-{
+std::string ReplaceExtension(const std::string& name, const std::string& extension) {
     if (name.empty()) {
         return name;
     }
@@ -75,14 +70,12 @@ std::string ReplaceExtension(const std::string& name, const std::string& extensi
     return Fit(name.substr(0, cut) + extension);
 }
 
-bool HasExtension(const std::string& name)
-{
+bool HasExtension(const std::string& name) {
     const size_t start = NameStart(name);
     return name.size() > start + 1 && name.find('.', start + 1) != std::string::npos;
 }
 
-std::string AppendExtension(const std::string& name, const std::string& extension)
-{
+std::string AppendExtension(const std::string& name, const std::string& extension) {
     if (extension.empty()) {
         return Fit(name);
     }

@@ -1,7 +1,6 @@
 #include "choosers/FileNamePart.h"
 
-const char* FileNamePart(const char* path)
-{
+const char* FileNamePart(const char* path) {
     const char* part = path;
     for (const char* c = path; *c != '\0'; ++c) {
         if (*c == ':' || *c == '\\') {
@@ -11,7 +10,4 @@ const char* FileNamePart(const char* path)
     return part;
 }
 
-char* FileNamePart(char* path)
-{
-    return path + (FileNamePart(static_cast<const char*>(path)) - path);
-}
+char* FileNamePart(char* path) { return path + (FileNamePart(static_cast<const char*>(path)) - path); }

@@ -9,8 +9,7 @@
 #include "soundfile/LittleEndian.h"
 #include "soundfile/WaveReader.h"
 
-int32_t LogLevel(int32_t v)
-{
+int32_t LogLevel(int32_t v) {
     if (v == 0) {
         return 0;
     }
@@ -19,8 +18,7 @@ int32_t LogLevel(int32_t v)
 
 namespace {
 
-int32_t ReadImpulseFileSamples(const char* path, GraphSamples* samples)
-{
+int32_t ReadImpulseFileSamples(const char* path, GraphSamples* samples) {
     ImpulseInfo info;
     if (!GetImpulseInfo(path, &info) || info.Channels == 0 || info.BytesPerSample != 2) {
         return -1;
@@ -43,8 +41,7 @@ int32_t ReadImpulseFileSamples(const char* path, GraphSamples* samples)
     return 0;
 }
 
-int32_t ReadWaveSamples(const char* path, GraphSamples* samples)
-{
+int32_t ReadWaveSamples(const char* path, GraphSamples* samples) {
     WaveReader reader;
     const int32_t opened = WaveOpen(path, reader);
     if (opened != 0) {
@@ -70,21 +67,16 @@ int32_t ReadWaveSamples(const char* path, GraphSamples* samples)
     return complete ? 0 : -1;
 }
 
-int32_t Magnitude(int16_t sample)
-{
-    return std::abs(static_cast<int32_t>(sample));
-}
+int32_t Magnitude(int16_t sample) { return std::abs(static_cast<int32_t>(sample)); }
 
 // The larger magnitude of channels 0 and 1 of one frame.
-int32_t FrameLevel(const GraphSamples& s, uint32_t frame)
-{
+int32_t FrameLevel(const GraphSamples& s, uint32_t frame) {
     const int16_t* at = &s.Samples[static_cast<size_t>(frame) * s.Channels];
     return s.Channels >= 2 ? std::max(Magnitude(at[0]), Magnitude(at[1])) : Magnitude(at[0]);
 }
 
 // The largest magnitude of every channel of frames first..last - 1.
-int32_t GroupLevel(const GraphSamples& s, uint32_t first, uint32_t last)
-{
+int32_t GroupLevel(const GraphSamples& s, uint32_t first, uint32_t last) {
     const size_t end = static_cast<size_t>(std::min(last, s.Frames)) * s.Channels;
     int32_t level = 0;
     for (size_t i = static_cast<size_t>(first) * s.Channels; i < end; ++i) {
@@ -95,8 +87,7 @@ int32_t GroupLevel(const GraphSamples& s, uint32_t first, uint32_t last)
 
 }  // namespace
 
-int32_t ReadGraphSamples(const char* path, bool isImpulseFile, GraphSamples* samples)
-{
+int32_t ReadGraphSamples(const char* path, bool isImpulseFile, GraphSamples* samples) {
     *samples = GraphSamples();
     try {
         return isImpulseFile ? ReadImpulseFileSamples(path, samples) : ReadWaveSamples(path, samples);
@@ -106,8 +97,7 @@ int32_t ReadGraphSamples(const char* path, bool isImpulseFile, GraphSamples* sam
     }
 }
 
-int32_t TraceImpulseGraph(const GraphSamples& samples, const GraphRect& rect, GraphPen& pen)
-{
+int32_t TraceImpulseGraph(const GraphSamples& samples, const GraphRect& rect, GraphPen& pen) {
     const int width = rect.Right - rect.Left;
     if (samples.Frames == 0 || samples.Channels == 0 || width <= 0) {
         return -1;
@@ -115,9 +105,7 @@ int32_t TraceImpulseGraph(const GraphSamples& samples, const GraphRect& rect, Gr
     const int baseline = rect.Bottom;
     const double scale = (rect.Bottom - rect.Top) / 32767.0;
     const double framesPerColumn = static_cast<double>(samples.Frames) / width;
-    auto levelY = [&](int32_t level) {
-        return baseline - static_cast<int>(std::trunc(LogLevel(level) * scale));
-    };
+    auto levelY = [&](int32_t level) { return baseline - static_cast<int>(std::trunc(LogLevel(level) * scale)); };
 
     int previousY = levelY(FrameLevel(samples, 0));
     uint32_t first = 0;

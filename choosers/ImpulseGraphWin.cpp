@@ -14,8 +14,7 @@ private:
 
 }  // namespace
 
-int32_t DrawImpulseGraph(HDC dc, const char* path, bool isImpulseFile, const RECT& rect)
-{
+int32_t DrawImpulseGraph(HDC dc, const char* path, bool isImpulseFile, const RECT& rect) {
     if (rect.right - rect.left <= 0) {
         return -1;
     }

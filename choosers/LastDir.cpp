@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-bool LastDirFromChoice(const char* path, uint32_t fileOffset, bool explorer, std::string* value)
-{
+bool LastDirFromChoice(const char* path, uint32_t fileOffset, bool explorer, std::string* value) {
     const size_t length = std::strlen(path);
     if (explorer) {
         size_t keep = fileOffset > 0 ? fileOffset - 1 : 0;
@@ -20,8 +19,7 @@ bool LastDirFromChoice(const char* path, uint32_t fileOffset, bool explorer, std
     return true;
 }
 
-void LastDirForDialog(const char* folder, char* buffer, uint32_t capacity)
-{
+void LastDirForDialog(const char* folder, char* buffer, uint32_t capacity) {
     if (capacity == 0) {
         return;
     }

@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-UINT MessageStyle(UINT id)
-{
+UINT MessageStyle(UINT id) {
     switch (id) {
     case IDS_SECOND_SPIKE_LOW:
     case IDS_SPIKES_MISALIGNED:
@@ -20,8 +19,7 @@ UINT MessageStyle(UINT id)
     }
 }
 
-int ShowMessage(HWND owner, UINT id, const char* details)
-{
+int ShowMessage(HWND owner, UINT id, const char* details) {
     if (id == 0) {
         id = IDS_RECOVERY_DONE;
     }

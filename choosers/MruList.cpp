@@ -2,21 +2,16 @@
 
 #include <cctype>
 
-int MruCapacity(int dirMax)
-{
+int MruCapacity(int dirMax) {
     if (dirMax <= 0) {
         return 15;
     }
     return dirMax < MruMaxCapacity ? dirMax : MruMaxCapacity;
 }
 
-std::string MruKey(int index)
-{
-    return "Dir" + std::to_string(index);
-}
+std::string MruKey(int index) { return "Dir" + std::to_string(index); }
 
-std::vector<std::string> MruItemsFromEntries(const std::vector<std::string>& entries)
-{
+std::vector<std::string> MruItemsFromEntries(const std::vector<std::string>& entries) {
     std::vector<std::string> items;
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
         if (!entry->empty()) {
@@ -26,8 +21,7 @@ std::vector<std::string> MruItemsFromEntries(const std::vector<std::string>& ent
     return items;
 }
 
-bool MruSameEntry(const std::string& a, const std::string& b)
-{
+bool MruSameEntry(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -40,8 +34,7 @@ bool MruSameEntry(const std::string& a, const std::string& b)
 }
 
 std::vector<std::string> MruEntriesAfterAdd(const std::vector<std::string>& items, const std::string& path,
-                                            int capacity)
-{
+                                            int capacity) {
     std::vector<std::string> kept;
     for (const std::string& item : items) {
         if (!MruSameEntry(item, path)) {

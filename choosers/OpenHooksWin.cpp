@@ -12,25 +12,22 @@
 namespace {
 
 // name in folder; name alone without a folder.
-std::string InFolder(const std::string& folder, const std::string& name)
-{
+std::string InFolder(const std::string& folder, const std::string& name) {
     if (folder.empty()) {
         return name;
     }
     return folder + (folder.back() == '\\' ? "" : "\\") + name;
 }
 
-void SelectFolder(HWND combo, const std::string& folder)
-{
-    const LRESULT found = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                       reinterpret_cast<LPARAM>(folder.c_str()));
+void SelectFolder(HWND combo, const std::string& folder) {
+    const LRESULT found =
+        SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(folder.c_str()));
     SendMessageA(combo, CB_SETCURSEL, found == CB_ERR ? static_cast<WPARAM>(-1) : found, 0);
 }
 
 // ---- Old style: the hook runs as the whole dialog's procedure.
 
-UINT_PTR OldOpenInit(HWND dialog, LPARAM lParam)
-{
+UINT_PTR OldOpenInit(HWND dialog, LPARAM lParam) {
     AttachChooserDialog(dialog, lParam);
     CenterChooser(dialog);
     HWND combo = GetDlgItem(dialog, IDC_MRU_FOLDERS);
@@ -39,8 +36,7 @@ UINT_PTR OldOpenInit(HWND dialog, LPARAM lParam)
     return TRUE;
 }
 
-void OldOpenOk(HWND dialog)
-{
+void OldOpenOk(HWND dialog) {
     ChooserDialog* chooser = FindChooserDialog(dialog);
     if (chooser != nullptr && chooser->Navigating) {
         chooser->Navigating = false;
@@ -52,8 +48,7 @@ void OldOpenOk(HWND dialog)
     }
 }
 
-void OldOpenPreviewCaret(HWND dialog)
-{
+void OldOpenPreviewCaret(HWND dialog) {
     HWND list = GetDlgItem(dialog, FileList);
     const LRESULT caret = SendMessageA(list, LB_GETCARETINDEX, 0, 0);
     const LRESULT length = caret == LB_ERR ? LB_ERR : SendMessageA(list, LB_GETTEXTLEN, caret, 0);
@@ -66,8 +61,7 @@ void OldOpenPreviewCaret(HWND dialog)
     PreviewSummary(dialog, InFolder(DialogItemText(dialog, FolderText), name).c_str());
 }
 
-UINT_PTR OldOpenCommand(HWND dialog, int id, int code)
-{
+UINT_PTR OldOpenCommand(HWND dialog, int id, int code) {
     switch (id) {
     case IDOK:
         OldOpenOk(dialog);
@@ -100,16 +94,14 @@ UINT_PTR OldOpenCommand(HWND dialog, int id, int code)
 // ---- Explorer style: the hook runs as the procedure of the child dialog
 // from the module's template; the system's dialog is its parent.
 
-UINT_PTR ExplorerOpenInit(HWND child)
-{
+UINT_PTR ExplorerOpenInit(HWND child) {
     LoadMruList(FolderMruSection, GetDlgItem(child, IDC_MRU_FOLDERS));
     ShowWindow(GetDlgItem(child, IDC_INFO_PICTURE), SW_HIDE);
     return TRUE;
 }
 
 // The folder the dialog shows; empty when it does not fit in a path buffer.
-std::string CurrentFolder(HWND parent)
-{
+std::string CurrentFolder(HWND parent) {
     char folder[MAX_PATH] = "";
     const LRESULT length = SendMessageA(parent, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
     return length > 0 && length <= static_cast<LRESULT>(sizeof folder) ? std::string(folder) : std::string();
@@ -117,8 +109,7 @@ std::string CurrentFolder(HWND parent)
 
 // The folder of the file being confirmed: a path typed in the name box may
 // lie outside the folder the dialog shows.
-std::string ChosenFolder(HWND parent, const OPENFILENAMEA* ofn)
-{
+std::string ChosenFolder(HWND parent, const OPENFILENAMEA* ofn) {
     std::string folder;
     if (ofn != nullptr && ofn->lpstrFile != nullptr && ofn->lpstrFile[0] != '\0' && ofn->nFileOffset > 0 &&
         LastDirFromChoice(ofn->lpstrFile, ofn->nFileOffset, true, &folder) && !folder.empty()) {
@@ -127,8 +118,7 @@ std::string ChosenFolder(HWND parent, const OPENFILENAMEA* ofn)
     return CurrentFolder(parent);
 }
 
-void ExplorerPreviewSelection(HWND child)
-{
+void ExplorerPreviewSelection(HWND child) {
     HWND parent = GetParent(child);
     std::string spec;
     if (!DialogSpec(parent, &spec) || spec.empty()) {
@@ -140,8 +130,7 @@ void ExplorerPreviewSelection(HWND child)
     PreviewSummary(child, (bare ? InFolder(CurrentFolder(parent), spec) : spec).c_str());
 }
 
-UINT_PTR ExplorerOpenNotify(HWND child, const OFNOTIFYA* notify)
-{
+UINT_PTR ExplorerOpenNotify(HWND child, const OFNOTIFYA* notify) {
     HWND parent = GetParent(child);
     HWND combo = GetDlgItem(child, IDC_MRU_FOLDERS);
     switch (notify->hdr.code) {
@@ -178,8 +167,7 @@ UINT_PTR ExplorerOpenNotify(HWND child, const OFNOTIFYA* notify)
     }
 }
 
-UINT_PTR ExplorerOpenCommand(HWND child, int id, int code)
-{
+UINT_PTR ExplorerOpenCommand(HWND child, int id, int code) {
     if (id == IDC_CHILD_HELP && code == BN_CLICKED) {
         ShowHelpContents(child);
         return TRUE;
@@ -195,8 +183,7 @@ UINT_PTR ExplorerOpenCommand(HWND child, int id, int code)
     return FALSE;
 }
 
-UINT_PTR OldStyleOpenHookMessages(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+UINT_PTR OldStyleOpenHookMessages(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         return OldOpenInit(dialog, lParam);
@@ -210,8 +197,7 @@ UINT_PTR OldStyleOpenHookMessages(HWND dialog, UINT message, WPARAM wParam, LPAR
     }
 }
 
-UINT_PTR ExplorerOpenHookMessages(HWND child, UINT message, WPARAM wParam, LPARAM lParam)
-{
+UINT_PTR ExplorerOpenHookMessages(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         return ExplorerOpenInit(child);
@@ -228,8 +214,7 @@ UINT_PTR ExplorerOpenHookMessages(HWND child, UINT message, WPARAM wParam, LPARA
 
 // Hook procedures run inside the system's dialog manager, where nothing may
 // throw: short of memory, a message counts as not handled.
-UINT_PTR CALLBACK OldStyleOpenHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+UINT_PTR CALLBACK OldStyleOpenHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         return OldStyleOpenHookMessages(dialog, message, wParam, lParam);
     } catch (const std::bad_alloc&) {
@@ -237,8 +222,7 @@ UINT_PTR CALLBACK OldStyleOpenHook(HWND dialog, UINT message, WPARAM wParam, LPA
     }
 }
 
-UINT_PTR CALLBACK ExplorerOpenHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam)
-{
+UINT_PTR CALLBACK ExplorerOpenHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         return ExplorerOpenHookMessages(child, message, wParam, lParam);
     } catch (const std::bad_alloc&) {

@@ -12,24 +12,21 @@
 
 namespace {
 
-ProgressDialog* RecordOf(HWND dialog)
-{
+ProgressDialog* RecordOf(HWND dialog) {
     if (dialog == nullptr || !IsWindow(dialog)) {
         return nullptr;
     }
     return reinterpret_cast<ProgressDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
-INT_PTR OnInitDialog(HWND dialog, ProgressDialog* record)
-{
+INT_PTR OnInitDialog(HWND dialog, ProgressDialog* record) {
     record->Dialog = dialog;
     SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(record));
     CtlLib_CenterWindow(dialog, nullptr, POINT{}, CTL_CENTER_PARENT | CTL_CENTER_UPPER_THIRD);
     return TRUE;
 }
 
-INT_PTR OnCommand(HWND dialog, WPARAM wParam)
-{
+INT_PTR OnCommand(HWND dialog, WPARAM wParam) {
     if (LOWORD(wParam) != IDCANCEL) {
         return FALSE;
     }
@@ -39,14 +36,12 @@ INT_PTR OnCommand(HWND dialog, WPARAM wParam)
     return TRUE;
 }
 
-void OnNcDestroy(HWND dialog)
-{
+void OnNcDestroy(HWND dialog) {
     delete RecordOf(dialog);
     SetWindowLongPtrA(dialog, DWLP_USER, 0);
 }
 
-INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         return OnInitDialog(dialog, reinterpret_cast<ProgressDialog*>(lParam));
@@ -62,15 +57,13 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 // The bar runs over 0..maximum - minimum, so that its position is the value
 // less the range's start.
-void SetBarRange(HWND dialog, const ProgressDialog& record)
-{
+void SetBarRange(HWND dialog, const ProgressDialog& record) {
     SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, record.Maximum - record.Minimum);
 }
 
 }  // namespace
 
-HWND ProgressDialogOpen(HWND owner, const char* text, int maximum)
-{
+HWND ProgressDialogOpen(HWND owner, const char* text, int maximum) {
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&classes);
     ProgressDialog* record = new (std::nothrow) ProgressDialog{nullptr, 0, maximum, 0, false};
@@ -91,8 +84,7 @@ HWND ProgressDialogOpen(HWND owner, const char* text, int maximum)
     return dialog;
 }
 
-int ProgressStep(HWND dialog, int value)
-{
+int ProgressStep(HWND dialog, int value) {
     MSG message;
     if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
@@ -116,8 +108,7 @@ int ProgressStep(HWND dialog, int value)
     return record->Cancelled ? 0 : 1;
 }
 
-void ProgressDialogSetRange(HWND dialog, int minimum, int maximum)
-{
+void ProgressDialogSetRange(HWND dialog, int minimum, int maximum) {
     if (ProgressDialog* record = RecordOf(dialog)) {
         record->Minimum = minimum;
         record->Maximum = maximum;
@@ -125,15 +116,13 @@ void ProgressDialogSetRange(HWND dialog, int minimum, int maximum)
     }
 }
 
-void ProgressDialogSetText(HWND dialog, const char* text)
-{
+void ProgressDialogSetText(HWND dialog, const char* text) {
     if (RecordOf(dialog) != nullptr) {
         SetDlgItemTextA(dialog, IDC_PROGRESS_TEXT, text);
     }
 }
 
-void ProgressDialogClose(HWND dialog)
-{
+void ProgressDialogClose(HWND dialog) {
     if (RecordOf(dialog) != nullptr) {
         DestroyWindow(dialog);
     }

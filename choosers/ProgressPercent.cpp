@@ -1,7 +1,6 @@
 #include "choosers/ProgressPercent.h"
 
-int ProgressPercent(int minimum, int maximum, int value)
-{
+int ProgressPercent(int minimum, int maximum, int value) {
     if (minimum == maximum) {
         return 100;
     }

@@ -18,8 +18,7 @@ constexpr char kDialogProperty[] = "KvChooserDialog";
 
 FileDialogStyle g_forcedStyle = FileDialogStyle::System;
 
-bool UseExplorerStyle()
-{
+bool UseExplorerStyle() {
     if (g_forcedStyle != FileDialogStyle::System) {
         return g_forcedStyle == FileDialogStyle::Explorer;
     }
@@ -29,8 +28,7 @@ bool UseExplorerStyle()
 #pragma GCC diagnostic pop
 }
 
-void CopyPath(char* destination, const char* source)
-{
+void CopyPath(char* destination, const char* source) {
     const size_t length = strnlen(source, MAX_PATH - 1);
     std::memcpy(destination, source, length);
     destination[length] = '\0';
@@ -39,8 +37,7 @@ void CopyPath(char* destination, const char* source)
 enum class Purpose { Open, Save };
 
 ChooserDialog* NewChooserDialog(HWND owner, const char* path, const char* title, const char* filter,
-                                const char* lastDirKey)
-{
+                                const char* lastDirKey) {
     ChooserDialog* chooser = new (std::nothrow) ChooserDialog{};
     if (chooser == nullptr) {
         return nullptr;
@@ -64,8 +61,7 @@ ChooserDialog* NewChooserDialog(HWND owner, const char* path, const char* title,
     return chooser;
 }
 
-void Configure(ChooserDialog* chooser, Purpose purpose, bool explorer, const char* filter)
-{
+void Configure(ChooserDialog* chooser, Purpose purpose, bool explorer, const char* filter) {
     OPENFILENAMEA& ofn = chooser->Ofn;
     if (purpose == Purpose::Open) {
         ofn.Flags = OFN_FILEMUSTEXIST | OFN_ENABLEHOOK | OFN_HIDEREADONLY | OFN_ENABLETEMPLATE;
@@ -90,8 +86,7 @@ void Configure(ChooserDialog* chooser, Purpose purpose, bool explorer, const cha
 }
 
 int Prompt(Purpose purpose, HWND owner, char* path, const char* title, const char* filter, const char* lastDirKey,
-           int* filterIndex)
-{
+           int* filterIndex) {
     // Held so that a shortage of memory on the way frees it.
     const std::unique_ptr<ChooserDialog> chooser(NewChooserDialog(owner, path, title, filter, lastDirKey));
     if (chooser == nullptr) {
@@ -119,8 +114,7 @@ int Prompt(Purpose purpose, HWND owner, char* path, const char* title, const cha
 // The dialogs are opened from the pages' dialog procedures, where nothing
 // may throw: short of memory, no dialog opens.
 int GuardedPrompt(Purpose purpose, HWND owner, char* path, const char* title, const char* filter,
-                  const char* lastDirKey, int* filterIndex)
-{
+                  const char* lastDirKey, int* filterIndex) {
     try {
         return Prompt(purpose, owner, path, title, filter, lastDirKey, filterIndex);
     } catch (const std::bad_alloc&) {
@@ -130,48 +124,34 @@ int GuardedPrompt(Purpose purpose, HWND owner, char* path, const char* title, co
 
 }  // namespace
 
-void ForceFileDialogStyle(FileDialogStyle style)
-{
-    g_forcedStyle = style;
-}
+void ForceFileDialogStyle(FileDialogStyle style) { g_forcedStyle = style; }
 
 int PromptOpenFile(HWND owner, char* path, const char* title, const char* filter, const char* lastDirKey,
-                   int* filterIndex)
-{
+                   int* filterIndex) {
     return GuardedPrompt(Purpose::Open, owner, path, title, filter, lastDirKey, filterIndex);
 }
 
 int PromptSaveFile(HWND owner, char* path, const char* title, const char* filter, const char* lastDirKey,
-                   int* filterIndex)
-{
+                   int* filterIndex) {
     return GuardedPrompt(Purpose::Save, owner, path, title, filter, lastDirKey, filterIndex);
 }
 
-void AttachChooserDialog(HWND dialog, LPARAM initParam)
-{
+void AttachChooserDialog(HWND dialog, LPARAM initParam) {
     const OPENFILENAMEA* ofn = reinterpret_cast<const OPENFILENAMEA*>(initParam);
     if (ofn != nullptr) {
         SetPropA(dialog, kDialogProperty, reinterpret_cast<HANDLE>(ofn->lCustData));
     }
 }
 
-ChooserDialog* FindChooserDialog(HWND dialog)
-{
+ChooserDialog* FindChooserDialog(HWND dialog) {
     return reinterpret_cast<ChooserDialog*>(GetPropA(dialog, kDialogProperty));
 }
 
-void DetachChooserDialog(HWND dialog)
-{
-    RemovePropA(dialog, kDialogProperty);
-}
+void DetachChooserDialog(HWND dialog) { RemovePropA(dialog, kDialogProperty); }
 
-std::string DialogItemText(HWND dialog, int id)
-{
-    return WindowText(GetDlgItem(dialog, id));
-}
+std::string DialogItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
 
-HWND FileNameEditOf(HWND dialog)
-{
+HWND FileNameEditOf(HWND dialog) {
     if (HWND edit = GetDlgItem(dialog, FileNameEdit)) {
         return edit;
     }
@@ -187,15 +167,13 @@ HWND FileNameEditOf(HWND dialog)
     return nullptr;
 }
 
-std::string WindowText(HWND window)
-{
+std::string WindowText(HWND window) {
     char text[MAX_PATH] = "";
     GetWindowTextA(window, text, sizeof text);
     return text;
 }
 
-bool DialogSpec(HWND dialog, std::string* spec)
-{
+bool DialogSpec(HWND dialog, std::string* spec) {
     char text[MAX_PATH] = "";
     const LRESULT length = SendMessageA(dialog, CDM_GETSPEC, sizeof text, reinterpret_cast<LPARAM>(text));
     if (length <= 0 || length > static_cast<LRESULT>(sizeof text)) {
@@ -205,13 +183,11 @@ bool DialogSpec(HWND dialog, std::string* spec)
     return true;
 }
 
-void CenterChooser(HWND dialog)
-{
+void CenterChooser(HWND dialog) {
     CtlLib_CenterWindow(dialog, nullptr, POINT{}, CTL_CENTER_PARENT | CTL_CENTER_UPPER_THIRD);
 }
 
-void NavigateToFolder(HWND dialog, HWND edit, const std::string& folder)
-{
+void NavigateToFolder(HWND dialog, HWND edit, const std::string& folder) {
     SetWindowTextA(edit, folder.c_str());
     PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
     PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);

@@ -2,7 +2,4 @@
 
 #include "choosers/ProgressDialog.h"
 
-bool ResampleProgressDialog::Step(int percent)
-{
-    return ProgressStep(dialog_, percent) != 0;
-}
+bool ResampleProgressDialog::Step(int percent) { return ProgressStep(dialog_, percent) != 0; }

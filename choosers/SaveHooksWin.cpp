@@ -10,15 +10,13 @@
 
 namespace {
 
-std::string SelectedTypeExtension(HWND dialog)
-{
+std::string SelectedTypeExtension(HWND dialog) {
     return TypeExtension(SelectedComboText(GetDlgItem(dialog, FileTypeCombo)));
 }
 
 // Rewrites the extension of the name in the file name edit of `dialog` to
 // that of the selected file type.
-void FollowFileType(HWND dialog)
-{
+void FollowFileType(HWND dialog) {
     HWND edit = FileNameEditOf(dialog);
     const std::string name = WindowText(edit).substr(0, FileNameEditChars);
     SetWindowTextA(edit, ReplaceExtension(name, SelectedTypeExtension(dialog)).c_str());
@@ -29,8 +27,7 @@ void FollowFileType(HWND dialog)
 // Posted to the old-style dialog after a type change.
 constexpr UINT kRestoreName = WM_APP + 14;
 
-void OldSaveTypeChanged(HWND dialog)
-{
+void OldSaveTypeChanged(HWND dialog) {
     ChooserDialog* chooser = FindChooserDialog(dialog);
     if (chooser == nullptr) {
         return;
@@ -41,8 +38,7 @@ void OldSaveTypeChanged(HWND dialog)
 
 // A name the user typed (no pattern of the dialog's own) gets the new type's
 // extension.
-void OldSaveRestoreName(HWND dialog)
-{
+void OldSaveRestoreName(HWND dialog) {
     ChooserDialog* chooser = FindChooserDialog(dialog);
     if (chooser == nullptr) {
         return;
@@ -54,8 +50,7 @@ void OldSaveRestoreName(HWND dialog)
     }
 }
 
-UINT_PTR OldSaveInit(HWND dialog, LPARAM lParam)
-{
+UINT_PTR OldSaveInit(HWND dialog, LPARAM lParam) {
     AttachChooserDialog(dialog, lParam);
     CenterChooser(dialog);
     FollowFileType(dialog);
@@ -63,8 +58,7 @@ UINT_PTR OldSaveInit(HWND dialog, LPARAM lParam)
 }
 
 // OK with a name without extension adds the selected type's default one.
-void OldSaveOk(HWND dialog)
-{
+void OldSaveOk(HWND dialog) {
     const ChooserDialog* chooser = FindChooserDialog(dialog);
     const std::string name = DialogItemText(dialog, FileNameEdit).substr(0, FileNameEditChars);
     if (chooser == nullptr || HasExtension(name)) {
@@ -76,8 +70,7 @@ void OldSaveOk(HWND dialog)
     SetDlgItemTextA(dialog, FileNameEdit, AppendExtension(name, extension).c_str());
 }
 
-UINT_PTR OldSaveCommand(HWND dialog, int id, int code)
-{
+UINT_PTR OldSaveCommand(HWND dialog, int id, int code) {
     switch (id) {
     case IDOK:
     case IDCANCEL:
@@ -105,8 +98,7 @@ UINT_PTR OldSaveCommand(HWND dialog, int id, int code)
 // ---- Explorer style: the hook runs as the procedure of an empty child
 // dialog; the system's dialog is its parent.
 
-UINT_PTR ExplorerSaveInit(HWND child)
-{
+UINT_PTR ExplorerSaveInit(HWND child) {
     HWND parent = GetParent(child);
     std::string name;
     if (DialogSpec(parent, &name)) {
@@ -116,8 +108,7 @@ UINT_PTR ExplorerSaveInit(HWND child)
     return TRUE;
 }
 
-UINT_PTR ExplorerSaveNotify(HWND child, const OFNOTIFYA* notify)
-{
+UINT_PTR ExplorerSaveNotify(HWND child, const OFNOTIFYA* notify) {
     HWND parent = GetParent(child);
     switch (notify->hdr.code) {
     case CDN_INITDONE:
@@ -142,8 +133,7 @@ UINT_PTR ExplorerSaveNotify(HWND child, const OFNOTIFYA* notify)
     }
 }
 
-UINT_PTR OldStyleSaveHookMessages(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+UINT_PTR OldStyleSaveHookMessages(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         return OldSaveInit(dialog, lParam);
@@ -160,8 +150,7 @@ UINT_PTR OldStyleSaveHookMessages(HWND dialog, UINT message, WPARAM wParam, LPAR
     }
 }
 
-UINT_PTR ExplorerSaveHookMessages(HWND child, UINT message, WPARAM, LPARAM lParam)
-{
+UINT_PTR ExplorerSaveHookMessages(HWND child, UINT message, WPARAM, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         return ExplorerSaveInit(child);
@@ -176,8 +165,7 @@ UINT_PTR ExplorerSaveHookMessages(HWND child, UINT message, WPARAM, LPARAM lPara
 
 // Hook procedures run inside the system's dialog manager, where nothing may
 // throw: short of memory, a message counts as not handled.
-UINT_PTR CALLBACK OldStyleSaveHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+UINT_PTR CALLBACK OldStyleSaveHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         return OldStyleSaveHookMessages(dialog, message, wParam, lParam);
     } catch (const std::bad_alloc&) {
@@ -185,8 +173,7 @@ UINT_PTR CALLBACK OldStyleSaveHook(HWND dialog, UINT message, WPARAM wParam, LPA
     }
 }
 
-UINT_PTR CALLBACK ExplorerSaveHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam)
-{
+UINT_PTR CALLBACK ExplorerSaveHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         return ExplorerSaveHookMessages(child, message, wParam, lParam);
     } catch (const std::bad_alloc&) {

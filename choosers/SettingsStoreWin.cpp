@@ -12,20 +12,17 @@
 
 namespace {
 
-int ReadCapacity(const char* section)
-{
+int ReadCapacity(const char* section) {
     return MruCapacity(static_cast<int>(GetPrivateProfileIntA(section, "DirMax", 0, SettingsIniFile)));
 }
 
-std::string ReadText(const char* section, const char* key)
-{
+std::string ReadText(const char* section, const char* key) {
     char text[MAX_PATH] = "";
     GetPrivateProfileStringA(section, key, "", text, sizeof text, SettingsIniFile);
     return text;
 }
 
-bool PathIsKind(const char* path, MruKind kind)
-{
+bool PathIsKind(const char* path, MruKind kind) {
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return false;
@@ -36,8 +33,7 @@ bool PathIsKind(const char* path, MruKind kind)
 
 }  // namespace
 
-void GetLastDir(const char* key, char* buffer, uint32_t capacity)
-{
+void GetLastDir(const char* key, char* buffer, uint32_t capacity) {
     char folder[MAX_PATH] = "";
     GetPrivateProfileStringA(SettingsSection, key, "", folder, sizeof folder, SettingsIniFile);
     if (folder[0] == '\0') {
@@ -54,8 +50,7 @@ void GetLastDir(const char* key, char* buffer, uint32_t capacity)
 // memory, a setting is not written and reads as its default, and a list
 // shows what it could load (an addition is then not recorded).
 
-void SetLastDir(const char* key, const char* path, uint32_t fileOffset, bool explorer)
-{
+void SetLastDir(const char* key, const char* path, uint32_t fileOffset, bool explorer) {
     try {
         std::string folder;
         if (LastDirFromChoice(path, fileOffset, explorer, &folder)) {
@@ -65,8 +60,7 @@ void SetLastDir(const char* key, const char* path, uint32_t fileOffset, bool exp
     }
 }
 
-int GetFilterIndex(const char* key)
-{
+int GetFilterIndex(const char* key) {
     try {
         const std::string name = std::string(key) + "Flt";
         return static_cast<int>(GetPrivateProfileIntA(FilterIndexSection, name.c_str(), 0, SettingsIniFile));
@@ -75,18 +69,15 @@ int GetFilterIndex(const char* key)
     }
 }
 
-void SetFilterIndex(const char* key, int index)
-{
+void SetFilterIndex(const char* key, int index) {
     try {
         const std::string name = std::string(key) + "Flt";
-        WritePrivateProfileStringA(FilterIndexSection, name.c_str(), std::to_string(index).c_str(),
-                                   SettingsIniFile);
+        WritePrivateProfileStringA(FilterIndexSection, name.c_str(), std::to_string(index).c_str(), SettingsIniFile);
     } catch (const std::bad_alloc&) {
     }
 }
 
-void LoadMruList(const char* section, HWND combo)
-{
+void LoadMruList(const char* section, HWND combo) {
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     try {
         const int capacity = ReadCapacity(section);
@@ -101,8 +92,7 @@ void LoadMruList(const char* section, HWND combo)
     }
 }
 
-void AddToMruList(HWND combo, const char* section, const char* path, MruKind kind)
-{
+void AddToMruList(HWND combo, const char* section, const char* path, MruKind kind) {
     if (!PathIsKind(path, kind)) {
         return;
     }

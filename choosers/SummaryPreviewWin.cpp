@@ -23,8 +23,7 @@ constexpr PreviewField kFields[] = {
 // The fields' buffer: at most 126 characters are shown.
 constexpr uint32_t kFieldBytes = 128;
 
-void ShowPicture(HWND dialog, const DispEntry* dib)
-{
+void ShowPicture(HWND dialog, const DispEntry* dib) {
     HWND picture = GetDlgItem(dialog, IDC_INFO_PICTURE);
     if (picture == nullptr) {
         return;
@@ -39,8 +38,7 @@ void ShowPicture(HWND dialog, const DispEntry* dib)
 
 }  // namespace
 
-void PreviewSummary(HWND dialog, const char* path)
-{
+void PreviewSummary(HWND dialog, const char* path) {
     ByteFile file;
     const bool open = path != nullptr && file.Open(path, ByteFileMode::Read);
     for (const PreviewField& field : kFields) {

@@ -14,7 +14,7 @@ RGBQUAD Quad(COLORREF color) {
     return quad;
 }
 
-} // namespace
+}  // namespace
 
 HBITMAP CtlLib_LoadRecoloredBitmap(HINSTANCE instance, int id, COLORREF text, COLORREF face, COLORREF shadow,
                                    COLORREF highlight, COLORREF window, COLORREF frame) {

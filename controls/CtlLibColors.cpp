@@ -3,11 +3,10 @@
 namespace {
 
 const uint32_t kDefaults[CTL_COLOR_COUNT] = {
-    0x640000, 0xC80000, 0x640000, 0xC80000, 0xFFFFFF, 0x000000, 0xF00000, 0xC0C0C0, 0x008080, 0xFF00FF,
-    0x000064, 0x0000C8, 0x000064, 0x0000C8, 0xFFFFFF, 0x000000, 0xF00000, 0xC0C0C0, 0x008080, 0xFF00FF,
-    0x004800, 0x00C100, 0x004800, 0x00C100, 0xFFFFFF, 0x000000, 0xF00000, 0xC0C0C0, 0x008080, 0xFF00FF,
-    0x0000FF, 0xFFFFFF, 0x808000, 0x008000, 0x008000, 0x808000, 0x0000FF, 0xFF0000, 0x808000, 0xFFFF00,
-    0x5C5C5C, 0x0000FF,
+    0x640000, 0xC80000, 0x640000, 0xC80000, 0xFFFFFF, 0x000000, 0xF00000, 0xC0C0C0, 0x008080, 0xFF00FF, 0x000064,
+    0x0000C8, 0x000064, 0x0000C8, 0xFFFFFF, 0x000000, 0xF00000, 0xC0C0C0, 0x008080, 0xFF00FF, 0x004800, 0x00C100,
+    0x004800, 0x00C100, 0xFFFFFF, 0x000000, 0xF00000, 0xC0C0C0, 0x008080, 0xFF00FF, 0x0000FF, 0xFFFFFF, 0x808000,
+    0x008000, 0x008000, 0x808000, 0x0000FF, 0xFF0000, 0x808000, 0xFFFF00, 0x5C5C5C, 0x0000FF,
 };
 
 constexpr int kScale = 240;
@@ -40,7 +39,7 @@ int HueToValue(int n1, int n2, int hue) {
     return n1;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t CtlLib_DefaultColor(int index) {
     if (index < CTL_COLOR_FIRST || index > CTL_COLOR_LAST) {
@@ -97,9 +96,7 @@ uint32_t CtlLib_HlsToRgb(CtlHls hls) {
                        ? (hls.lightness * (kScale + hls.saturation) + kScale / 2) / kScale
                        : hls.lightness + hls.saturation - (hls.lightness * hls.saturation + kScale / 2) / kScale;
     const int n1 = 2 * hls.lightness - n2;
-    const auto channel = [&](int hue) {
-        return (HueToValue(n1, n2, hue) * kChannelMax + kScale / 2) / kScale;
-    };
+    const auto channel = [&](int hue) { return (HueToValue(n1, n2, hue) * kChannelMax + kScale / 2) / kScale; };
     return Rgb(channel(hls.hue + kScale / 3), channel(hls.hue), channel(hls.hue - kScale / 3));
 }
 

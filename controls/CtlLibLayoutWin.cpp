@@ -15,7 +15,7 @@ LONG Clamped(LONG position, LONG size, LONG screen) {
     return position < 0 ? 0 : position;
 }
 
-} // namespace
+}  // namespace
 
 BOOL CtlLib_CenterWindow(HWND window, HWND reference, POINT point, UINT flags) {
     if (flags & CTL_CENTER_PARENT) {

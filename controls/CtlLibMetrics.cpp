@@ -32,7 +32,7 @@ int32_t ParseLong(const char* text, size_t length) {
     return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
 }
 
-} // namespace
+}  // namespace
 
 int32_t CtlLib_MetricFromText(int32_t key, int32_t minimum, int32_t maximum, int32_t defaultValue, const char* text) {
     if (key < 100) {

@@ -48,14 +48,25 @@ CachedObject g_libBrushes[CTL_COLOR_COUNT];
 CachedObject g_sysPens[CTL_SYSCOLOR_COUNT];
 CachedObject g_libPens[CTL_COLOR_COUNT];
 CursorSlot g_cursors[] = {
-    {MAKEINTRESOURCEA(CTL_IDC_VDRAG), true, nullptr},   {MAKEINTRESOURCEA(CTL_IDC_MOVE_OUTLINE), true, nullptr},
-    {MAKEINTRESOURCEA(CTL_IDC_MAGNIFIER), true, nullptr}, {MAKEINTRESOURCEA(CTL_IDC_HAND), true, nullptr},
-    {MAKEINTRESOURCEA(CTL_IDC_HAND_BOX), true, nullptr}, {MAKEINTRESOURCEA(CTL_IDC_MOVE), true, nullptr},
-    {MAKEINTRESOURCEA(CTL_IDC_HDRAG), true, nullptr},   {MAKEINTRESOURCEA(CTL_IDC_PENCIL), true, nullptr},
-    {IDC_ARROW, false, nullptr},    {IDC_IBEAM, false, nullptr},    {IDC_WAIT, false, nullptr},
-    {IDC_CROSS, false, nullptr},    {IDC_UPARROW, false, nullptr},  {IDC_SIZE, false, nullptr},
-    {IDC_ICON, false, nullptr},     {IDC_SIZENWSE, false, nullptr}, {IDC_SIZENESW, false, nullptr},
-    {IDC_SIZEWE, false, nullptr},   {IDC_SIZENS, false, nullptr},
+    {MAKEINTRESOURCEA(CTL_IDC_VDRAG), true, nullptr},
+    {MAKEINTRESOURCEA(CTL_IDC_MOVE_OUTLINE), true, nullptr},
+    {MAKEINTRESOURCEA(CTL_IDC_MAGNIFIER), true, nullptr},
+    {MAKEINTRESOURCEA(CTL_IDC_HAND), true, nullptr},
+    {MAKEINTRESOURCEA(CTL_IDC_HAND_BOX), true, nullptr},
+    {MAKEINTRESOURCEA(CTL_IDC_MOVE), true, nullptr},
+    {MAKEINTRESOURCEA(CTL_IDC_HDRAG), true, nullptr},
+    {MAKEINTRESOURCEA(CTL_IDC_PENCIL), true, nullptr},
+    {IDC_ARROW, false, nullptr},
+    {IDC_IBEAM, false, nullptr},
+    {IDC_WAIT, false, nullptr},
+    {IDC_CROSS, false, nullptr},
+    {IDC_UPARROW, false, nullptr},
+    {IDC_SIZE, false, nullptr},
+    {IDC_ICON, false, nullptr},
+    {IDC_SIZENWSE, false, nullptr},
+    {IDC_SIZENESW, false, nullptr},
+    {IDC_SIZEWE, false, nullptr},
+    {IDC_SIZENS, false, nullptr},
 };
 
 void RegisterClasses() {
@@ -201,7 +212,7 @@ HGDIOBJ CachedOrCreate(CachedObject* slot, int stock, Create create) {
     return slot->handle != nullptr ? slot->handle : GetStockObject(stock);
 }
 
-} // namespace
+}  // namespace
 
 int CtlLib_Startup(HINSTANCE instance) {
     if (g_startups++ > 0) {

@@ -25,7 +25,7 @@ CtlRect Fitted(int32_t areaWidth, int32_t areaHeight, int32_t width, int32_t hei
     return Centred(areaWidth, areaHeight, w, h);
 }
 
-} // namespace
+}  // namespace
 
 CtlRect CtlPicture_PlaceDib(uint32_t style, int32_t areaWidth, int32_t areaHeight, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) {
@@ -45,8 +45,7 @@ CtlRect CtlPicture_PlaceDib(uint32_t style, int32_t areaWidth, int32_t areaHeigh
     return Centred(areaWidth, areaHeight, width, height);
 }
 
-CtlRect CtlPicture_PlaceBitmap(uint32_t style, int32_t areaWidth, int32_t areaHeight, int32_t width,
-                               int32_t height) {
+CtlRect CtlPicture_PlaceBitmap(uint32_t style, int32_t areaWidth, int32_t areaHeight, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) {
         return CtlRect{};
     }

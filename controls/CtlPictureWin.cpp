@@ -24,15 +24,13 @@ struct Picture {
 
 // The record sits in the second pointer of the window's extra data.
 constexpr int kRecordOffset = sizeof(void*);
-constexpr DWORD kDstPatSrcAnd = 0x00E20746; // DSPDxax: pattern where the mask is set
-constexpr DWORD kGreyThrough = 0x00A803A9;  // DPSoa: image seen through the checkerboard
+constexpr DWORD kDstPatSrcAnd = 0x00E20746;  // DSPDxax: pattern where the mask is set
+constexpr DWORD kGreyThrough = 0x00A803A9;   // DPSoa: image seen through the checkerboard
 constexpr int kTextMax = 512;
 
 Picture* StateOf(HWND window) { return reinterpret_cast<Picture*>(GetWindowLongPtrA(window, kRecordOffset)); }
 
-HINSTANCE OwnInstance(HWND window) {
-    return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
-}
+HINSTANCE OwnInstance(HWND window) { return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)); }
 
 void Drop(Picture& p) {
     if (p.bitmap != nullptr) {
@@ -162,8 +160,8 @@ void PaintBitmap(const Picture& p, HDC dc, const RECT& area, uint32_t style, boo
     if (!(style & PCS_UNCHANGED)) {
         ReplaceGround(bitmapDc, info.bmWidth, info.bmHeight, bits);
     }
-    const CtlRect place = CtlPicture_PlaceBitmap(style, area.right - area.left, area.bottom - area.top,
-                                                 info.bmWidth, info.bmHeight);
+    const CtlRect place =
+        CtlPicture_PlaceBitmap(style, area.right - area.left, area.bottom - area.top, info.bmWidth, info.bmHeight);
     SetStretchBltMode(dc, bits <= 1 ? BLACKONWHITE : COLORONCOLOR);
     DWORD rop = SRCCOPY;
     HGDIOBJ oldBrush = nullptr;
@@ -236,9 +234,8 @@ void PaintText(const Picture& p, HDC dc, RECT area, uint32_t style, bool enabled
 void PaintInto(const Picture& p, HDC dc, const RECT& client) {
     const uint32_t style = static_cast<uint32_t>(GetWindowLongA(p.window, GWL_STYLE)) & 0xFFFF;
     const bool enabled = IsWindowEnabled(p.window) != FALSE;
-    HBRUSH background = reinterpret_cast<HBRUSH>(SendMessageA(GetParent(p.window), WM_CTLCOLORSTATIC,
-                                                              reinterpret_cast<WPARAM>(dc),
-                                                              reinterpret_cast<LPARAM>(p.window)));
+    HBRUSH background = reinterpret_cast<HBRUSH>(SendMessageA(
+        GetParent(p.window), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(p.window)));
     FillRect(dc, &client, background != nullptr ? background : CtlLib_GetBrush(COLOR_WINDOW));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     RECT area = client;
@@ -290,7 +287,7 @@ void OnDestroy(HWND window, Picture* p) {
     delete p;
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK CtlPicture_WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) {

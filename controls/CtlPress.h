@@ -48,8 +48,8 @@ void CtlPress_WarpPointer(CtlPress& press, HWND window, POINT client);
 // thumb holds it (`toPointer(value, p)`). True, with `*value`, when the value
 // differs from the one last reported.
 template <class ToValue, class ToPointer>
-bool CtlPress_DragThumb(CtlPress& press, HWND window, const CtlRange& range, bool vertical, POINT p,
-                        ToValue toValue, ToPointer toPointer, int32_t* value) {
+bool CtlPress_DragThumb(CtlPress& press, HWND window, const CtlRange& range, bool vertical, POINT p, ToValue toValue,
+                        ToPointer toPointer, int32_t* value) {
     const int32_t along = vertical ? p.y : p.x;
     const int32_t lastAlong = vertical ? press.last.y : press.last.x;
     *value = range.position;

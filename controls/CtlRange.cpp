@@ -48,7 +48,7 @@ int32_t Delinearise(const CtlRange& range, int64_t value) {
     return CtlTaper_Inverse(static_cast<int32_t>((value - range.taperOffset) * range.taperSpan / Width(range)));
 }
 
-} // namespace
+}  // namespace
 
 int32_t CtlTaper_Map(int32_t value) { return Interpolate(value, &TaperPoint::in, &TaperPoint::out); }
 

@@ -22,7 +22,7 @@ int32_t Handle(CtlScrollControl control, UINT message, int code, HWND window, in
     return static_cast<int32_t>(SendMessageA(window, RCM_SETPOS, 1, position));
 }
 
-} // namespace
+}  // namespace
 
 int32_t CtlFader_HandleScroll(UINT message, int code, HWND fader, int32_t lineStep, int32_t pageStep) {
     return Handle(CtlScrollControl::Fader, message, code, fader, lineStep, pageStep, 0);

@@ -10,7 +10,7 @@ bool TowardMaximum(const CtlSliderLayout& layout, int32_t x, int32_t y) {
     return layout.vertical ? y < layout.thumb.top : x >= layout.thumb.left;
 }
 
-} // namespace
+}  // namespace
 
 CtlSliderLayout CtlSlider_Layout(CtlSliderKind kind, uint32_t style, int32_t width, int32_t height) {
     CtlSliderLayout layout;

@@ -71,7 +71,8 @@ void PaintScale(const Slider& s, HDC dc, HBRUSH background) {
         int ticks[3] = {CtlSlider_ValueToPixel(l, s.range, s.range.minimum),
                         CtlSlider_ValueToPixel(l, s.range, s.range.maximum),
                         (CtlSlider_ValueToPixel(l, s.range, s.range.minimum) +
-                         CtlSlider_ValueToPixel(l, s.range, s.range.maximum)) / 2};
+                         CtlSlider_ValueToPixel(l, s.range, s.range.maximum)) /
+                            2};
         if (s.range.minimum < 0 && s.range.maximum > 0) {
             ticks[2] = CtlSlider_ValueToPixel(l, s.range, 0) + 1;
         }
@@ -175,9 +176,7 @@ void PaintThumb(const Slider& s, HDC dc) {
     const int width = t.right - t.left;
     if (l.vertical) {
         const int centre = (t.top + t.bottom) / 2;
-        const struct {
-            int dy, inset, shorter;
-        } grips[] = {{-5, 4, 8}, {-1, 5, 10}, {3, 4, 8}};
+        const struct { int dy, inset, shorter; } grips[] = {{-5, 4, 8}, {-1, 5, 10}, {3, 4, 8}};
         for (const auto& g : grips) {
             CtlDraw_HLine(dc, t.left + g.inset, t.left + g.inset + width - g.shorter, centre + g.dy, COLOR_BTNSHADOW);
             CtlDraw_HLine(dc, t.left + g.inset, t.left + g.inset + width - g.shorter, centre + g.dy + 1,
@@ -218,8 +217,8 @@ void PaintBox(const Slider& s, HDC dc, bool enabled) {
 void Paint(Slider& s) {
     CtlPaintBuffer buffer(s.window);
     HDC dc = buffer.Dc();
-    HBRUSH background = reinterpret_cast<HBRUSH>(
-        SendMessageA(GetParent(s.window), WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(s.window)));
+    HBRUSH background = reinterpret_cast<HBRUSH>(SendMessageA(
+        GetParent(s.window), WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(s.window)));
     if (background == nullptr) {
         background = CtlLib_GetBrush(COLOR_BTNFACE);
     }
@@ -476,7 +475,8 @@ LRESULT SliderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, CtlS
     case WM_ERASEBKGND:
         return 0;
     case WM_SETFOCUS:
-        CreateCaret(window, reinterpret_cast<HBITMAP>(1), s->layout.thumb.right - s->layout.thumb.left - 2 * kCaretInset,
+        CreateCaret(window, reinterpret_cast<HBITMAP>(1),
+                    s->layout.thumb.right - s->layout.thumb.left - 2 * kCaretInset,
                     s->layout.thumb.bottom - s->layout.thumb.top - 2 * kCaretInset);
         PlaceCaret(*s);
         ShowCaret(window);
@@ -519,7 +519,7 @@ LRESULT SliderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, CtlS
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK CtlFader_WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return SliderProc(window, message, wParam, lParam, CtlSliderKind::Fader);

@@ -128,12 +128,12 @@ void Paint(Spinner& s) {
 
 // ---- mouse ----
 
-int Zone(const Spinner& s, POINT p) {
-    return CtlSpinner_Zone(s.layout, IsWindowEnabled(s.window) != FALSE, p.x, p.y);
-}
+int Zone(const Spinner& s, POINT p) { return CtlSpinner_Zone(s.layout, IsWindowEnabled(s.window) != FALSE, p.x, p.y); }
 
 void TrackStrip(Spinner& s, POINT p) {
-    const auto toValue = [&s](int32_t along) { return CtlSpinner_DragValue(s.layout, s.range, s.track, along + s.grab); };
+    const auto toValue = [&s](int32_t along) {
+        return CtlSpinner_DragValue(s.layout, s.range, s.track, along + s.grab);
+    };
     const auto toPointer = [&s](int32_t value, POINT at) {
         (s.layout.vertical ? at.y : at.x) = CtlSpinner_TrackPixel(s.layout, s.range, s.track, value) - s.grab;
         return at;
@@ -421,7 +421,8 @@ LRESULT OnSetCursor(const Spinner& s, HWND window, UINT message, WPARAM wParam, 
 
 LRESULT OnSetStyle(Spinner& s, WPARAM wParam, LPARAM lParam) {
     s.style = static_cast<uint32_t>(wParam) & 0xFFFF;
-    SetWindowLongA(s.window, GWL_STYLE, static_cast<LONG>((GetWindowLongA(s.window, GWL_STYLE) & 0xFFFF0000) | s.style));
+    SetWindowLongA(s.window, GWL_STYLE,
+                   static_cast<LONG>((GetWindowLongA(s.window, GWL_STYLE) & 0xFFFF0000) | s.style));
     DeriveFlags(s);
     if (LOWORD(lParam)) {
         InvalidateRect(s.window, nullptr, TRUE);
@@ -475,7 +476,7 @@ LRESULT OnKillFocus(const Spinner& s) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK CtlSpinner_WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) {

@@ -9,7 +9,7 @@ CtlPunctuation g_punctuation;
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-} // namespace
+}  // namespace
 
 const CtlPunctuation& CtlText_Punctuation() { return g_punctuation; }
 

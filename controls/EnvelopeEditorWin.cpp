@@ -47,21 +47,13 @@ struct EnvelopeEditor {
     EnvelopeModel model;
 };
 
-EnvelopeEditor* EditorOf(HWND window) {
-    return reinterpret_cast<EnvelopeEditor*>(GetWindowLongPtrA(window, 0));
-}
+EnvelopeEditor* EditorOf(HWND window) { return reinterpret_cast<EnvelopeEditor*>(GetWindowLongPtrA(window, 0)); }
 
-void Beep() {
-    MessageBeep(MB_OK);
-}
+void Beep() { MessageBeep(MB_OK); }
 
-bool Capturing(const EnvelopeEditor& e) {
-    return GetCapture() == e.window;
-}
+bool Capturing(const EnvelopeEditor& e) { return GetCapture() == e.window; }
 
-void Invalidate(const EnvelopeEditor& e, bool erase) {
-    InvalidateRect(e.window, nullptr, erase ? TRUE : FALSE);
-}
+void Invalidate(const EnvelopeEditor& e, bool erase) { InvalidateRect(e.window, nullptr, erase ? TRUE : FALSE); }
 
 // The "redraw" wParam of the control's messages.
 void RedrawIf(const EnvelopeEditor& e, WPARAM redraw) {
@@ -81,9 +73,7 @@ LPARAM Words(int32_t low, int32_t high) {
     return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(low), static_cast<WORD>(high)));
 }
 
-LPARAM SelectionWords(const EnvelopeModel& m) {
-    return Words(m.SelFirst(), m.SelLast());
-}
+LPARAM SelectionWords(const EnvelopeModel& m) { return Words(m.SelFirst(), m.SelLast()); }
 
 // The words of a change reported at or during the end of a drag.
 LPARAM DragWords(const EnvelopeModel& m) {
@@ -485,7 +475,8 @@ LRESULT OnMouseMove(EnvelopeEditor& e, int32_t x, int32_t y, WPARAM keys) {
     case Drag::Block: {
         const EnvelopeEditorPoint from = m.ToPoint(e.anchorX, e.anchorY);
         const EnvelopeEditorPoint to = m.ToPoint(x, y);
-        const EnvelopeBlockMove moved = m.MoveBlock(to.Time - from.Time, to.Level - from.Level, (keys & MK_CONTROL) != 0);
+        const EnvelopeBlockMove moved =
+            m.MoveBlock(to.Time - from.Time, to.Level - from.Level, (keys & MK_CONTROL) != 0);
         if (moved.Time) {
             e.anchorX = x;
         }
@@ -514,8 +505,8 @@ void EndLimitDrag(EnvelopeEditor& e, int32_t x) {
     EnvelopeModel& m = e.model;
     XorLimitDragLine(e);
     e.limitLineX = -1;
-    const int32_t time = std::clamp(m.ToPoint(x, 0).Time, std::min(m.TimeMin(), m.TimeMax()),
-                                    std::max(m.TimeMin(), m.TimeMax()));
+    const int32_t time =
+        std::clamp(m.ToPoint(x, 0).Time, std::min(m.TimeMin(), m.TimeMax()), std::max(m.TimeMin(), m.TimeMax()));
     m.SetLimit(time);
     Invalidate(e, true);
     Post(e.limitTarget, ENVN_LIMITCHANGED, static_cast<LPARAM>(time));
@@ -622,9 +613,7 @@ LRESULT OnSetCursor(EnvelopeEditor& e, HWND window, UINT message, WPARAM wParam,
 
 // --- Keyboard -------------------------------------------------------------------
 
-bool KeyDown(int key) {
-    return GetKeyState(key) < 0;
-}
+bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 void CancelDrag(EnvelopeEditor& e) {
     EnvelopeModel& m = e.model;
@@ -817,14 +806,10 @@ void SetAndInvalidate(EnvelopeEditor& e, T& field, T value) {
     }
 }
 
-int32_t Int(LPARAM value) {
-    return static_cast<int32_t>(value);
-}
+int32_t Int(LPARAM value) { return static_cast<int32_t>(value); }
 
 // The count in wParam, clamped so that no huge value wraps around.
-int32_t Count(WPARAM value) {
-    return static_cast<int32_t>(std::min<WPARAM>(value, EnvelopeModel::MaxCapacity + 1));
-}
+int32_t Count(WPARAM value) { return static_cast<int32_t>(std::min<WPARAM>(value, EnvelopeModel::MaxCapacity + 1)); }
 
 // An axis end: stored as it is, the points stay where they are.
 LRESULT SetAxisEnd(EnvelopeEditor& e, void (EnvelopeModel::*set)(int32_t), WPARAM redraw, LPARAM value) {
@@ -1006,7 +991,7 @@ bool IsControlMessage(UINT message) {
     return message >= ENVM_RESET && message <= ENVM_GETLIMIT && message != ENVM_SETPOINTS + 1;
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK EnvelopeEditor_WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) {

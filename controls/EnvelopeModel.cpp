@@ -25,13 +25,11 @@ int32_t Shorten(int32_t delta, int32_t value, int32_t low, int32_t high) {
 }
 
 // a * b / c in 64 bits, truncated toward zero.
-int32_t Scale(int64_t a, int64_t b, int64_t c) {
-    return static_cast<int32_t>(a * b / c);
-}
+int32_t Scale(int64_t a, int64_t b, int64_t c) { return static_cast<int32_t>(a * b / c); }
 
 constexpr int32_t InsertKeyOffsetX = 10;
 
-} // namespace
+}  // namespace
 
 void EnvelopeModel::SetClientSize(int32_t width, int32_t height) {
     width_ = width;
@@ -286,8 +284,8 @@ bool EnvelopeModel::SetPointTimeMax(int32_t index, int32_t time) {
 }
 
 bool EnvelopeModel::ClearPointBounds(int32_t index) {
-    const auto found =
-        std::find_if(bounds_.begin(), bounds_.end(), [index](const EnvelopePointBounds& b) { return b.Index == index; });
+    const auto found = std::find_if(bounds_.begin(), bounds_.end(),
+                                    [index](const EnvelopePointBounds& b) { return b.Index == index; });
     if (found == bounds_.end()) {
         return false;
     }
@@ -367,9 +365,7 @@ void EnvelopeModel::RemovePoint(int32_t index) {
     }
 }
 
-bool EnvelopeModel::HasSelection() const {
-    return selFirst_ >= 0 && selFirst_ <= selLast_ && selLast_ < count_;
-}
+bool EnvelopeModel::HasSelection() const { return selFirst_ >= 0 && selFirst_ <= selLast_ && selLast_ < count_; }
 
 bool EnvelopeModel::IsSelected(int32_t index) const {
     return HasSelection() && index >= selFirst_ && index <= selLast_;

@@ -99,7 +99,7 @@ void InterleaveStereo(const float* __restrict left, const float* __restrict righ
 struct MixSources {
     const float* Wet[2];
     const float* Dry[2];
-    float Width;    // the share of the other wet channel
+    float Width;  // the share of the other wet channel
     float DryGain;
 };
 
@@ -174,8 +174,7 @@ HRESULT ConvoEngine::CheckBlockCall(const void* in, const uint32_t* inFrames, co
     return streamChannels_ == 0 ? E_UNEXPECTED : S_OK;
 }
 
-HRESULT ConvoEngine::ProcessBlock(int32_t mode, const float* in, uint32_t* inFrames, float* out,
-                                  uint32_t* outFrames) {
+HRESULT ConvoEngine::ProcessBlock(int32_t mode, const float* in, uint32_t* inFrames, float* out, uint32_t* outFrames) {
     return ProcessSamples(mode, in, inFrames, out, outFrames);
 }
 
@@ -218,8 +217,7 @@ HRESULT ConvoEngine::ProcessSamples(int32_t mode, const Sample* in, uint32_t* in
     outIndex_ = 0;
     HRESULT result = S_OK;
     const bool ticks = layout_.Latency != LatencyBlock;
-    if (ticks ? TickLoopIdle(offered)
-              : offered == 0 && !stream_.BlockPending && stream_.InCount == 0 && !DrainLeft()) {
+    if (ticks ? TickLoopIdle(offered) : offered == 0 && !stream_.BlockPending && stream_.InCount == 0 && !DrainLeft()) {
         result = S_FALSE;
     } else if (ticks) {
         RunTickLoop(in, size_t(offered) * channels, out, size_t(room) * channels);
@@ -367,9 +365,7 @@ uint64_t ConvoEngine::DrainPositions() const {
     return std::max(wet, dry);
 }
 
-bool ConvoEngine::DrainLeft() const {
-    return stream_.Draining && (!stream_.FinalBlockDone || stream_.DelayFlush > 0);
-}
+bool ConvoEngine::DrainLeft() const { return stream_.Draining && (!stream_.FinalBlockDone || stream_.DelayFlush > 0); }
 
 void ConvoEngine::FlushDelayBlock() {
     const EngineLayout& l = layout_;

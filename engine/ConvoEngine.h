@@ -131,8 +131,7 @@ public:
     // drain; a preparation's failure otherwise.
     HRESULT ProcessBlock(int32_t mode, const float* in, uint32_t* inFrames, float* out, uint32_t* outFrames);
     // The same for 16-bit frames; the output is truncated and clamped.
-    HRESULT ProcessBlockPcm16(int32_t mode, const int16_t* in, uint32_t* inFrames, int16_t* out,
-                              uint32_t* outFrames);
+    HRESULT ProcessBlockPcm16(int32_t mode, const int16_t* in, uint32_t* inFrames, int16_t* out, uint32_t* outFrames);
 
     // The folder of the plug-in module: gives this object its own packaged
     // impulse file there (or in the user's temporary folder when the module's
@@ -181,8 +180,7 @@ private:
 
     // E_POINTER for a missing count or a missing buffer with frames to
     // move, E_UNEXPECTED before StartEngine; S_OK otherwise.
-    HRESULT CheckBlockCall(const void* in, const uint32_t* inFrames, const void* out,
-                           const uint32_t* outFrames) const;
+    HRESULT CheckBlockCall(const void* in, const uint32_t* inFrames, const void* out, const uint32_t* outFrames) const;
     // The block operations for float and 16-bit samples.
     template <typename Sample>
     HRESULT ProcessSamples(int32_t mode, const Sample* in, uint32_t* inFrames, Sample* out, uint32_t* outFrames);

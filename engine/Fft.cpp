@@ -397,7 +397,7 @@ void UnpackEnds(float* buffer) {
     buffer[1] = 0.5f * (dc - nyquist);
 }
 
-} // namespace
+}  // namespace
 
 FftTwiddleRows::~FftTwiddleRows() { ::operator delete[](Storage, std::align_val_t{64}); }
 
@@ -448,8 +448,7 @@ int ComplexFft(FftContext* context, float* buffer, uint32_t n, FftDirection dire
     if (!Serves(context, buffer, n)) {
         return 0;
     }
-    return n < 32 ? Radix2Form(context, buffer, n, direction, scale)
-                  : Radix4Form(context, buffer, n, direction, scale);
+    return n < 32 ? Radix2Form(context, buffer, n, direction, scale) : Radix4Form(context, buffer, n, direction, scale);
 }
 
 int RealFftForward(FftContext* context, float* buffer, uint32_t n, float scale) {
@@ -515,8 +514,8 @@ void PrepareConvolutionSpectrum(FftContext* context, float* spectrum, uint32_t n
     }
 }
 
-int FftConvolveBitReversed(FftContext* context, float* buffer, uint32_t n, float forwardScale,
-                           float inverseScale, const float* spectrum) {
+int FftConvolveBitReversed(FftContext* context, float* buffer, uint32_t n, float forwardScale, float inverseScale,
+                           const float* spectrum) {
     if (!spectrum || !Serves(context, buffer, n)) {
         return 0;
     }

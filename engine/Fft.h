@@ -31,9 +31,9 @@ struct FftContext {
     uint32_t ProgressTotal;
     uint32_t StageCount;
     FftProgressCallback Callback;
-    uint32_t Interval;    // ms between callback calls
-    uint32_t NextReport;  // ms clock value before which the callback is not called
-    FftTwiddleRows* Rows; // per-stage twiddles, built once at creation
+    uint32_t Interval;     // ms between callback calls
+    uint32_t NextReport;   // ms clock value before which the callback is not called
+    FftTwiddleRows* Rows;  // per-stage twiddles, built once at creation
 };
 
 // Number of entries of the twiddle table.
@@ -80,8 +80,8 @@ void MultiplyPackedSpectra(float* buffer, const float* spectrum, uint32_t n);
 // spectrum is a packed spectrum made ready by PrepareConvolutionSpectrum.
 // The result equals FftConvolve with MultiplyPackedSpectra up to rounding;
 // returns as FftConvolve does.
-int FftConvolveBitReversed(FftContext* context, float* buffer, uint32_t n, float forwardScale,
-                           float inverseScale, const float* spectrum);
+int FftConvolveBitReversed(FftContext* context, float* buffer, uint32_t n, float forwardScale, float inverseScale,
+                           const float* spectrum);
 
 // Makes a packed spectrum of n values ready for FftConvolveBitReversed, in
 // place: its points in bit-reversed order, and each pair of frequencies k and

@@ -49,8 +49,8 @@ struct FftKernels {
     // acc += a x b, packed spectra of n values in the same order.
     void (*MultiplyAdd)(float* acc, const float* a, const float* b, uint32_t n);
     // left, right = left x ll + right x rl, left x lr + right x rr.
-    void (*CrossMultiply)(float* left, float* right, const float* ll, const float* lr, const float* rl,
-                          const float* rr, uint32_t n);
+    void (*CrossMultiply)(float* left, float* right, const float* ll, const float* lr, const float* rl, const float* rr,
+                          uint32_t n);
 };
 
 const FftKernels& FftSse2Kernels();

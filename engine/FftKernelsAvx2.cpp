@@ -45,7 +45,7 @@ struct Avx2 {
     }
 };
 
-} // namespace
+}  // namespace
 
 #include "engine/FftPasses.h"
 

@@ -39,7 +39,7 @@ struct Sse2 {
     }
 };
 
-} // namespace
+}  // namespace
 
 #include "engine/FftPasses.h"
 

@@ -29,7 +29,6 @@ inline typename V::T QuarterTurn(typename V::T a) {
     return Inverse ? V::MulNegI(a) : V::MulI(a);
 }
 
-
 // Stages of span 1 and 2 on four points p0..p3: the twiddles are 1 and
 // +-i, so the pass needs no general multiplication.
 template <class V, bool Inverse>
@@ -512,4 +511,4 @@ constexpr FftKernels MakeKernels() {
     };
 }
 
-} // namespace
+}  // namespace

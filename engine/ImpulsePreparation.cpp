@@ -10,11 +10,16 @@
 
 QualityProfile ProfileForQuality(int32_t quality) {
     switch (quality) {
-    case 1: return {2, 4, true};
-    case 2: return {2, 4, false};
-    case 3: return {2, 2, false};
-    case 4: return {1, 2, false};
-    default: return {1, 1, false};
+    case 1:
+        return {2, 4, true};
+    case 2:
+        return {2, 4, false};
+    case 3:
+        return {2, 2, false};
+    case 4:
+        return {1, 2, false};
+    default:
+        return {1, 1, false};
     }
 }
 
@@ -52,9 +57,7 @@ uint64_t DecayLimitFrames(int32_t decayLimit, uint32_t rate) {
 
 namespace {
 
-int64_t PointFrame(int32_t time, uint32_t total) {
-    return std::llround(double(time) * total / 1000.0);
-}
+int64_t PointFrame(int32_t time, uint32_t total) { return std::llround(double(time) * total / 1000.0); }
 
 void ScaleRamp(float* buffer, int64_t begin, int64_t end, double start, double step) {
     for (int64_t i = std::max<int64_t>(begin, 0); i < end; ++i) {

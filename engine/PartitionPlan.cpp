@@ -6,8 +6,8 @@ PartitionPlan PlanPartitions(uint32_t length, uint32_t head, uint32_t first) {
     uint32_t size = head;
     while (offset < length && plan.Count < PartitionPlan::MaxLevels) {
         const uint64_t next = size == head ? uint64_t(8) * head : uint64_t(4) * size;
-        const bool last = next > PartitionPlan::MaxSize || plan.Count + 1 == PartitionPlan::MaxLevels ||
-                          length <= 2 * next;
+        const bool last =
+            next > PartitionPlan::MaxSize || plan.Count + 1 == PartitionPlan::MaxLevels || length <= 2 * next;
         const uint64_t end = last ? length : 2 * next;
         PartitionLevel& level = plan.Levels[plan.Count++];
         level.Size = size;

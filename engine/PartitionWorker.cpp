@@ -97,8 +97,7 @@ void PartitionWorker::FollowCallerPriority() {
     }
     int policy = SCHED_OTHER;
     sched_param caller{};
-    if (pthread_getschedparam(pthread_self(), &policy, &caller) != 0 ||
-        (policy != SCHED_FIFO && policy != SCHED_RR)) {
+    if (pthread_getschedparam(pthread_self(), &policy, &caller) != 0 || (policy != SCHED_FIFO && policy != SCHED_RR)) {
         return;
     }
     sched_param below = caller;

@@ -58,8 +58,8 @@ private:
     int NextPosted() const;
 
     std::thread thread_;
-    sem_t wake_{};              // one count per post and for the stop request
-    sem_t done_[MaxLevels]{};   // posted for a waiter of the level
+    sem_t wake_{};             // one count per post and for the stop request
+    sem_t done_[MaxLevels]{};  // posted for a waiter of the level
     Task task_ = nullptr;
     void* owner_ = nullptr;
     std::atomic<bool> posted_[MaxLevels] = {};  // set by Post, cleared when the task is done

@@ -104,7 +104,7 @@ private:
     bool direct_ = false;
     Level levels_[PartitionPlan::MaxLevels];
     std::unique_ptr<FftContext, FftContextFree> fft_;
-    AlignedFloats history_;  // per input, 2 x head: the last tick's input, then this tick's
+    AlignedFloats history_;   // per input, 2 x head: the last tick's input, then this tick's
     AlignedFloats reversed_;  // per impulse, the direct head's taps in reverse order
     uint64_t tick_ = 0;
     uint32_t fill_ = 0;

@@ -17,8 +17,10 @@ constexpr double LowCutBreak = 0.011337868480725623;  // 500 / 44100
 constexpr double CorrectionStep = 1000.0 / 44100.0;
 
 double Limit(double f, double low, double high) {
-    if (f < low) return low;
-    if (f > high) return high;
+    if (f < low)
+        return low;
+    if (f > high)
+        return high;
     return f;
 }
 
@@ -36,7 +38,8 @@ void TuneSection(ShelfSection& s, double tuning, double q) {
 
 ShelfSection DesignLowShelf(int on, int freq, int gain, int rate) {
     ShelfSection s;
-    if (!on || gain == 0) return s;
+    if (!on || gain == 0)
+        return s;
     const double db = gain / 10.0;
     const double f = static_cast<double>(freq) / rate;
     if (gain > 0) {
@@ -55,7 +58,8 @@ ShelfSection DesignLowShelf(int on, int freq, int gain, int rate) {
 
 ShelfSection DesignHighShelf(int on, int freq, int gain, int rate) {
     ShelfSection s;
-    if (!on || gain == 0) return s;
+    if (!on || gain == 0)
+        return s;
     const double db = gain / 10.0;
     const double f = static_cast<double>(freq) / rate;
     double tuning;
@@ -81,7 +85,8 @@ ShelfSection DesignHighShelf(int on, int freq, int gain, int rate) {
 void RunChannel(ShelfSection& low, ShelfSection& high, float* x, int count) {
     const bool lowOn = low.Kind != ShelfOff;
     const bool highOn = high.Kind != ShelfOff;
-    if (!lowOn && !highOn) return;
+    if (!lowOn && !highOn)
+        return;
     const bool lowCut = low.Kind == ShelfCut;
     double ly1 = low.Y1, ly2 = low.Y2;
     double hy1 = high.Y1, hy2 = high.Y2;
@@ -119,7 +124,8 @@ double HighShelfCorrectionGain(double tuning) {
         h += CorrectionStep;
         ++i;
     }
-    if (i == 16) i = 15;  // above the table the last segment is extended
+    if (i == 16)
+        i = 15;  // above the table the last segment is extended
     const double v = HighShelfCorrection[i - 1] +
                      (fc - (i - 1) * CorrectionStep) * 44.1 * (HighShelfCorrection[i] - HighShelfCorrection[i - 1]);
     return std::pow(10.0, v / 20.0);
@@ -140,5 +146,6 @@ void DesignShelves(ShelvingFilters& shelves, const ShelfSettings& settings, int 
 
 void RunShelves(ShelvingFilters& shelves, float* left, float* right, int count) {
     RunChannel(shelves.Low[0], shelves.High[0], left, count);
-    if (right) RunChannel(shelves.Low[1], shelves.High[1], right, count);
+    if (right)
+        RunChannel(shelves.Low[1], shelves.High[1], right, count);
 }

@@ -6,7 +6,7 @@
 
 // One shelf on one channel.
 struct ShelfSection {
-    int Kind = 0;  // ShelfOff, ShelfBoost or ShelfCut
+    int Kind = 0;               // ShelfOff, ShelfBoost or ShelfCut
     double Y1 = 0.0, Y2 = 0.0;  // the section's last two outputs
     double A1 = 0.0, A2 = 0.0;  // feedback coefficients
     double B0 = 0.0;            // input coefficient of the low shelf

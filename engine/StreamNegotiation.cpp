@@ -1,8 +1,6 @@
 #include "engine/StreamNegotiation.h"
 
-bool ChannelCountUnsupported(const WAVEFORMATEX& format) {
-    return format.nChannels != 1 && format.nChannels != 2;
-}
+bool ChannelCountUnsupported(const WAVEFORMATEX& format) { return format.nChannels != 1 && format.nChannels != 2; }
 
 bool OutputChannelsDiffer(const WAVEFORMATEX& in, const WAVEFORMATEX& out) {
     return ChannelCountUnsupported(out) || out.nChannels != in.nChannels;

@@ -178,8 +178,7 @@ HRESULT ConvoFilter::CheckTransform(const CMediaType* in, const CMediaType* out)
     }
     const WAVEFORMATEX a = FormatHead(*in);
     const WAVEFORMATEX b = FormatHead(*out);
-    if (a.wFormatTag != b.wFormatTag || SampleKind(*in) != SampleKind(*out) ||
-        a.wBitsPerSample != b.wBitsPerSample ||
+    if (a.wFormatTag != b.wFormatTag || SampleKind(*in) != SampleKind(*out) || a.wBitsPerSample != b.wBitsPerSample ||
         a.nSamplesPerSec != b.nSamplesPerSec || OutputChannelsDiffer(a, b)) {
         return E_INVALIDARG;
     }
@@ -361,8 +360,8 @@ HRESULT ConvoFilter::Receive(IMediaSample* sample) {
     const bool preroll = sample->IsPreroll() == S_OK;
     bool channelsDiffer = false;
     long frameBytes = 0;
-    const HRESULT observed = ObserveSample(timed ? &start : nullptr, mediaTimed ? &mediaStart : nullptr,
-                                           discontinuity, &channelsDiffer, &frameBytes);
+    const HRESULT observed = ObserveSample(timed ? &start : nullptr, mediaTimed ? &mediaStart : nullptr, discontinuity,
+                                           &channelsDiffer, &frameBytes);
     if (observed != S_OK) {
         return observed;
     }

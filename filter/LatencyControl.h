@@ -11,8 +11,7 @@
 
 // Fixed for ever, like the control interface's.
 // {6EE88D03-E6CC-436E-92B0-45C859DD3751}
-inline constexpr IID IID_IConvoLatency = {
-    0x6ee88d03, 0xe6cc, 0x436e, {0x92, 0xb0, 0x45, 0xc8, 0x59, 0xdd, 0x37, 0x51}};
+inline constexpr IID IID_IConvoLatency = {0x6ee88d03, 0xe6cc, 0x436e, {0x92, 0xb0, 0x45, 0xc8, 0x59, 0xdd, 0x37, 0x51}};
 
 // The filter's own choice, as SetLatencyMode takes and GetLatencyMode gives it.
 constexpr int32_t ConvoLatencyAuto = -1;

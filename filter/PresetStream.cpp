@@ -84,11 +84,9 @@ int32_t OpenPackaged(const ConvoParams& record, const std::string& packagedFile,
     return size;
 }
 
-} // namespace
+}  // namespace
 
-HRESULT PresetIsDirty(ConvoControl& control) {
-    return control.Dirty() != 0 ? S_OK : S_FALSE;
-}
+HRESULT PresetIsDirty(ConvoControl& control) { return control.Dirty() != 0 ? S_OK : S_FALSE; }
 
 HRESULT PresetLoad(ConvoControl& control, PackagedImpulseFile& packaged, PresetByteStream& stream) {
     ConvoParamsHold hold(control);
@@ -175,6 +173,5 @@ uint32_t PresetGetSizeMax(ConvoControl& control, const std::string& packagedFile
         }
     }
     const int32_t computed = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
-    return static_cast<uint32_t>(
-        readMetric(PresetSizeMetricKey, PresetSizeMetricMin, PresetSizeMetricMax, computed));
+    return static_cast<uint32_t>(readMetric(PresetSizeMetricKey, PresetSizeMetricMin, PresetSizeMetricMax, computed));
 }

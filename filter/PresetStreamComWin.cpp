@@ -27,7 +27,7 @@ private:
     IStream* const stream_;
 };
 
-} // namespace
+}  // namespace
 
 HRESULT STDMETHODCALLTYPE ConvoPersistStream::GetClassID(CLSID* classId) {
     if (classId == nullptr) {
@@ -37,9 +37,7 @@ HRESULT STDMETHODCALLTYPE ConvoPersistStream::GetClassID(CLSID* classId) {
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE ConvoPersistStream::IsDirty() {
-    return PresetIsDirty(engine_);
-}
+HRESULT STDMETHODCALLTYPE ConvoPersistStream::IsDirty() { return PresetIsDirty(engine_); }
 
 HRESULT STDMETHODCALLTYPE ConvoPersistStream::Load(IStream* stream) {
     if (stream == nullptr) {

@@ -3,12 +3,12 @@
 #include <cmath>
 
 const ControlPortSpec ControlPorts[ControlPortCount] = {
-    {"dry_level", "Dry level", &ConvoParams::DryLevel, LevelRange, 10, PortUnit::Decibels, PortKind::Continuous,
-     false, "Off"},
-    {"wet_level", "Wet level", &ConvoParams::WetLevel, LevelRange, 10, PortUnit::Decibels, PortKind::Continuous,
-     false, "Off"},
-    {"width", "Response width", &ConvoParams::ResponseWidth, WidthRange, 1, PortUnit::Percent,
-     PortKind::Continuous, false, nullptr},
+    {"dry_level", "Dry level", &ConvoParams::DryLevel, LevelRange, 10, PortUnit::Decibels, PortKind::Continuous, false,
+     "Off"},
+    {"wet_level", "Wet level", &ConvoParams::WetLevel, LevelRange, 10, PortUnit::Decibels, PortKind::Continuous, false,
+     "Off"},
+    {"width", "Response width", &ConvoParams::ResponseWidth, WidthRange, 1, PortUnit::Percent, PortKind::Continuous,
+     false, nullptr},
     {"delay", "Response delay", &ConvoParams::ResponseDelay, DelayRange, 10, PortUnit::Milliseconds,
      PortKind::Continuous, false, nullptr},
     {"quality", "Quality", &ConvoParams::Quality, QualityRange, 1, PortUnit::None, PortKind::Enumeration, false,
@@ -23,10 +23,10 @@ const ControlPortSpec ControlPorts[ControlPortCount] = {
      PortKind::Continuous, true, nullptr},
     {"low_shelf_gain", "Low shelf gain", &ConvoParams::LowShelfGain, ShelfGainRange, 10, PortUnit::Decibels,
      PortKind::Continuous, false, nullptr},
-    {"high_shelf", "High shelf", &ConvoParams::HighShelfOn, SwitchRange, 1, PortUnit::None, PortKind::Toggle,
-     false, nullptr},
-    {"high_shelf_freq", "High shelf frequency", &ConvoParams::HighShelfFreq, HighShelfFreqRange, 1,
-     PortUnit::Hertz, PortKind::Continuous, true, nullptr},
+    {"high_shelf", "High shelf", &ConvoParams::HighShelfOn, SwitchRange, 1, PortUnit::None, PortKind::Toggle, false,
+     nullptr},
+    {"high_shelf_freq", "High shelf frequency", &ConvoParams::HighShelfFreq, HighShelfFreqRange, 1, PortUnit::Hertz,
+     PortKind::Continuous, true, nullptr},
     {"high_shelf_gain", "High shelf gain", &ConvoParams::HighShelfGain, ShelfGainRange, 10, PortUnit::Decibels,
      PortKind::Continuous, false, nullptr},
 };
@@ -34,8 +34,10 @@ const ControlPortSpec ControlPorts[ControlPortCount] = {
 int32_t RecordValue(const ControlPortSpec& spec, float value) {
     // A host may send anything: NaN counts as 0, infinities as the ends.
     const double scaled = std::isnan(value) ? 0.0 : std::round(double(value) * spec.Scale);
-    if (scaled <= spec.Range.Min) return spec.Range.Min;
-    if (scaled >= spec.Range.Max) return spec.Range.Max;
+    if (scaled <= spec.Range.Min)
+        return spec.Range.Min;
+    if (scaled >= spec.Range.Max)
+        return spec.Range.Max;
     return static_cast<int32_t>(scaled);
 }
 

@@ -24,8 +24,8 @@ size_t LongestDelay(const EngineKit& kit) {
 
 bool SameQuickSettings(const ConvoParams& a, const ConvoParams& b) {
     return a.ResponseWidth == b.ResponseWidth && a.LowShelfOn == b.LowShelfOn && a.LowShelfFreq == b.LowShelfFreq &&
-           a.LowShelfGain == b.LowShelfGain && a.HighShelfOn == b.HighShelfOn &&
-           a.HighShelfFreq == b.HighShelfFreq && a.HighShelfGain == b.HighShelfGain;
+           a.LowShelfGain == b.LowShelfGain && a.HighShelfOn == b.HighShelfOn && a.HighShelfFreq == b.HighShelfFreq &&
+           a.HighShelfGain == b.HighShelfGain;
 }
 
 }  // namespace
@@ -50,7 +50,8 @@ bool NeedsNewKit(const ConvoParams& built, const ConvoParams& wanted) {
 
 std::unique_ptr<EngineKit> BuildEngineKit(const ConvoParams& settings, uint32_t channels, uint32_t rate) {
     std::unique_ptr<EngineKit> kit(new (std::nothrow) EngineKit);
-    if (!kit) return nullptr;
+    if (!kit)
+        return nullptr;
     kit->Built = settings;
     kit->Channels = channels;
     kit->Rate = rate;
@@ -67,7 +68,8 @@ std::unique_ptr<EngineKit> BuildEngineKit(const ConvoParams& settings, uint32_t 
     format.wBitsPerSample = 32;
     format.nBlockAlign = static_cast<WORD>(4 * channels);
     format.nAvgBytesPerSec = rate * format.nBlockAlign;
-    if (FAILED(kit->Engine.StartEngine(&format, &format))) return nullptr;
+    if (FAILED(kit->Engine.StartEngine(&format, &format)))
+        return nullptr;
     const EngineLayout& layout = kit->Engine.Layout();
     kit->Decimation = layout.Decimation;
     kit->Latency = kit->Engine.LatencyFrames();
@@ -136,7 +138,8 @@ void RunChunk(EngineKit& kit, size_t wetDelay, size_t dryDelay, const float* con
     const uint32_t total = static_cast<uint32_t>(carried + frames);
     uint32_t fed = kit.Decimation == 2 ? total & ~1u : total;
     uint32_t written = static_cast<uint32_t>(kit.EngineOut.size() / channels);
-    if (fed > 0 && SUCCEEDED(kit.Engine.ProcessBlock(ProcessContinuous, engineIn, &fed, kit.EngineOut.data(), &written))) {
+    if (fed > 0 &&
+        SUCCEEDED(kit.Engine.ProcessBlock(ProcessContinuous, engineIn, &fed, kit.EngineOut.data(), &written))) {
         kit.Wet.Push(kit.EngineOut.data(), std::min<size_t>(written, kit.Wet.RoomFrames()));
     }
     kit.Carried = total > fed;
@@ -162,14 +165,16 @@ void RunChunk(EngineKit& kit, size_t wetDelay, size_t dryDelay, const float* con
             const float* w = wet[c];
             const float* d = dry[c];
             float* o = out[c];
-            for (uint32_t i = 0; i < frames; ++i) o[i] = wetGain * w[i] + dryGain * d[i];
+            for (uint32_t i = 0; i < frames; ++i)
+                o[i] = wetGain * w[i] + dryGain * d[i];
         }
         return;
     }
     for (uint32_t i = 0; i < frames; ++i) {
         const float dryGain = levels.Dry.Next();
         const float wetGain = levels.Wet.Next();
-        for (uint32_t c = 0; c < channels; ++c) out[c][i] = wetGain * wet[c][i] + dryGain * dry[c][i];
+        for (uint32_t c = 0; c < channels; ++c)
+            out[c][i] = wetGain * wet[c][i] + dryGain * dry[c][i];
     }
 }
 

@@ -39,7 +39,7 @@ struct EngineKit {
     std::vector<float> EngineOut;  // interleaved, one chunk and the latency
     FrameRing Wet;                 // the engine's output, behind the latency in silence
     DelayLine WetDelay[2];
-    DelayLine DryDelay[2];  // the latency and the response delay
+    DelayLine DryDelay[2];                // the latency and the response delay
     std::vector<float> Wet1[2], Dry1[2];  // one chunk of each channel, delayed
     // At the halved processing rate the engine takes frames in pairs: an odd
     // frame waits for the next call.

@@ -28,7 +28,8 @@ public:
     void Push(const float* frames, size_t n) {
         const size_t size = samples_.size();
         size_t write = read_ + count_;
-        if (write >= size) write -= size;
+        if (write >= size)
+            write -= size;
         for (size_t i = 0; i < n * channels_; ++i) {
             samples_[write] = frames[i];
             write = write + 1 == size ? 0 : write + 1;
@@ -39,9 +40,11 @@ public:
     void PopPlanar(float* const* out, size_t n) {
         const size_t size = samples_.size();
         for (size_t i = 0; i < n; ++i) {
-            for (uint32_t c = 0; c < channels_; ++c) out[c][i] = samples_[read_ + c];
+            for (uint32_t c = 0; c < channels_; ++c)
+                out[c][i] = samples_[read_ + c];
             read_ += channels_;
-            if (read_ == size) read_ = 0;
+            if (read_ == size)
+                read_ = 0;
         }
         count_ -= n * channels_;
     }

@@ -103,7 +103,8 @@ void ReadControls(Halvora& h) { ApplyControls(h.Controls, &h.Settings); }
 bool ControlsMoved(Halvora& h) {
     bool moved = false;
     for (size_t i = 0; i < ControlPortCount; ++i) {
-        if (h.Controls[i] == nullptr) continue;
+        if (h.Controls[i] == nullptr)
+            continue;
         const float v = *h.Controls[i];
         if (std::memcmp(&v, &h.LastControls[i], sizeof v) != 0) {
             h.LastControls[i] = v;
@@ -115,24 +116,31 @@ bool ControlsMoved(Halvora& h) {
 
 LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char*, const LV2_Feature* const* features) {
     std::unique_ptr<Halvora> h(new (std::nothrow) Halvora);
-    if (!h || rate < 1.0 || rate > 1e6) return nullptr;
+    if (!h || rate < 1.0 || rate > 1e6)
+        return nullptr;
     h->Ports = PluginPorts{std::strcmp(descriptor->URI, KV_LV2_MONO_URI) == 0 ? 1u : 2u};
     h->Rate = static_cast<uint32_t>(rate + 0.5);
     LV2_Log_Log* log = nullptr;
     for (int i = 0; features != nullptr && features[i] != nullptr; ++i) {
         const char* uri = features[i]->URI;
-        if (uri == nullptr) continue;
-        if (std::strcmp(uri, LV2_URID__map) == 0) h->Map = static_cast<LV2_URID_Map*>(features[i]->data);
-        if (std::strcmp(uri, LV2_WORKER__schedule) == 0) h->Schedule = static_cast<LV2_Worker_Schedule*>(features[i]->data);
-        if (std::strcmp(uri, LV2_LOG__log) == 0) log = static_cast<LV2_Log_Log*>(features[i]->data);
+        if (uri == nullptr)
+            continue;
+        if (std::strcmp(uri, LV2_URID__map) == 0)
+            h->Map = static_cast<LV2_URID_Map*>(features[i]->data);
+        if (std::strcmp(uri, LV2_WORKER__schedule) == 0)
+            h->Schedule = static_cast<LV2_Worker_Schedule*>(features[i]->data);
+        if (std::strcmp(uri, LV2_LOG__log) == 0)
+            log = static_cast<LV2_Log_Log*>(features[i]->data);
     }
-    if (h->Map == nullptr) return nullptr;
+    if (h->Map == nullptr)
+        return nullptr;
     lv2_log_logger_init(&h->Logger, h->Map, log);
     h->Uris.Map(h->Map);
     lv2_atom_forge_init(&h->Forge, h->Map);
     h->Settings = BuiltInPresets[0].Params;
     BuildNow(*h);
-    if (!h->Kit) return nullptr;
+    if (!h->Kit)
+        return nullptr;
     return h.release();
 }
 
@@ -140,13 +148,19 @@ void ConnectPort(LV2_Handle instance, uint32_t port, void* data) {
     Halvora& h = *static_cast<Halvora*>(instance);
     const PluginPorts& p = h.Ports;
     for (uint32_t c = 0; c < p.Channels; ++c) {
-        if (port == p.Input(c)) h.In[c] = static_cast<const float*>(data);
-        if (port == p.Output(c)) h.Out[c] = static_cast<float*>(data);
+        if (port == p.Input(c))
+            h.In[c] = static_cast<const float*>(data);
+        if (port == p.Output(c))
+            h.Out[c] = static_cast<float*>(data);
     }
-    if (port >= p.FirstControl() && port < p.Latency()) h.Controls[port - p.FirstControl()] = static_cast<const float*>(data);
-    if (port == p.Latency()) h.LatencyPort = static_cast<float*>(data);
-    if (port == p.Control()) h.ControlPort = static_cast<const LV2_Atom_Sequence*>(data);
-    if (port == p.Notify()) h.NotifyPort = static_cast<LV2_Atom_Sequence*>(data);
+    if (port >= p.FirstControl() && port < p.Latency())
+        h.Controls[port - p.FirstControl()] = static_cast<const float*>(data);
+    if (port == p.Latency())
+        h.LatencyPort = static_cast<float*>(data);
+    if (port == p.Control())
+        h.ControlPort = static_cast<const LV2_Atom_Sequence*>(data);
+    if (port == p.Notify())
+        h.NotifyPort = static_cast<LV2_Atom_Sequence*>(data);
 }
 
 void Activate(LV2_Handle instance) {
@@ -154,12 +168,14 @@ void Activate(LV2_Handle instance) {
     ReadControls(h);
     // Not the audio thread: a kit the ports no longer match is built here,
     // so that the first block already sounds as set.
-    if (!h.BuildInFlight && NeedsNewKit(h.Kit->Built, h.Settings)) BuildNow(h);
+    if (!h.BuildInFlight && NeedsNewKit(h.Kit->Built, h.Settings))
+        BuildNow(h);
     ResetEngineKit(*h.Kit);
     h.Levels.Dry.Set(LevelToGain(h.Settings.DryLevel));
     h.Levels.Wet.Set(LevelToGain(h.Settings.WetLevel));
     h.Recheck = true;
-    if (h.LatencyPort != nullptr) *h.LatencyPort = float(h.Kit->Latency);
+    if (h.LatencyPort != nullptr)
+        *h.LatencyPort = float(h.Kit->Latency);
 }
 
 // The events of a sequence one after the other. Some hosts (jalv 1.6) give a
@@ -173,7 +189,8 @@ void ForEachEventBody(const LV2_Atom_Sequence* sequence, Visit visit) {
     constexpr size_t TimeBytes = sizeof(int64_t);
     while (event + TimeBytes + sizeof(LV2_Atom) <= end) {
         const LV2_Atom* atom = reinterpret_cast<const LV2_Atom*>(event + TimeBytes);
-        if (event + TimeBytes + sizeof(LV2_Atom) + atom->size > end) break;
+        if (event + TimeBytes + sizeof(LV2_Atom) + atom->size > end)
+            break;
         visit(atom);
         event += TimeBytes + lv2_atom_pad_size(sizeof(LV2_Atom) + atom->size);
     }
@@ -181,16 +198,19 @@ void ForEachEventBody(const LV2_Atom_Sequence* sequence, Visit visit) {
 
 // patch:Set of the impulse, patch:Get of it.
 void ReadMessages(Halvora& h) {
-    if (h.ControlPort == nullptr) return;
+    if (h.ControlPort == nullptr)
+        return;
     const PluginUris& u = h.Uris;
     ForEachEventBody(h.ControlPort, [&](const LV2_Atom* atom) {
-        if (atom->type != u.AtomObject && atom->type != u.AtomBlank) return;
+        if (atom->type != u.AtomObject && atom->type != u.AtomBlank)
+            return;
         const LV2_Atom_Object* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
         if (object->body.otype == u.PatchGet) {
             h.AnnouncePath = true;
             return;
         }
-        if (object->body.otype != u.PatchSet) return;
+        if (object->body.otype != u.PatchSet)
+            return;
         const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
         lv2_atom_object_get(object, u.PatchProperty, &property, u.PatchValue, &value, 0);
@@ -198,14 +218,16 @@ void ReadMessages(Halvora& h) {
             reinterpret_cast<const LV2_Atom_URID*>(property)->body != u.Impulse) {
             return;
         }
-        if (value == nullptr || value->type != u.AtomPath) return;
+        if (value == nullptr || value->type != u.AtomPath)
+            return;
         const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
         SetImpulsePath(h, path, strnlen(path, value->size));
     });
 }
 
 void WriteAnnouncement(Halvora& h) {
-    if (h.NotifyPort == nullptr) return;
+    if (h.NotifyPort == nullptr)
+        return;
     const uint32_t capacity = h.NotifyPort->atom.size;
     lv2_atom_forge_set_buffer(&h.Forge, reinterpret_cast<uint8_t*>(h.NotifyPort), capacity);
     LV2_Atom_Forge_Frame sequence;
@@ -241,7 +263,8 @@ private:
 // Hands a replaced kit to the worker, which frees it; false when its queue is full.
 bool RetireKit(Halvora& h, std::unique_ptr<EngineKit>& kit) {
     WorkRequest request{WorkKind::Free, ConvoParams{}, kit.get()};
-    if (h.Schedule->schedule_work(h.Schedule->handle, sizeof request, &request) != LV2_WORKER_SUCCESS) return false;
+    if (h.Schedule->schedule_work(h.Schedule->handle, sizeof request, &request) != LV2_WORKER_SUCCESS)
+        return false;
     kit.release();
     return true;
 }
@@ -253,8 +276,10 @@ void AskForKit(Halvora& h) {
         h.Recheck = true;
         return;
     }
-    if (h.BuildInFlight || !NeedsNewKit(h.Kit->Built, h.Settings)) return;
-    if (h.LastBuildFailed && !NeedsNewKit(h.FailedSettings, h.Settings)) return;
+    if (h.BuildInFlight || !NeedsNewKit(h.Kit->Built, h.Settings))
+        return;
+    if (h.LastBuildFailed && !NeedsNewKit(h.FailedSettings, h.Settings))
+        return;
     if (h.Schedule == nullptr) {
         // A host without a worker gets the kit built in place.
         BuildNow(h);
@@ -282,8 +307,10 @@ void Run(LV2_Handle instance, uint32_t frames) {
     EngineKit& kit = *h.Kit;
     const bool connected = h.In[0] != nullptr && h.Out[0] != nullptr &&
                            (h.Ports.Channels == 1 || (h.In[1] != nullptr && h.Out[1] != nullptr));
-    if (connected && frames > 0) RunEngineKit(kit, h.Settings, h.In, h.Out, frames, h.Levels);
-    if (h.LatencyPort != nullptr) *h.LatencyPort = float(kit.Latency);
+    if (connected && frames > 0)
+        RunEngineKit(kit, h.Settings, h.In, h.Out, frames, h.Levels);
+    if (h.LatencyPort != nullptr)
+        *h.LatencyPort = float(kit.Latency);
     WriteAnnouncement(h);
 }
 
@@ -292,7 +319,8 @@ void Cleanup(LV2_Handle instance) { delete static_cast<Halvora*>(instance); }
 LV2_Worker_Status Work(LV2_Handle instance, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                        uint32_t size, const void* data) {
     Halvora& h = *static_cast<Halvora*>(instance);
-    if (size != sizeof(WorkRequest)) return LV2_WORKER_ERR_UNKNOWN;
+    if (size != sizeof(WorkRequest))
+        return LV2_WORKER_ERR_UNKNOWN;
     WorkRequest request;
     std::memcpy(&request, data, sizeof request);
     if (request.Kind == WorkKind::Free) {
@@ -300,13 +328,15 @@ LV2_Worker_Status Work(LV2_Handle instance, LV2_Worker_Respond_Function respond,
         return LV2_WORKER_SUCCESS;
     }
     WorkReply reply{BuildEngineKit(request.Settings, h.Ports.Channels, h.Rate).release()};
-    if (reply.Kit == nullptr) lv2_log_error(&h.Logger, "Halvora: not enough memory to prepare the impulse\n");
+    if (reply.Kit == nullptr)
+        lv2_log_error(&h.Logger, "Halvora: not enough memory to prepare the impulse\n");
     return respond(handle, sizeof reply, &reply);
 }
 
 LV2_Worker_Status WorkResponse(LV2_Handle instance, uint32_t size, const void* data) {
     Halvora& h = *static_cast<Halvora*>(instance);
-    if (size != sizeof(WorkReply)) return LV2_WORKER_ERR_UNKNOWN;
+    if (size != sizeof(WorkReply))
+        return LV2_WORKER_ERR_UNKNOWN;
     WorkReply reply;
     std::memcpy(&reply, data, sizeof reply);
     h.BuildInFlight = false;
@@ -319,7 +349,8 @@ LV2_Worker_Status WorkResponse(LV2_Handle instance, uint32_t size, const void* d
     h.LastBuildFailed = false;
     std::unique_ptr<EngineKit> old = std::move(h.Kit);
     h.Kit.reset(reply.Kit);
-    if (!RetireKit(h, old)) h.Retired = std::move(old);
+    if (!RetireKit(h, old))
+        h.Retired = std::move(old);
     h.AnnouncePath = true;
     h.Recheck = true;
     return LV2_WORKER_SUCCESS;
@@ -331,7 +362,8 @@ LV2_State_Status Save(LV2_Handle instance, LV2_State_Store_Function store, LV2_S
                       const LV2_Feature* const* features) {
     Halvora& h = *static_cast<Halvora*>(instance);
     const std::string path = h.SavedPath.Read();
-    if (path.empty()) return LV2_STATE_SUCCESS;
+    if (path.empty())
+        return LV2_STATE_SUCCESS;
     const LV2_State_Map_Path* mapPath =
         static_cast<const LV2_State_Map_Path*>(lv2_features_data(features, LV2_STATE__mapPath));
     const LV2_State_Free_Path* freePath =
@@ -350,8 +382,8 @@ LV2_State_Status Save(LV2_Handle instance, LV2_State_Store_Function store, LV2_S
     return status;
 }
 
-LV2_State_Status Restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
-                         uint32_t, const LV2_Feature* const* features) {
+LV2_State_Status Restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
+                         const LV2_Feature* const* features) {
     Halvora& h = *static_cast<Halvora*>(instance);
     size_t size = 0;
     uint32_t type = 0;
@@ -389,8 +421,10 @@ LV2_State_Status Restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
 const LV2_State_Interface StateInterface = {Save, Restore};
 
 const void* ExtensionData(const char* uri) {
-    if (std::strcmp(uri, LV2_WORKER__interface) == 0) return &WorkerInterface;
-    if (std::strcmp(uri, LV2_STATE__interface) == 0) return &StateInterface;
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0)
+        return &WorkerInterface;
+    if (std::strcmp(uri, LV2_STATE__interface) == 0)
+        return &StateInterface;
     return nullptr;
 }
 

@@ -14,14 +14,17 @@ public:
     }
     // Starts a ramp of length samples toward gain when gain is new.
     void MoveTo(float gain, uint32_t length) {
-        if (gain == target_) return;
+        if (gain == target_)
+            return;
         target_ = gain;
         left_ = length;
         step_ = (target_ - current_) / float(length > 0 ? length : 1);
-        if (length == 0) current_ = target_;
+        if (length == 0)
+            current_ = target_;
     }
     float Next() {
-        if (left_ == 0) return target_;
+        if (left_ == 0)
+            return target_;
         --left_;
         current_ = left_ == 0 ? target_ : current_ + step_;
         return current_;

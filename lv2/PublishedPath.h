@@ -17,7 +17,8 @@ public:
         sequence_.fetch_add(1, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_release);
         size_t i = 0;
-        for (; i + 1 < ConvoPathBytes && path[i] != '\0'; ++i) text_[i].store(path[i], std::memory_order_relaxed);
+        for (; i + 1 < ConvoPathBytes && path[i] != '\0'; ++i)
+            text_[i].store(path[i], std::memory_order_relaxed);
         text_[i].store('\0', std::memory_order_relaxed);
         sequence_.fetch_add(1, std::memory_order_release);
     }
@@ -25,15 +26,18 @@ public:
     std::string Read() const {
         for (;;) {
             const uint32_t before = sequence_.load(std::memory_order_acquire);
-            if (before & 1) continue;
+            if (before & 1)
+                continue;
             std::string path;
             for (size_t i = 0; i < ConvoPathBytes; ++i) {
                 const char c = text_[i].load(std::memory_order_relaxed);
-                if (c == '\0') break;
+                if (c == '\0')
+                    break;
                 path.push_back(c);
             }
             std::atomic_thread_fence(std::memory_order_acquire);
-            if (sequence_.load(std::memory_order_relaxed) == before) return path;
+            if (sequence_.load(std::memory_order_relaxed) == before)
+                return path;
         }
     }
 

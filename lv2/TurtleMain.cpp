@@ -11,12 +11,18 @@ namespace {
 
 const char* UnitUri(PortUnit unit) {
     switch (unit) {
-    case PortUnit::Decibels: return "units:db";
-    case PortUnit::Percent: return "units:pc";
-    case PortUnit::Milliseconds: return "units:ms";
-    case PortUnit::Seconds: return "units:s";
-    case PortUnit::Hertz: return "units:hz";
-    case PortUnit::None: break;
+    case PortUnit::Decibels:
+        return "units:db";
+    case PortUnit::Percent:
+        return "units:pc";
+    case PortUnit::Milliseconds:
+        return "units:ms";
+    case PortUnit::Seconds:
+        return "units:s";
+    case PortUnit::Hertz:
+        return "units:hz";
+    case PortUnit::None:
+        break;
     }
     return nullptr;
 }
@@ -40,16 +46,19 @@ void WriteControlPort(std::ostream& out, const ControlPortSpec& spec, uint32_t i
         << "        lv2:default " << Decimal(spec, defaults.*spec.Field) << " ;\n"
         << "        lv2:minimum " << Decimal(spec, spec.Range.Min) << " ;\n"
         << "        lv2:maximum " << Decimal(spec, spec.Range.Max);
-    if (const char* unit = UnitUri(spec.Unit)) out << " ;\n        units:unit " << unit;
-    if (spec.Kind == PortKind::Toggle) out << " ;\n        lv2:portProperty lv2:toggled";
+    if (const char* unit = UnitUri(spec.Unit))
+        out << " ;\n        units:unit " << unit;
+    if (spec.Kind == PortKind::Toggle)
+        out << " ;\n        lv2:portProperty lv2:toggled";
     if (spec.Kind == PortKind::Enumeration) {
         out << " ;\n        lv2:portProperty lv2:integer , lv2:enumeration";
         for (int32_t v = spec.Range.Min; v <= spec.Range.Max; ++v) {
-            out << " ;\n        lv2:scalePoint [ rdfs:label \"" << v << " " << QualityLabels[v - 1]
-                << "\" ; rdf:value " << Decimal(spec, v) << " ]";
+            out << " ;\n        lv2:scalePoint [ rdfs:label \"" << v << " " << QualityLabels[v - 1] << "\" ; rdf:value "
+                << Decimal(spec, v) << " ]";
         }
     }
-    if (spec.Logarithmic) out << " ;\n        lv2:portProperty pprops:logarithmic";
+    if (spec.Logarithmic)
+        out << " ;\n        lv2:portProperty pprops:logarithmic";
     if (spec.OffLabel) {
         out << " ;\n        lv2:scalePoint [ rdfs:label \"" << spec.OffLabel << "\" ; rdf:value "
             << Decimal(spec, spec.Range.Min) << " ]";
@@ -72,8 +81,10 @@ void WritePlugin(std::ostream& out, const char* uri, const char* name, uint32_t 
     const char* const sides[2][2] = {{"l", "left"}, {"r", "right"}};
     for (int output = 0; output < 2; ++output) {
         for (uint32_t c = 0; c < channels; ++c) {
-            const std::string symbol = std::string(output ? "out" : "in") + (channels == 2 ? std::string("_") + sides[c][0] : "");
-            const std::string label = std::string(output ? "Output" : "Input") + (channels == 2 ? std::string(" ") + sides[c][1] : "");
+            const std::string symbol =
+                std::string(output ? "out" : "in") + (channels == 2 ? std::string("_") + sides[c][0] : "");
+            const std::string label =
+                std::string(output ? "Output" : "Input") + (channels == 2 ? std::string(" ") + sides[c][1] : "");
             out << "    [\n        a lv2:AudioPort , " << (output ? "lv2:OutputPort" : "lv2:InputPort") << " ;\n"
                 << "        lv2:index " << (output ? ports.Output(c) : ports.Input(c)) << " ;\n"
                 << "        lv2:symbol \"" << symbol << "\" ;\n"
@@ -119,8 +130,7 @@ const char* const Prefixes =
 
 std::string Description() {
     std::ostringstream out;
-    out << Prefixes
-        << "<" KV_LV2_URI ">\n    a doap:Project ;\n    doap:name \"korventa\" .\n\n"
+    out << Prefixes << "<" KV_LV2_URI ">\n    a doap:Project ;\n    doap:name \"korventa\" .\n\n"
         << "<" KV_LV2_IMPULSE_URI ">\n    a lv2:Parameter ;\n    rdfs:label \"Impulse\" ;\n"
         << "    rdfs:comment \"The impulse response, a WAVE file.\" ;\n    rdfs:range atom:Path .\n\n";
     WritePlugin(out, KV_LV2_STEREO_URI, "Halvora", 2);
@@ -141,7 +151,8 @@ std::string Manifest(const std::string& binary) {
 
 bool WriteFile(const std::string& path, const std::string& text) {
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
+    if (file == nullptr)
+        return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && written;
 }
@@ -154,7 +165,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    if (!WriteFile(folder + "/korventa.ttl", Description()) || !WriteFile(folder + "/manifest.ttl", Manifest(argv[2]))) {
+    if (!WriteFile(folder + "/korventa.ttl", Description()) ||
+        !WriteFile(folder + "/manifest.ttl", Manifest(argv[2]))) {
         std::fprintf(stderr, "kvlv2ttl: cannot write the Turtle files in %s\n", argv[1]);
         return 1;
     }

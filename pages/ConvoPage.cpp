@@ -36,13 +36,20 @@ constexpr int NotFoundColor = 136;
 
 int StatusTextId(int32_t status) {
     switch (status) {
-    case StatusInitializing: return IDS_STATUS_INITIALIZING;
-    case StatusLoadingImpulse: return IDS_STATUS_LOADING;
-    case StatusPreparingImpulse: return IDS_STATUS_PREPARING;
-    case StatusProcessing: return IDS_STATUS_PROCESSING;
-    case StatusStopping: return IDS_STATUS_STOPPING;
-    case StatusImpulseNotFound: return IDS_STATUS_NOT_FOUND;
-    default: return 0;
+    case StatusInitializing:
+        return IDS_STATUS_INITIALIZING;
+    case StatusLoadingImpulse:
+        return IDS_STATUS_LOADING;
+    case StatusPreparingImpulse:
+        return IDS_STATUS_PREPARING;
+    case StatusProcessing:
+        return IDS_STATUS_PROCESSING;
+    case StatusStopping:
+        return IDS_STATUS_STOPPING;
+    case StatusImpulseNotFound:
+        return IDS_STATUS_NOT_FOUND;
+    default:
+        return 0;
     }
 }
 

@@ -68,8 +68,8 @@ HBITMAP MakeBackdrop(HWND editor, const char* path, int noteId = 0) {
         } else if (noteId != 0) {
             char note[96] = "";
             LoadStringA(ModuleState::Instance(), static_cast<UINT>(noteId), note, sizeof note);
-            const HGDIOBJ previousFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(
-                                                              GetParent(editor), WM_GETFONT, 0, 0)));
+            const HGDIOBJ previousFont =
+                SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(GetParent(editor), WM_GETFONT, 0, 0)));
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
             DrawTextA(dc, note, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

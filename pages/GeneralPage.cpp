@@ -135,7 +135,7 @@ void GeneralPage::RefreshImpulse() {
     if (ImpulseStepDue()) {
         ImpulseInfo info;
         m_decayMax = GetImpulseInfo(ImpulsePath(), &info) ? DecayLimitMax(ImpulseFrames(info), info.SampleRate)
-                                                           : NoImpulseDecayMax;
+                                                          : NoImpulseDecayMax;
     }
     SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMIN, 0, 1);
     SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMAX, 1, m_decayMax);
@@ -313,8 +313,7 @@ bool GeneralPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 current = typed;
             }
         }
-        (m_control->*shelf.setFreq)(
-            CtlSpinner_HandleScroll(message, code, control, 1, shelf.spinnerPageStep, current));
+        (m_control->*shelf.setFreq)(CtlSpinner_HandleScroll(message, code, control, 1, shelf.spinnerPageStep, current));
         RefreshControls(shelf.freqEdit);
         RefreshControls(shelf.spinner);
         return true;

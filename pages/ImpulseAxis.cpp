@@ -30,9 +30,7 @@ int32_t LengthHundredths(uint32_t frames, uint32_t rate) {
     return MulDivRounded(static_cast<int32_t>(clampedFrames), 100, static_cast<int32_t>(clampedRate));
 }
 
-int32_t DecayLimitMax(uint32_t frames, uint32_t rate) {
-    return std::clamp(LengthHundredths(frames, rate), 1, 1200);
-}
+int32_t DecayLimitMax(uint32_t frames, uint32_t rate) { return std::clamp(LengthHundredths(frames, rate), 1, 1200); }
 
 int32_t LimitLineTime(int32_t decayLimit, int32_t lengthHundredths) {
     return std::clamp(MulDivRounded(1000, decayLimit, lengthHundredths), 0, 1000);

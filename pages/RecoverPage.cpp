@@ -94,8 +94,8 @@ bool RecoverPage::OnPageCommand(int id, int code) {
     case IDC_MODE_NO_SPIKES:
     case IDC_MODE_AUTO_SPIKES:
     case IDC_MODE_END_SPIKES:
-        m_control->SetRecoveryMode(CtlLib_GetCheckedRadio(m_hwnd, IDC_MODE_NO_SPIKES, IDC_MODE_END_SPIKES,
-                                                          IDC_MODE_NO_SPIKES));
+        m_control->SetRecoveryMode(
+            CtlLib_GetCheckedRadio(m_hwnd, IDC_MODE_NO_SPIKES, IDC_MODE_END_SPIKES, IDC_MODE_NO_SPIKES));
         return true;
     case IDC_BROWSE_RECORDED:
         if (PromptForFile(false, IDS_OPEN_RECORDED_TITLE, IDS_WAVE_FILTER, "*.wav", "RecordedLastDir", text)) {

@@ -148,10 +148,10 @@ void ConvoControl::StorePinFormat(int32_t pin, WAVEFORMATEX* record, const WAVEF
     pinFormats_[pin] = record;
 }
 
-#define KV_INT_FIELD(Name, range, rebuild)                                                                  \
+#define KV_INT_FIELD(Name, range, rebuild)                                                                        \
     HRESULT STDMETHODCALLTYPE ConvoControl::Get##Name(int32_t* out) { return GetField(&ConvoParams::Name, out); } \
-    HRESULT STDMETHODCALLTYPE ConvoControl::Set##Name(int32_t value) {                                     \
-        return SetField(&ConvoParams::Name, range, rebuild, value);                                         \
+    HRESULT STDMETHODCALLTYPE ConvoControl::Set##Name(int32_t value) {                                            \
+        return SetField(&ConvoParams::Name, range, rebuild, value);                                               \
     }
 
 KV_INT_FIELD(DryLevel, LevelRange, false)
@@ -173,7 +173,7 @@ KV_INT_FIELD(RecoveryMode, RecoveryModeRange, true)
 KV_INT_FIELD(RemoveLowFreqs, SwitchRange, false)
 #undef KV_INT_FIELD
 
-#define KV_TEXT_FIELD(Name)                                                                                  \
+#define KV_TEXT_FIELD(Name)                                                                                   \
     HRESULT STDMETHODCALLTYPE ConvoControl::Get##Name(char* out) { return GetText(&ConvoParams::Name, out); } \
     HRESULT STDMETHODCALLTYPE ConvoControl::Set##Name(const char* text) { return SetText(&ConvoParams::Name, text); }
 

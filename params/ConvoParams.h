@@ -17,22 +17,22 @@ struct EnvelopePoint {
 
 // Integers are 32-bit little-endian, strings zero-terminated ANSI text.
 struct ConvoParams {
-    int32_t DryLevel;        // tenths of a dB, -800 (off) .. 200
-    int32_t WetLevel;        // tenths of a dB, -800 (off) .. 200
-    int32_t ResponseWidth;   // 0..100, 50 keeps the channels apart
-    int32_t ApplyEnvelope;   // 0/1: shape the impulse and limit its decay
-    int32_t DecayLimit;      // hundredths of a second, 1..1200
-    int32_t ResponseDelay;   // tenths of a millisecond, -5000..5000
-    int32_t HighShelfFreq;   // Hz, 20..20000
-    int32_t HighShelfGain;   // tenths of a dB, -150..150
-    int32_t LowShelfFreq;    // Hz, 20..15000
-    int32_t LowShelfGain;    // tenths of a dB, -150..150
-    int32_t HighShelfOn;     // 0/1
-    int32_t LowShelfOn;      // 0/1
-    int32_t RecoveryMode;    // 1503..1505
-    int32_t RemoveLowFreqs;  // 0/1
-    int32_t ImpulsePackaged; // 0/1: the impulse travels inside the preset
-    int32_t Quality;         // 1 (fast) .. 5 (best)
+    int32_t DryLevel;         // tenths of a dB, -800 (off) .. 200
+    int32_t WetLevel;         // tenths of a dB, -800 (off) .. 200
+    int32_t ResponseWidth;    // 0..100, 50 keeps the channels apart
+    int32_t ApplyEnvelope;    // 0/1: shape the impulse and limit its decay
+    int32_t DecayLimit;       // hundredths of a second, 1..1200
+    int32_t ResponseDelay;    // tenths of a millisecond, -5000..5000
+    int32_t HighShelfFreq;    // Hz, 20..20000
+    int32_t HighShelfGain;    // tenths of a dB, -150..150
+    int32_t LowShelfFreq;     // Hz, 20..15000
+    int32_t LowShelfGain;     // tenths of a dB, -150..150
+    int32_t HighShelfOn;      // 0/1
+    int32_t LowShelfOn;       // 0/1
+    int32_t RecoveryMode;     // 1503..1505
+    int32_t RemoveLowFreqs;   // 0/1
+    int32_t ImpulsePackaged;  // 0/1: the impulse travels inside the preset
+    int32_t Quality;          // 1 (fast) .. 5 (best)
     char ImpulseFile[ConvoPathBytes];
     char TestFile[ConvoPathBytes];
     char RecordedFile[ConvoPathBytes];

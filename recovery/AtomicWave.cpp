@@ -7,8 +7,7 @@
 #include <new>
 #include <string>
 
-std::string MissingFolder(const char* path)
-{
+std::string MissingFolder(const char* path) {
     try {
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
         std::error_code error;
@@ -21,8 +20,7 @@ std::string MissingFolder(const char* path)
 }
 
 int32_t WriteWaveAtomically(const char* path, const float* left, const float* right, uint32_t frames,
-                            uint32_t sampleRate, uint32_t channels)
-{
+                            uint32_t sampleRate, uint32_t channels) {
     if (!path || !*path)
         return -1;
     try {

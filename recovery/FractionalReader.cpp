@@ -10,8 +10,7 @@ constexpr int kPhases = 512;
 constexpr double kBeta = 9.0;  // stop band about 90 dB down
 constexpr double kPi = 3.14159265358979323846;
 
-double BesselI0(double x)
-{
+double BesselI0(double x) {
     double sum = 1.0, term = 1.0;
     for (int k = 1; k < 50; ++k) {
         term *= (x / (2.0 * k)) * (x / (2.0 * k));
@@ -22,8 +21,7 @@ double BesselI0(double x)
     return sum;
 }
 
-double Kernel(double t)
-{
+double Kernel(double t) {
     const double u = t / kHalfWidth;
     if (std::fabs(u) >= 1.0)
         return 0.0;
@@ -35,8 +33,7 @@ double Kernel(double t)
 
 // Row p holds the taps for the fraction p / kPhases: tap j (0..kTaps-1) weighs
 // sample floor(position) + j - kHalfWidth + 1 at distance j - kHalfWidth + 1 - fraction.
-FractionalReader::FractionalReader() : table_(size_t{kPhases + 1} * kTaps)
-{
+FractionalReader::FractionalReader() : table_(size_t{kPhases + 1} * kTaps) {
     for (int p = 0; p <= kPhases; ++p) {
         const double fraction = double(p) / kPhases;
         for (int j = 0; j < kTaps; ++j)
@@ -44,8 +41,7 @@ FractionalReader::FractionalReader() : table_(size_t{kPhases + 1} * kTaps)
     }
 }
 
-float FractionalReader::At(const float* x, uint32_t count, double position) const
-{
+float FractionalReader::At(const float* x, uint32_t count, double position) const {
     const double whole = std::floor(position);
     const double scaled = (position - whole) * kPhases;
     const int phase = scaled < kPhases ? static_cast<int>(scaled) : kPhases - 1;
@@ -62,9 +58,8 @@ float FractionalReader::At(const float* x, uint32_t count, double position) cons
     return sum;
 }
 
-void FractionalReader::Resample(const float* x, uint32_t count, double origin, double step, int64_t first,
-                                float* out, uint32_t frames) const
-{
+void FractionalReader::Resample(const float* x, uint32_t count, double origin, double step, int64_t first, float* out,
+                                uint32_t frames) const {
     for (uint32_t i = 0; i < frames; ++i)
         out[i] = At(x, count, origin + double(first + int64_t{i}) * step);
 }

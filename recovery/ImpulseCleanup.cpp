@@ -14,8 +14,7 @@ constexpr double kSilentBlock = 1e-10;  // -100 dB of the loudest block's power
 }  // namespace
 
 ImpulseRange FindImpulseRange(const float* const* channels, uint32_t channelCount, uint32_t count,
-                              uint32_t sampleRate)
-{
+                              uint32_t sampleRate) {
     ImpulseRange range;
     float peak = 0;
     for (uint32_t c = 0; c < channelCount; ++c)
@@ -57,8 +56,7 @@ ImpulseRange FindImpulseRange(const float* const* channels, uint32_t channelCoun
     return range;
 }
 
-void FinishImpulse(float* const* channels, uint32_t channelCount, ImpulseRange range, uint32_t sampleRate)
-{
+void FinishImpulse(float* const* channels, uint32_t channelCount, ImpulseRange range, uint32_t sampleRate) {
     const uint32_t length = range.End - range.Begin;
     const uint32_t fade = std::min(length, sampleRate / 200);
     float peak = 0;

@@ -25,8 +25,7 @@ struct ImpulseRange {
 // of the peak) to the last 10 ms block that stands 6 dB over the noise of
 // the last quarter (or 100 dB under the peak's block). Empty when
 // everything is silent.
-ImpulseRange FindImpulseRange(const float* const* channels, uint32_t channelCount, uint32_t count,
-                              uint32_t sampleRate);
+ImpulseRange FindImpulseRange(const float* const* channels, uint32_t channelCount, uint32_t count, uint32_t sampleRate);
 
 // Fades the last 5 ms of the range out and scales every channel so that the
 // largest magnitude is ImpulsePeakLevel.

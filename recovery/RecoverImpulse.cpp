@@ -54,14 +54,12 @@ struct FftContextDeleter {
     void operator()(FftContext* context) const { FftFreeContext(context); }
 };
 
-bool FileExists(const std::string& path)
-{
+bool FileExists(const std::string& path) {
     ByteFile file;
     return file.Open(path.c_str(), ByteFileMode::Read);
 }
 
-uint32_t NextPowerOfTwo(uint64_t n)
-{
+uint32_t NextPowerOfTwo(uint64_t n) {
     uint64_t size = 4;
     while (size < n)
         size <<= 1;
@@ -72,8 +70,7 @@ uint32_t NextPowerOfTwo(uint64_t n)
 // (preceded) by digital silence, the sweep between. Any other sound with a
 // stretch of at least 0.1 s between its first and last nonzero samples counts
 // as a bare sweep.
-bool FindToneLayout(const std::vector<float>& tone, uint32_t sampleRate, ToneLayout* layout)
-{
+bool FindToneLayout(const std::vector<float>& tone, uint32_t sampleRate, ToneLayout* layout) {
     const uint32_t count = static_cast<uint32_t>(tone.size());
     float peak = 0;
     for (float v : tone)
@@ -106,8 +103,7 @@ bool FindToneLayout(const std::vector<float>& tone, uint32_t sampleRate, ToneLay
 // Detects the spikes of the recording and asks about doubtful ones. The
 // alignment stays at the recording's start when the user declines the spikes.
 Outcome AlignBySpikes(const Channels& recording, uint32_t sampleRate, uint32_t toneDistance,
-                      const FractionalReader& reader, RecoveryReport& report, Alignment* alignment)
-{
+                      const FractionalReader& reader, RecoveryReport& report, Alignment* alignment) {
     const size_t channels = recording.size();
     const uint32_t count = static_cast<uint32_t>(recording[0].size());
     std::vector<float> floors(channels);
@@ -153,8 +149,8 @@ Outcome AlignBySpikes(const Channels& recording, uint32_t sampleRate, uint32_t t
     std::vector<double> distances(channels, toneDistance);
     if (useSecond) {
         for (size_t c = 0; c < channels; ++c)
-            distances[c] = MeasureSpikeDistance(recording[c].data(), count, first[c].Position, second[c].Position,
-                                                reader);
+            distances[c] =
+                MeasureSpikeDistance(recording[c].data(), count, first[c].Position, second[c].Position, reader);
     }
     double distance = distances[0];
     if (channels > 1) {
@@ -174,8 +170,7 @@ Outcome AlignBySpikes(const Channels& recording, uint32_t sampleRate, uint32_t t
     return Outcome::Go;
 }
 
-bool IsSilent(const Channels& recording)
-{
+bool IsSilent(const Channels& recording) {
     for (const std::vector<float>& channel : recording)
         if (std::any_of(channel.begin(), channel.end(), [](float sample) { return sample != 0.0f; }))
             return false;
@@ -185,8 +180,7 @@ bool IsSilent(const Channels& recording)
 // Length checks on the frame counts: the recording must be about the tone's
 // length when trimmed to its spikes, and at most half as long again plus the
 // first second otherwise.
-int32_t CheckLengths(int32_t mode, uint32_t recorded, uint32_t tone, uint32_t sampleRate)
-{
+int32_t CheckLengths(int32_t mode, uint32_t recorded, uint32_t tone, uint32_t sampleRate) {
     const double shortest = mode == RecoveryEdgeSpikes ? tone * (1 - kClockTolerance) : tone * 0.9;
     const double longest = mode == RecoveryEdgeSpikes ? tone * (1 + kClockTolerance) : tone * 1.5 + sampleRate;
     if (recorded < shortest)
@@ -203,13 +197,11 @@ public:
     int32_t Run();
 
 private:
-    int32_t Tell(int32_t message)
-    {
+    int32_t Tell(int32_t message) {
         report_.Tell(message);
         return message;
     }
-    int32_t Tell(int32_t message, const std::string& details)
-    {
+    int32_t Tell(int32_t message, const std::string& details) {
         report_.TellWithDetails(message, details);
         return message;
     }
@@ -228,8 +220,7 @@ private:
     Channels recording_;
 };
 
-int32_t Recovery::ReadFiles()
-{
+int32_t Recovery::ReadFiles() {
     WaveReader test, recorded;
     if (WaveOpen(request_.TestFile.c_str(), test) != 0)
         return Tell(MsgTestFileUnreadable);
@@ -271,11 +262,10 @@ int32_t Recovery::ReadFiles()
 // end spike (or the recording's end) onto the tone's clock, one channel at a
 // time, and deconvolves it. impulse[c][M] is the response to the sweep's
 // first sample, M = the lead.
-int32_t Recovery::Deconvolve(const ToneLayout& layout, const Alignment& alignment, Channels* impulse)
-{
+int32_t Recovery::Deconvolve(const ToneLayout& layout, const Alignment& alignment, Channels* impulse) {
     const uint32_t recordedFrames = static_cast<uint32_t>(recording_[0].size());
-    const uint32_t lead = std::min<uint32_t>(static_cast<uint32_t>(kLeadSeconds * sampleRate_),
-                                             layout.Spikes ? layout.SweepBegin : ~0u);
+    const uint32_t lead =
+        std::min<uint32_t>(static_cast<uint32_t>(kLeadSeconds * sampleRate_), layout.Spikes ? layout.SweepBegin : ~0u);
     const int64_t from = int64_t{layout.SweepBegin} - lead;
     const double recordedEnd = (recordedFrames - alignment.Origin) / alignment.Step;
     const int64_t to = layout.Spikes ? int64_t{layout.EndSpike} - lead : static_cast<int64_t>(recordedEnd);
@@ -288,9 +278,8 @@ int32_t Recovery::Deconvolve(const ToneLayout& layout, const Alignment& alignmen
     std::unique_ptr<FftContext, FftContextDeleter> context(n ? FftCreateContext(0, n, nullptr) : nullptr);
     if (!context)
         return Tell(MsgOutOfMemory);
-    const SweepInverse inverse(context.get(), tone_.data() + layout.SweepBegin, sweep, n, sampleRate_,
-                               TestToneLowHz, TestToneHighFraction * sampleRate_,
-                               request_.RemoveLowFreqs ? LowCutHz : 0.0);
+    const SweepInverse inverse(context.get(), tone_.data() + layout.SweepBegin, sweep, n, sampleRate_, TestToneLowHz,
+                               TestToneHighFraction * sampleRate_, request_.RemoveLowFreqs ? LowCutHz : 0.0);
     const FractionalReader reader;
     std::vector<float> buffer(n);
     impulse->assign(recording_.size(), std::vector<float>());
@@ -317,8 +306,7 @@ int32_t Recovery::Deconvolve(const ToneLayout& layout, const Alignment& alignmen
     return 0;
 }
 
-int32_t Recovery::Run()
-{
+int32_t Recovery::Run() {
     if (request_.RecordedFile.empty() || request_.TestFile.empty() || request_.OutputFile.empty())
         return Tell(MsgNamesMissing);
     if (!FileExists(request_.RecordedFile))
@@ -328,8 +316,8 @@ int32_t Recovery::Run()
     const std::string folder = MissingFolder(request_.OutputFile.c_str());
     if (!folder.empty())
         return Tell(MsgOutputFolderMissing, folder);
-    mode_ = request_.Mode == RecoveryFindSpikes || request_.Mode == RecoveryEdgeSpikes ? request_.Mode
-                                                                                      : RecoveryNoSpikes;
+    mode_ =
+        request_.Mode == RecoveryFindSpikes || request_.Mode == RecoveryEdgeSpikes ? request_.Mode : RecoveryNoSpikes;
     if (const int32_t failed = ReadFiles())
         return failed;
     // A recording of nothing deconvolves to an all-zero impulse in every
@@ -365,8 +353,7 @@ int32_t Recovery::Run()
     std::vector<float*> channels;
     for (std::vector<float>& channel : impulse)
         channels.push_back(channel.data());
-    ImpulseRange range = FindImpulseRange(channels.data(), static_cast<uint32_t>(channels.size()), length,
-                                          sampleRate_);
+    ImpulseRange range = FindImpulseRange(channels.data(), static_cast<uint32_t>(channels.size()), length, sampleRate_);
     if (range.End == range.Begin)
         range = {0, length};
     // From the whole deconvolved stretch, whose end is the noise the
@@ -375,8 +362,8 @@ int32_t Recovery::Run()
     RoomDecay decay;
     bool decayMeasured = false;
     try {
-        decayMeasured = MeasureRoomDecay(channels.data(), static_cast<uint32_t>(channels.size()), length,
-                                         range.Begin, sampleRate_, &decay);
+        decayMeasured = MeasureRoomDecay(channels.data(), static_cast<uint32_t>(channels.size()), length, range.Begin,
+                                         sampleRate_, &decay);
     } catch (const std::bad_alloc&) {
         // The impulse goes out without them.
     }
@@ -385,8 +372,8 @@ int32_t Recovery::Run()
         return RecoveryCancelled;
 
     const uint32_t count = static_cast<uint32_t>(channels.size());
-    if (WriteWaveAtomically(request_.OutputFile.c_str(), channels[0] + range.Begin,
-                            channels[count - 1] + range.Begin, range.End - range.Begin, sampleRate_, count) != 0)
+    if (WriteWaveAtomically(request_.OutputFile.c_str(), channels[0] + range.Begin, channels[count - 1] + range.Begin,
+                            range.End - range.Begin, sampleRate_, count) != 0)
         return Tell(MsgWriteFailed);
     Step();
     if (!decayMeasured)
@@ -401,12 +388,15 @@ struct MessageText {
 };
 
 const MessageText kTexts[] = {
-    {MsgRecordedTooShort, "The selected recorded file is much smaller than the test tone size. Make sure that you "
-                          "have trimmed the recorded file properly or selected the correct test tone file."},
-    {MsgOutOfMemory, "Insufficient memory. Try closing other applications. Make sure virtual memory is enabled and "
-                     "that you have sufficient swapfile disk space."},
-    {MsgWriteFailed, "An error occured while writing the output file. Please verify your available free disk space "
-                     "and write privileges."},
+    {MsgRecordedTooShort,
+     "The selected recorded file is much smaller than the test tone size. Make sure that you "
+     "have trimmed the recorded file properly or selected the correct test tone file."},
+    {MsgOutOfMemory,
+     "Insufficient memory. Try closing other applications. Make sure virtual memory is enabled and "
+     "that you have sufficient swapfile disk space."},
+    {MsgWriteFailed,
+     "An error occured while writing the output file. Please verify your available free disk space "
+     "and write privileges."},
     {MsgNotATestFile, "The selected file is not a valid test file."},
     {MsgSecondSpikeLow, "The level of the second spike is low.\n\nDo you wish to use it as a timing spike?"},
     {MsgEndSpikeMissing, "The end spike was not found."},
@@ -416,24 +406,27 @@ const MessageText kTexts[] = {
     {MsgRecovered, "The recovered impulse was successfully output to the destination file."},
     {MsgTestFileUnreadable, "An error occured reading the test file."},
     {MsgRecordedUnreadable, "An error occured reading the recorded file."},
-    {MsgRecordedSilent, "The selected recorded file is silent: every sample is zero, so there is no impulse to "
-                        "recover. Make sure that the test tone was recorded from the right input and at a usable "
-                        "level."},
-    {MsgRecordedTooLong, "The selected recorded file is much larger than the test tone size. Make sure that you "
-                         "have trimmed the recorded file properly or selected the correct test tone file."},
-    {MsgNamesMissing, "Before recovering an impulse, you must first specify a recorded file, test file, and impulse "
-                      "output file."},
+    {MsgRecordedSilent,
+     "The selected recorded file is silent: every sample is zero, so there is no impulse to "
+     "recover. Make sure that the test tone was recorded from the right input and at a usable "
+     "level."},
+    {MsgRecordedTooLong,
+     "The selected recorded file is much larger than the test tone size. Make sure that you "
+     "have trimmed the recorded file properly or selected the correct test tone file."},
+    {MsgNamesMissing,
+     "Before recovering an impulse, you must first specify a recorded file, test file, and impulse "
+     "output file."},
     {MsgRecordedNotFound, "The specified recorded file could not be found."},
     {MsgTestFileNotFound, "The specified test file could not be found."},
-    {MsgRatesDiffer, "The recorded file and the test file have different sample rates. Record at the rate the test "
-                     "tone was written at, or write the test tone at the recording's rate."},
+    {MsgRatesDiffer,
+     "The recorded file and the test file have different sample rates. Record at the rate the test "
+     "tone was written at, or write the test tone at the recording's rate."},
     {MsgOutputFolderMissing, "The folder of the impulse output file does not exist."},
 };
 
 }  // namespace
 
-int32_t RecoverImpulse(const RecoveryRequest& request, RecoveryReport& report)
-{
+int32_t RecoverImpulse(const RecoveryRequest& request, RecoveryReport& report) {
     try {
         Recovery recovery(request, report);
         return recovery.Run();
@@ -443,8 +436,7 @@ int32_t RecoverImpulse(const RecoveryRequest& request, RecoveryReport& report)
     }
 }
 
-const char* RecoveryMessageText(int32_t message)
-{
+const char* RecoveryMessageText(int32_t message) {
     for (const MessageText& text : kTexts)
         if (text.Id == message)
             return text.Text;

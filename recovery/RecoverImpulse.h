@@ -28,15 +28,15 @@ enum RecoveryMessage : int32_t {
     MsgNamesMissing = 64297,
     MsgRecordedNotFound = 64298,
     MsgTestFileNotFound = 64299,
-    MsgRatesDiffer = 64302,           // details: each file with its rate
-    MsgOutputFolderMissing = 64303,   // details: the folder
+    MsgRatesDiffer = 64302,          // details: each file with its rate
+    MsgOutputFolderMissing = 64303,  // details: the folder
 };
 
 // The recovery modes, which are also the page's radio button ids.
 enum RecoveryMode : int32_t {
-    RecoveryNoSpikes = 1503,     // the tone starts at the recording's start
-    RecoveryFindSpikes = 1504,   // spikes auto-detected, the first within the first second
-    RecoveryEdgeSpikes = 1505,   // spikes at the recording's very first and last samples
+    RecoveryNoSpikes = 1503,    // the tone starts at the recording's start
+    RecoveryFindSpikes = 1504,  // spikes auto-detected, the first within the first second
+    RecoveryEdgeSpikes = 1505,  // spikes at the recording's very first and last samples
 };
 
 enum class RecoveryAnswer { Yes, No, Cancel };
@@ -49,8 +49,7 @@ public:
     // The same with a paragraph of its own after the text: the files and
     // rates that differ, the decay times of the recovered impulse. A report
     // that shows only the message's text leaves it out.
-    virtual void TellWithDetails(int32_t message, const std::string& details)
-    {
+    virtual void TellWithDetails(int32_t message, const std::string& details) {
         (void)details;
         Tell(message);
     }

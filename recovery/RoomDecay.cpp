@@ -22,8 +22,7 @@ struct FftContextDeleter {
 
 // The octave band around center, on a log2 frequency axis: 1 within the
 // band, a cos^2 / sin^2 crossover of kCrossoverOctaves at each edge.
-double BandGain(double f, double center)
-{
+double BandGain(double f, double center) {
     if (f <= 0)
         return 0;
     const double u = std::fabs(std::log2(f / center));
@@ -43,8 +42,7 @@ struct Line {
 };
 
 template <typename Point>
-bool FitLine(size_t count, Point point, Line* line)
-{
+bool FitLine(size_t count, Point point, Line* line) {
     if (count < 2)
         return false;
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -68,8 +66,7 @@ bool FitLine(size_t count, Point point, Line* line)
 double Db(double energy) { return 10 * std::log10(std::max(energy, 1e-300)); }
 
 // The mean energy of e[from, to).
-double MeanEnergy(const std::vector<double>& e, size_t from, size_t to)
-{
+double MeanEnergy(const std::vector<double>& e, size_t from, size_t to) {
     double sum = 0;
     for (size_t i = from; i < to; ++i)
         sum += e[i];
@@ -85,8 +82,7 @@ struct NoiseCrossing {
     double Slope = 0;
 };
 
-bool FindNoiseCrossing(const std::vector<double>& e, uint32_t sampleRate, NoiseCrossing* crossing)
-{
+bool FindNoiseCrossing(const std::vector<double>& e, uint32_t sampleRate, NoiseCrossing* crossing) {
     const size_t count = e.size();
     const size_t tail = std::max<size_t>(1, size_t(kTailShare * double(count)));
     double noise = MeanEnergy(e, count - tail, count);
@@ -116,10 +112,14 @@ bool FindNoiseCrossing(const std::vector<double>& e, uint32_t sampleRate, NoiseC
         if (last < first + 2)
             break;
         const double span = double(block);
-        if (!FitLine(last - first, [&](size_t i, double* x, double* y) {
-                *x = (double(first + i) + 0.5) * span;
-                *y = level[first + i];
-            }, &line) || line.Slope >= 0)
+        if (!FitLine(
+                last - first,
+                [&](size_t i, double* x, double* y) {
+                    *x = (double(first + i) + 0.5) * span;
+                    *y = level[first + i];
+                },
+                &line) ||
+            line.Slope >= 0)
             return false;
         const double crossed = (Db(noise) - line.Intercept) / line.Slope;
         at = crossed <= 0 ? 0 : crossed >= double(count) ? count : size_t(crossed);
@@ -137,8 +137,7 @@ bool FindNoiseCrossing(const std::vector<double>& e, uint32_t sampleRate, NoiseC
 
 // T60 from the curve's stretch between `upper` and `lower` dB (negative),
 // or 0 when the curve does not reach `lower`.
-double DecayTime(const std::vector<double>& curve, double upper, double lower, uint32_t sampleRate)
-{
+double DecayTime(const std::vector<double>& curve, double upper, double lower, uint32_t sampleRate) {
     size_t first = 0;
     while (first < curve.size() && curve[first] > upper)
         ++first;
@@ -148,17 +147,20 @@ double DecayTime(const std::vector<double>& curve, double upper, double lower, u
     if (last == curve.size())
         return 0;
     Line line;
-    if (!FitLine(last - first, [&](size_t i, double* x, double* y) {
-            *x = double(first + i);
-            *y = curve[first + i];
-        }, &line) || line.Slope >= 0)
+    if (!FitLine(
+            last - first,
+            [&](size_t i, double* x, double* y) {
+                *x = double(first + i);
+                *y = curve[first + i];
+            },
+            &line) ||
+        line.Slope >= 0)
         return 0;
     return -60 / line.Slope / sampleRate;
 }
 
 // The figures of one band's energy e (from the direct sound on).
-RoomDecayBand MeasureBand(std::vector<double>& e, uint32_t sampleRate)
-{
+RoomDecayBand MeasureBand(std::vector<double>& e, uint32_t sampleRate) {
     RoomDecayBand band;
     const size_t peak = size_t(std::max_element(e.begin(), e.end()) - e.begin());
     e.erase(e.begin(), e.begin() + int64_t(peak));
@@ -185,8 +187,7 @@ RoomDecayBand MeasureBand(std::vector<double>& e, uint32_t sampleRate)
     return band;
 }
 
-void AppendTime(std::string* text, const char* name, double seconds)
-{
+void AppendTime(std::string* text, const char* name, double seconds) {
     char part[32];
     if (seconds > 0)
         std::snprintf(part, sizeof part, "%s %.2f s", name, seconds);
@@ -198,8 +199,7 @@ void AppendTime(std::string* text, const char* name, double seconds)
 }  // namespace
 
 bool MeasureRoomDecay(const float* const* channels, uint32_t channelCount, uint32_t count, uint32_t start,
-                      uint32_t sampleRate, RoomDecay* decay)
-{
+                      uint32_t sampleRate, RoomDecay* decay) {
     *decay = RoomDecay();
     const uint32_t length = start < count ? count - start : 0;
     uint32_t n = 4;
@@ -252,8 +252,7 @@ bool MeasureRoomDecay(const float* const* channels, uint32_t channelCount, uint3
     return true;
 }
 
-std::string RoomDecayText(const RoomDecay& decay)
-{
+std::string RoomDecayText(const RoomDecay& decay) {
     std::string text;
     for (const RoomDecayBand& band : decay.Bands) {
         char name[32];

@@ -8,13 +8,12 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kInBand = 1e-7;        // lambda inside the band, of the band's mean power
+constexpr double kInBand = 1e-7;          // lambda inside the band, of the band's mean power
 constexpr double kEdgeOctaves = 1.0 / 3;  // lambda rises over this much outside each edge
 
 // lambda's weight at f: kInBand inside lowHz..highHz, 1 beyond a third of an
 // octave outside, a raised cosine in log frequency between.
-double Weight(double f, double lowHz, double highHz)
-{
+double Weight(double f, double lowHz, double highHz) {
     double octaves = 0;
     if (f < lowHz)
         octaves = f > 0 ? std::log2(lowHz / f) : kEdgeOctaves;
@@ -30,8 +29,7 @@ double Weight(double f, double lowHz, double highHz)
 
 // |H(f)| of a fourth-order Butterworth high-pass at cutoff; with zero
 // phase nothing above the cutoff turns, unlike the recursive filter.
-double HighPassMagnitude(double f, double cutoff)
-{
+double HighPassMagnitude(double f, double cutoff) {
     if (cutoff <= 0)
         return 1.0;
     return f > 0 ? 1.0 / std::sqrt(1.0 + std::pow(cutoff / f, 8)) : 0.0;
@@ -39,10 +37,9 @@ double HighPassMagnitude(double f, double cutoff)
 
 }  // namespace
 
-SweepInverse::SweepInverse(FftContext* context, const float* sweep, uint32_t count, uint32_t n,
-                           uint32_t sampleRate, double lowHz, double highHz, double lowCutHz)
-    : context_(context), n_(n), inverse_(n, 0.0f)
-{
+SweepInverse::SweepInverse(FftContext* context, const float* sweep, uint32_t count, uint32_t n, uint32_t sampleRate,
+                           double lowHz, double highHz, double lowCutHz)
+    : context_(context), n_(n), inverse_(n, 0.0f) {
     std::copy(sweep, sweep + std::min(count, n), inverse_.begin());
     RealFftForward(context_, inverse_.data(), n_, 1.0f);
 
@@ -79,8 +76,7 @@ SweepInverse::SweepInverse(FftContext* context, const float* sweep, uint32_t cou
     }
 }
 
-bool SweepInverse::Apply(float* buffer) const
-{
+bool SweepInverse::Apply(float* buffer) const {
     if (!RealFftForward(context_, buffer, n_, 1.0f))
         return false;
     MultiplyPackedSpectra(buffer, inverse_.data(), n_);

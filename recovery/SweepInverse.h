@@ -18,8 +18,8 @@ public:
     // lowHz..highHz at sampleRate; lowCutHz > 0 adds the magnitude of a
     // fourth-order Butterworth high-pass at lowCutHz. Throws std::bad_alloc
     // when memory is short.
-    SweepInverse(FftContext* context, const float* sweep, uint32_t count, uint32_t n, uint32_t sampleRate,
-                 double lowHz, double highHz, double lowCutHz);
+    SweepInverse(FftContext* context, const float* sweep, uint32_t count, uint32_t n, uint32_t sampleRate, double lowHz,
+                 double highHz, double lowCutHz);
 
     // In place on n floats: a recorded stretch that starts where the sweep
     // starts in it becomes the impulse response (linear as long as the

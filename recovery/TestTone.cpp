@@ -18,8 +18,7 @@ double Fade(double t) { return 0.5 - 0.5 * std::cos(kPi * t); }
 
 }  // namespace
 
-std::vector<float> MakeTestTone(uint32_t sampleRate, double sweepSeconds)
-{
+std::vector<float> MakeTestTone(uint32_t sampleRate, double sweepSeconds) {
     const double rate = sampleRate;
     const uint32_t gap = static_cast<uint32_t>(std::lround(TestToneSpikeGapSeconds * rate));
     const uint32_t sweep = static_cast<uint32_t>(std::lround(sweepSeconds * rate));
@@ -46,8 +45,7 @@ std::vector<float> MakeTestTone(uint32_t sampleRate, double sweepSeconds)
     return tone;
 }
 
-int32_t WriteTestTone(const char* path, uint32_t sampleRate, double sweepSeconds, uint32_t channels)
-{
+int32_t WriteTestTone(const char* path, uint32_t sampleRate, double sweepSeconds, uint32_t channels) {
     if (sampleRate == 0 || (channels != 1 && channels != 2) || !(sweepSeconds >= TestToneMinSweepSeconds) ||
         sweepSeconds > TestToneMaxSweepSeconds)
         return -1;

@@ -8,7 +8,7 @@
 #include <vector>
 
 constexpr double TestToneLowHz = 20.0;
-constexpr double TestToneHighFraction = 0.45;  // of the sample rate
+constexpr double TestToneHighFraction = 0.45;    // of the sample rate
 constexpr double TestToneSpikeGapSeconds = 2.0;  // between each spike and the sweep
 constexpr float TestToneSpikeLevel = 32767.0f;   // on the 16-bit scale
 constexpr float TestToneSweepLevel = 16384.0f;   // -6 dB: headroom for the room's resonances

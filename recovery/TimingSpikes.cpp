@@ -17,9 +17,8 @@ constexpr float kLowRatio = 31.6f;
 constexpr uint32_t kBefore = 64;
 constexpr uint32_t kAfter = 4096;
 
-double Correlation(const float* x, uint32_t count, uint32_t first, uint32_t second, double shift,
-                   uint32_t length, const FractionalReader& reader)
-{
+double Correlation(const float* x, uint32_t count, uint32_t first, uint32_t second, double shift, uint32_t length,
+                   const FractionalReader& reader) {
     double sum = 0;
     for (uint32_t i = 0; i < length; ++i)
         sum += double(x[first + i]) * reader.At(x, count, double(second) + i + shift);
@@ -28,8 +27,7 @@ double Correlation(const float* x, uint32_t count, uint32_t first, uint32_t seco
 
 }  // namespace
 
-float RecordingNoiseFloor(const float* x, uint32_t count, uint32_t sampleRate)
-{
+float RecordingNoiseFloor(const float* x, uint32_t count, uint32_t sampleRate) {
     const uint32_t block = std::max<uint32_t>(1, sampleRate / 20);
     double quietest = -1;
     for (uint32_t start = 0; start + block <= count; start += block) {
@@ -43,8 +41,7 @@ float RecordingNoiseFloor(const float* x, uint32_t count, uint32_t sampleRate)
     return static_cast<float>(std::max(rms, 1.0));
 }
 
-SpikePeak FindSpike(const float* x, uint32_t count, uint32_t from, uint32_t to, float noiseFloor)
-{
+SpikePeak FindSpike(const float* x, uint32_t count, uint32_t from, uint32_t to, float noiseFloor) {
     SpikePeak peak;
     to = std::min(to, count);
     for (uint32_t i = from; i < to; ++i) {
@@ -59,8 +56,7 @@ SpikePeak FindSpike(const float* x, uint32_t count, uint32_t from, uint32_t to, 
 }
 
 double MeasureSpikeDistance(const float* x, uint32_t count, uint32_t first, uint32_t second,
-                            const FractionalReader& reader)
-{
+                            const FractionalReader& reader) {
     const uint32_t before = std::min({kBefore, first, second});
     first -= before;
     second -= before;

@@ -20,8 +20,7 @@ struct Layout {
 };
 
 // The layout of a source format this stand-in decodes, or false.
-bool DescribeSource(const WAVEFORMATEX* format, Layout* layout)
-{
+bool DescribeSource(const WAVEFORMATEX* format, Layout* layout) {
     uint32_t channels = format->nChannels;
     if (channels == 0 || format->nSamplesPerSec == 0)
         return false;
@@ -49,15 +48,13 @@ bool DescribeSource(const WAVEFORMATEX* format, Layout* layout)
     }
 }
 
-int16_t MuLawSample(uint8_t code)
-{
+int16_t MuLawSample(uint8_t code) {
     code = static_cast<uint8_t>(~code);
     int magnitude = (((code & 0x0F) << 3) + 0x84) << ((code & 0x70) >> 4);
     return static_cast<int16_t>(code & 0x80 ? 0x84 - magnitude : magnitude - 0x84);
 }
 
-int16_t ALawSample(uint8_t code)
-{
+int16_t ALawSample(uint8_t code) {
     code ^= 0x55;
     int magnitude = (code & 0x0F) << 4;
     int segment = (code & 0x70) >> 4;
@@ -69,20 +66,19 @@ int16_t ALawSample(uint8_t code)
 }
 
 constexpr int kImaIndexStep[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-constexpr int kImaStep[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+constexpr int kImaStep[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+                              25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+                              88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+                              307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+                              1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+                              3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
+                              12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
 struct ImaChannel {
     int Predictor;
     int Index;
 
-    int16_t Decode(unsigned nibble)
-    {
+    int16_t Decode(unsigned nibble) {
         int step = kImaStep[Index];
         int diff = step >> 3;
         if (nibble & 4)
@@ -98,8 +94,7 @@ struct ImaChannel {
 };
 
 // One IMA ADPCM block to SamplesPerBlock interleaved 16-bit frames.
-void DecodeImaBlock(const Layout& layout, const uint8_t* source, uint8_t* pcm)
-{
+void DecodeImaBlock(const Layout& layout, const uint8_t* source, uint8_t* pcm) {
     const uint32_t channels = layout.Channels;
     const uint32_t frameBytes = 2 * channels;
     for (uint32_t c = 0; c < channels; ++c) {
@@ -126,8 +121,7 @@ struct AcmStream {
 
 void AcmCloseStream(AcmStream* stream) { delete stream; }
 
-bool AcmSuggestPcm16(const WAVEFORMATEX* source, WAVEFORMATEX* destination)
-{
+bool AcmSuggestPcm16(const WAVEFORMATEX* source, WAVEFORMATEX* destination) {
     Layout layout;
     if (!DescribeSource(source, &layout))
         return false;
@@ -141,8 +135,7 @@ bool AcmSuggestPcm16(const WAVEFORMATEX* source, WAVEFORMATEX* destination)
     return true;
 }
 
-AcmStreamPtr AcmOpenStream(const WAVEFORMATEX* source, const WAVEFORMATEX* destination)
-{
+AcmStreamPtr AcmOpenStream(const WAVEFORMATEX* source, const WAVEFORMATEX* destination) {
     Layout layout;
     if (!DescribeSource(source, &layout) || destination->wFormatTag != WAVE_FORMAT_PCM ||
         destination->wBitsPerSample != 16 || destination->nChannels != source->nChannels ||
@@ -154,8 +147,7 @@ AcmStreamPtr AcmOpenStream(const WAVEFORMATEX* source, const WAVEFORMATEX* desti
     return AcmStreamPtr(new (std::nothrow) AcmStream{layout, static_cast<uint32_t>(pcmBlock)});
 }
 
-bool AcmStreamSize(AcmStream& stream, uint32_t bytes, AcmGiven given, uint32_t* result)
-{
+bool AcmStreamSize(AcmStream& stream, uint32_t bytes, AcmGiven given, uint32_t* result) {
     // Whole blocks only, like the platform's codecs; an estimate of 0 fails.
     uint64_t size = given == AcmGiven::Source ? uint64_t{bytes / stream.Source.SourceBlock} * stream.PcmBlock
                                               : uint64_t{bytes / stream.PcmBlock} * stream.Source.SourceBlock;
@@ -165,16 +157,14 @@ bool AcmStreamSize(AcmStream& stream, uint32_t bytes, AcmGiven given, uint32_t* 
     return true;
 }
 
-bool AcmPrepareHeader(AcmStream&, AcmHeader* header)
-{
+bool AcmPrepareHeader(AcmStream&, AcmHeader* header) {
     if (!header->Source || !header->Destination)
         return false;
     header->Prepared = header;
     return true;
 }
 
-bool AcmConvert(AcmStream& stream, AcmHeader* header)
-{
+bool AcmConvert(AcmStream& stream, AcmHeader* header) {
     if (header->Prepared != header)
         return false;
     const Layout& layout = stream.Source;

@@ -23,16 +23,14 @@ struct PreparedHeader {
 
 }  // namespace
 
-void AcmCloseStream(AcmStream* stream)
-{
+void AcmCloseStream(AcmStream* stream) {
     if (!stream)
         return;
     acmStreamClose(stream->Handle, 0);
     delete stream;
 }
 
-bool AcmSuggestPcm16(const WAVEFORMATEX* source, WAVEFORMATEX* destination)
-{
+bool AcmSuggestPcm16(const WAVEFORMATEX* source, WAVEFORMATEX* destination) {
     *destination = WAVEFORMATEX{};
     destination->wFormatTag = WAVE_FORMAT_PCM;
     destination->wBitsPerSample = 16;
@@ -40,8 +38,7 @@ bool AcmSuggestPcm16(const WAVEFORMATEX* source, WAVEFORMATEX* destination)
                             ACM_FORMATSUGGESTF_WFORMATTAG | ACM_FORMATSUGGESTF_WBITSPERSAMPLE) == MMSYSERR_NOERROR;
 }
 
-AcmStreamPtr AcmOpenStream(const WAVEFORMATEX* source, const WAVEFORMATEX* destination)
-{
+AcmStreamPtr AcmOpenStream(const WAVEFORMATEX* source, const WAVEFORMATEX* destination) {
     HACMSTREAM handle = nullptr;
     if (acmStreamOpen(&handle, nullptr, const_cast<WAVEFORMATEX*>(source), const_cast<WAVEFORMATEX*>(destination),
                       nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != MMSYSERR_NOERROR)
@@ -55,8 +52,7 @@ AcmStreamPtr AcmOpenStream(const WAVEFORMATEX* source, const WAVEFORMATEX* desti
     return stream;
 }
 
-bool AcmStreamSize(AcmStream& stream, uint32_t bytes, AcmGiven given, uint32_t* result)
-{
+bool AcmStreamSize(AcmStream& stream, uint32_t bytes, AcmGiven given, uint32_t* result) {
     DWORD output = 0;
     DWORD flags = given == AcmGiven::Source ? ACM_STREAMSIZEF_SOURCE : ACM_STREAMSIZEF_DESTINATION;
     if (acmStreamSize(stream.Handle, bytes, &output, flags) != MMSYSERR_NOERROR)
@@ -65,8 +61,7 @@ bool AcmStreamSize(AcmStream& stream, uint32_t bytes, AcmGiven given, uint32_t* 
     return true;
 }
 
-bool AcmPrepareHeader(AcmStream& stream, AcmHeader* header)
-{
+bool AcmPrepareHeader(AcmStream& stream, AcmHeader* header) {
     auto* prepared = new (std::nothrow) PreparedHeader{};
     if (!prepared)
         return false;
@@ -85,8 +80,7 @@ bool AcmPrepareHeader(AcmStream& stream, AcmHeader* header)
     return true;
 }
 
-bool AcmConvert(AcmStream& stream, AcmHeader* header)
-{
+bool AcmConvert(AcmStream& stream, AcmHeader* header) {
     auto* prepared = static_cast<PreparedHeader*>(header->Prepared);
     if (!prepared || header->SourceLength > prepared->SourceLength)
         return false;
@@ -105,8 +99,7 @@ bool AcmConvert(AcmStream& stream, AcmHeader* header)
     return true;
 }
 
-void AcmUnprepareHeader(AcmStream& stream, AcmHeader* header)
-{
+void AcmUnprepareHeader(AcmStream& stream, AcmHeader* header) {
     auto* prepared = static_cast<PreparedHeader*>(header->Prepared);
     if (!prepared)
         return;

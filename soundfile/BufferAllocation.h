@@ -9,8 +9,7 @@
 #include <new>
 
 template <typename T>
-std::unique_ptr<T[]> AllocateBuffer(uint64_t count)
-{
+std::unique_ptr<T[]> AllocateBuffer(uint64_t count) {
     if (count > SIZE_MAX / sizeof(T))
         return nullptr;
     return std::unique_ptr<T[]>(new (std::nothrow) T[count > 0 ? count : 1]());

@@ -1,7 +1,6 @@
 #include "soundfile/ByteFile.h"
 
-int32_t ByteFile::Seek(int32_t offset, SeekOrigin origin)
-{
+int32_t ByteFile::Seek(int32_t offset, SeekOrigin origin) {
     if (!IsOpen())
         return -1;
     int64_t base = 0;

@@ -50,8 +50,7 @@ private:
     intptr_t handle_ = kNoHandle;  // a HANDLE on Windows, a descriptor natively
 };
 
-inline ByteFile& ByteFile::operator=(ByteFile&& other) noexcept
-{
+inline ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
     if (this != &other) {
         Close();
         handle_ = other.handle_;

@@ -13,14 +13,19 @@ int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-bool ByteFile::Open(const char* path, ByteFileMode mode)
-{
+bool ByteFile::Open(const char* path, ByteFileMode mode) {
     Close();
     int flags = O_RDONLY;
     switch (mode) {
-    case ByteFileMode::Read: flags = O_RDONLY; break;
-    case ByteFileMode::ReadWrite: flags = O_RDWR; break;
-    case ByteFileMode::Create: flags = O_RDWR | O_CREAT | O_TRUNC; break;
+    case ByteFileMode::Read:
+        flags = O_RDONLY;
+        break;
+    case ByteFileMode::ReadWrite:
+        flags = O_RDWR;
+        break;
+    case ByteFileMode::Create:
+        flags = O_RDWR | O_CREAT | O_TRUNC;
+        break;
     }
     // Without O_NONBLOCK opening a FIFO waits for its other end for ever;
     // only regular files are sound files.
@@ -41,16 +46,14 @@ bool ByteFile::Open(const char* path, ByteFileMode mode)
     return true;
 }
 
-void ByteFile::Close()
-{
+void ByteFile::Close() {
     if (handle_ != kNoHandle) {
         ::close(Descriptor(handle_));
         handle_ = kNoHandle;
     }
 }
 
-bool ByteFile::Read(void* buffer, uint32_t bytes)
-{
+bool ByteFile::Read(void* buffer, uint32_t bytes) {
     if (!IsOpen())
         return false;
     auto* at = static_cast<uint8_t*>(buffer);
@@ -66,8 +69,7 @@ bool ByteFile::Read(void* buffer, uint32_t bytes)
     return true;
 }
 
-bool ByteFile::Write(const void* buffer, uint32_t bytes)
-{
+bool ByteFile::Write(const void* buffer, uint32_t bytes) {
     if (!IsOpen())
         return false;
     const auto* at = static_cast<const uint8_t*>(buffer);
@@ -83,21 +85,18 @@ bool ByteFile::Write(const void* buffer, uint32_t bytes)
     return true;
 }
 
-bool ByteFile::MoveTo(int32_t offset)
-{
+bool ByteFile::MoveTo(int32_t offset) {
     return ::lseek(Descriptor(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
-int32_t ByteFile::Tell() const
-{
+int32_t ByteFile::Tell() const {
     if (!IsOpen())
         return -1;
     off_t at = ::lseek(Descriptor(handle_), 0, SEEK_CUR);
     return at < 0 || at > INT32_MAX ? -1 : static_cast<int32_t>(at);
 }
 
-int32_t ByteFile::Size() const
-{
+int32_t ByteFile::Size() const {
     struct stat info;
     if (!IsOpen() || ::fstat(Descriptor(handle_), &info) != 0)
         return -1;

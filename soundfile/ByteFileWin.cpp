@@ -9,8 +9,7 @@ HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 
-bool ByteFile::Open(const char* path, ByteFileMode mode)
-{
+bool ByteFile::Open(const char* path, ByteFileMode mode) {
     Close();
     DWORD access = GENERIC_READ;
     DWORD disposition = OPEN_EXISTING;
@@ -42,43 +41,37 @@ bool ByteFile::Open(const char* path, ByteFileMode mode)
     return true;
 }
 
-void ByteFile::Close()
-{
+void ByteFile::Close() {
     if (handle_ != kNoHandle) {
         CloseHandle(Handle(handle_));
         handle_ = kNoHandle;
     }
 }
 
-bool ByteFile::Read(void* buffer, uint32_t bytes)
-{
+bool ByteFile::Read(void* buffer, uint32_t bytes) {
     DWORD got = 0;
     return IsOpen() && ReadFile(Handle(handle_), buffer, bytes, &got, nullptr) && got == bytes;
 }
 
-bool ByteFile::Write(const void* buffer, uint32_t bytes)
-{
+bool ByteFile::Write(const void* buffer, uint32_t bytes) {
     DWORD put = 0;
     return IsOpen() && WriteFile(Handle(handle_), buffer, bytes, &put, nullptr) && put == bytes;
 }
 
-bool ByteFile::MoveTo(int32_t offset)
-{
+bool ByteFile::MoveTo(int32_t offset) {
     LARGE_INTEGER to;
     to.QuadPart = offset;
     return SetFilePointerEx(Handle(handle_), to, nullptr, FILE_BEGIN) != 0;
 }
 
-int32_t ByteFile::Tell() const
-{
+int32_t ByteFile::Tell() const {
     LARGE_INTEGER zero{}, at{};
     if (!IsOpen() || !SetFilePointerEx(Handle(handle_), zero, &at, FILE_CURRENT))
         return -1;
     return at.QuadPart > INT32_MAX ? -1 : static_cast<int32_t>(at.QuadPart);
 }
 
-int32_t ByteFile::Size() const
-{
+int32_t ByteFile::Size() const {
     LARGE_INTEGER size{};
     if (!IsOpen() || !GetFileSizeEx(Handle(handle_), &size))
         return -1;
@@ -87,7 +80,6 @@ int32_t ByteFile::Size() const
 
 bool ByteFile::Remove(const char* path) { return DeleteFileA(path) != 0; }
 
-bool ByteFile::Replace(const char* from, const char* path)
-{
+bool ByteFile::Replace(const char* from, const char* path) {
     return MoveFileExA(from, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }

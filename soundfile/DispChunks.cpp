@@ -15,8 +15,7 @@ enum class DispRead { Next, Stop, Failed };
 // Reads the body of a DISP chunk of `size` bytes (the header just read) into
 // the table, or skips it when its format is not in the table. The data size is
 // checked against the bytes the file holds before anything is allocated.
-DispRead ReadDispBody(ByteFile& file, uint32_t size, DispTable& table)
-{
+DispRead ReadDispBody(ByteFile& file, uint32_t size, DispTable& table) {
     // Too small to hold its format: passed over.
     if (size < 4)
         return RiffSkipBody(file, size) < 0 ? DispRead::Stop : DispRead::Next;
@@ -39,8 +38,7 @@ DispRead ReadDispBody(ByteFile& file, uint32_t size, DispTable& table)
 
 }  // namespace
 
-int32_t ReadDispChunks(ByteFile& file, DispTable& table)
-{
+int32_t ReadDispChunks(ByteFile& file, DispTable& table) {
     int32_t remaining = 0;
     FourCC formType = 0;
     if (file.Seek(0, SeekOrigin::Begin) != 0)
@@ -70,8 +68,7 @@ int32_t ReadDispChunks(ByteFile& file, DispTable& table)
     return RiffOk;
 }
 
-int32_t WriteDispChunks(ByteFile& file, const DispTable& table)
-{
+int32_t WriteDispChunks(ByteFile& file, const DispTable& table) {
     if (file.Seek(0, SeekOrigin::End) < 0)
         return RiffWriteFailed;
     static const uint8_t pad = 0;
@@ -81,8 +78,7 @@ int32_t WriteDispChunks(ByteFile& file, const DispTable& table)
             continue;
         const uint32_t s = e.Size;
         const uint32_t pads = s & 1;
-        if (s > INT32_MAX - 13 ||
-            RiffWriteChunkHeader(file, DispId, s + 4) != RiffOk || !RiffWrite32(file, e.Format) ||
+        if (s > INT32_MAX - 13 || RiffWriteChunkHeader(file, DispId, s + 4) != RiffOk || !RiffWrite32(file, e.Format) ||
             !file.Write(e.Data.get(), s) || (pads && !file.Write(&pad, 1)) ||
             RiffAddToFormSize(file, static_cast<int32_t>(12 + s + pads)) != RiffOk)
             return RiffWriteFailed;

@@ -6,24 +6,21 @@
 
 DispTable::DispTable() : entries_{{DispFormatText, 0, nullptr}, {DispFormatDib, 0, nullptr}} {}
 
-void DispTable::Clear()
-{
+void DispTable::Clear() {
     for (DispEntry& e : entries_) {
         e.Size = 0;
         e.Data.reset();
     }
 }
 
-int DispTable::Find(uint32_t format) const
-{
+int DispTable::Find(uint32_t format) const {
     for (uint32_t i = 0; i < EntryCount; ++i)
         if (entries_[i].Format == format)
             return static_cast<int>(i);
     return -3;
 }
 
-int DispTable::Set(uint32_t format, uint32_t length, const void* bytes)
-{
+int DispTable::Set(uint32_t format, uint32_t length, const void* bytes) {
     const int index = Find(format);
     if (index < 0)
         return index;

@@ -7,8 +7,7 @@
 
 using FourCC = uint32_t;
 
-constexpr FourCC MakeFourCC(const char (&id)[5])
-{
+constexpr FourCC MakeFourCC(const char (&id)[5]) {
     return static_cast<uint32_t>(static_cast<uint8_t>(id[0])) |
            static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8 |
            static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16 |
@@ -24,9 +23,9 @@ constexpr FourCC DispId = MakeFourCC("DISP");
 constexpr FourCC Ds64Id = MakeFourCC("ds64");  // the 64-bit sizes of an RF64 file
 constexpr FourCC JunkId = MakeFourCC("JUNK");  // filler: room kept for a "ds64" chunk
 
-constexpr FourCC WaveForm = MakeFourCC("WAVE");     // WAVE files
+constexpr FourCC WaveForm = MakeFourCC("WAVE");  // WAVE files
 // The form ids of WAVE files past 4 GB (EBU Tech 3306 and ITU-R BS.2088).
 constexpr FourCC Rf64Id = MakeFourCC("RF64");
 constexpr FourCC Bw64Id = MakeFourCC("BW64");
-constexpr FourCC ImpulseForm = MakeFourCC("WVIP");  // impulse files
+constexpr FourCC ImpulseForm = MakeFourCC("WVIP");   // impulse files
 constexpr FourCC InfoListType = MakeFourCC("INFO");  // the summary's LIST

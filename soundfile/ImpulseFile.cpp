@@ -20,8 +20,7 @@ constexpr uint32_t WrittenHeaderBytes = 12 + 8 + RecordBytes + 4;
 // A stored WAVE path, its terminating zero included, fits a 260-byte path buffer.
 constexpr uint32_t MaxSourcePathBytes = 260;
 
-bool ReadRecord(ByteFile& file, ImpulseInfo* info)
-{
+bool ReadRecord(ByteFile& file, ImpulseInfo* info) {
     uint8_t b[RecordBytes];
     if (!file.Read(b, RecordBytes))
         return false;
@@ -35,8 +34,7 @@ bool ReadRecord(ByteFile& file, ImpulseInfo* info)
     return true;
 }
 
-bool WriteRecord(ByteFile& file, const ImpulseInfo& info)
-{
+bool WriteRecord(ByteFile& file, const ImpulseInfo& info) {
     uint8_t b[RecordBytes];
     Store32(b, info.RecordSize);
     Store32(b + 4, info.Version);
@@ -48,8 +46,7 @@ bool WriteRecord(ByteFile& file, const ImpulseInfo& info)
     return file.Write(b, RecordBytes);
 }
 
-bool OpenForm(ByteFile& file, const char* path, FourCC* form, int32_t* remaining)
-{
+bool OpenForm(ByteFile& file, const char* path, FourCC* form, int32_t* remaining) {
     return file.Open(path, ByteFileMode::Read) && RiffReadFormHeader(file, remaining, form) == RiffOk;
 }
 
@@ -65,16 +62,14 @@ struct ImpulseHead {
 
 // From just after the form header: finds "fmt " within the RIFF size and
 // reads the record. False when there is no such chunk or the record is short.
-bool ReadHeadRecord(ByteFile& file, int32_t remaining, ImpulseHead* head)
-{
+bool ReadHeadRecord(ByteFile& file, int32_t remaining, ImpulseHead* head) {
     return RiffFindChunk(file, FmtId, &head->ChunkSize, &remaining) == RiffOk && ReadRecord(file, &head->Info);
 }
 
 // After ReadHeadRecord: skips the rest of the record and reads
 // SourcePathLength. False when the record's size does not fit the chunk or a
 // read is short.
-bool ReadHeadPayload(ByteFile& file, ImpulseHead* head)
-{
+bool ReadHeadPayload(ByteFile& file, ImpulseHead* head) {
     const uint32_t recordSize = head->Info.RecordSize;
     if (recordSize < RecordBytes || head->ChunkSize < 4 || recordSize > head->ChunkSize - 4)
         return false;
@@ -89,8 +84,7 @@ bool ReadHeadPayload(ByteFile& file, ImpulseHead* head)
 // Opens an impulse file and reads its head up to the payload, requiring the
 // current record version. False for anything else; *form is the form type
 // when the RIFF header could be read (0 otherwise).
-bool OpenImpulseHead(ByteFile& file, const char* path, FourCC* form, ImpulseHead* head)
-{
+bool OpenImpulseHead(ByteFile& file, const char* path, FourCC* form, ImpulseHead* head) {
     int32_t remaining = 0;
     return OpenForm(file, path, form, &remaining) && *form != WaveForm && ReadHeadRecord(file, remaining, head) &&
            head->Info.Version == ImpulseInfoVersion && ReadHeadPayload(file, head);
@@ -102,8 +96,7 @@ uint32_t EmbeddedDataBytes(const ImpulseHead& head) { return std::min(head.Info.
 // Reads the stored WAVE path of a reference impulse file (the position at its
 // first byte) into path, always terminated. False when its length does not
 // fit the chunk or a path buffer, or the read is short.
-bool ReadSourcePath(ByteFile& file, const ImpulseHead& head, char (&path)[MaxSourcePathBytes + 1])
-{
+bool ReadSourcePath(ByteFile& file, const ImpulseHead& head, char (&path)[MaxSourcePathBytes + 1]) {
     const uint32_t n = head.SourcePathLength;
     if (n > head.PayloadBytes || n > MaxSourcePathBytes || !file.Read(path, n))
         return false;
@@ -111,8 +104,7 @@ bool ReadSourcePath(ByteFile& file, const ImpulseHead& head, char (&path)[MaxSou
     return true;
 }
 
-void CopyPath(const char* from, char* to, uint32_t capacity)
-{
+void CopyPath(const char* from, char* to, uint32_t capacity) {
     const size_t n = std::min<size_t>(std::strlen(from), capacity - 1);
     std::memcpy(to, from, n);
     to[n] = 0;
@@ -120,8 +112,7 @@ void CopyPath(const char* from, char* to, uint32_t capacity)
 
 }  // namespace
 
-ImpulseFileKind GetImpulseFileKind(const char* path)
-{
+ImpulseFileKind GetImpulseFileKind(const char* path) {
     ByteFile file;
     FourCC form = 0;
     int32_t remaining = 0;
@@ -134,8 +125,7 @@ ImpulseFileKind GetImpulseFileKind(const char* path)
     return ImpulseFileKind::Neither;
 }
 
-int GetImpulseInfo(const char* path, ImpulseInfo* info)
-{
+int GetImpulseInfo(const char* path, ImpulseInfo* info) {
     *info = ImpulseInfo{};
     ByteFile file;
     FourCC form = 0;
@@ -171,8 +161,7 @@ int GetImpulseInfo(const char* path, ImpulseInfo* info)
     return 1;
 }
 
-int32_t LoadImpulse(const char* path, float* left, float* right, uint32_t count, uint32_t channelIndex)
-{
+int32_t LoadImpulse(const char* path, float* left, float* right, uint32_t count, uint32_t channelIndex) {
     ByteFile file;
     FourCC form = 0;
     ImpulseHead head;
@@ -224,8 +213,7 @@ int32_t LoadImpulse(const char* path, float* left, float* right, uint32_t count,
     return static_cast<int32_t>(frame);
 }
 
-int ResolveImpulseSource(const char* path, char* outPath, uint32_t capacity, int* isSelf)
-{
+int ResolveImpulseSource(const char* path, char* outPath, uint32_t capacity, int* isSelf) {
     *isSelf = 0;
     if (capacity == 0)
         return -1;
@@ -254,8 +242,7 @@ int ResolveImpulseSource(const char* path, char* outPath, uint32_t capacity, int
     return static_cast<int>(std::strlen(outPath));
 }
 
-uint32_t ReadImpulseData16(const char* path, void* buffer, uint32_t length)
-{
+uint32_t ReadImpulseData16(const char* path, void* buffer, uint32_t length) {
     ByteFile file;
     FourCC form = 0;
     ImpulseHead head;
@@ -285,8 +272,7 @@ namespace {
 
 // Writes the embedded impulse file while the source is open; a negative code
 // on failure, the caller removing the destination.
-int WriteEmbedded(ByteFile& destination, WaveReader& source)
-{
+int WriteEmbedded(ByteFile& destination, WaveReader& source) {
     const uint32_t channels = source.Channels;
     const uint32_t frameBytes = channels * 2;
     const uint64_t dataBytes = static_cast<uint64_t>(source.FrameCount) * frameBytes;
@@ -322,7 +308,8 @@ int WriteEmbedded(ByteFile& destination, WaveReader& source)
         const uint32_t n = std::min(ImpulseBlockBytes, info.DataBytes - written);
         while (staged < n) {
             const uint32_t frames = (n - staged + frameBytes - 1) / frameBytes;
-            const uint32_t next = WaveReadBlock16(source, stage.get() + staged / 2, frame, channels, frames * frameBytes);
+            const uint32_t next =
+                WaveReadBlock16(source, stage.get() + staged / 2, frame, channels, frames * frameBytes);
             // Frames the source does not deliver are never stored as silence.
             if (next - frame != frames)
                 return -12;
@@ -347,8 +334,7 @@ int WriteEmbedded(ByteFile& destination, WaveReader& source)
 
 }  // namespace
 
-int PackageImpulse(const char* sourceWavePath, const char* destinationPath)
-{
+int PackageImpulse(const char* sourceWavePath, const char* destinationPath) {
     WaveReader source;
     const int32_t opened = WaveOpen(sourceWavePath, source);
     if (opened != 0)

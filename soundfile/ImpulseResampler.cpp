@@ -20,7 +20,8 @@ constexpr double Pi = 3.14159265356;  // the kernel's own constant, kept as desi
 // reaches its end value at a = 5. The last two allocated entries stay 0.
 std::unique_ptr<float[]> BuildKernel() {
     std::unique_ptr<float[]> table = AllocateBuffer<float>(KernelAllocated);
-    if (!table) return table;
+    if (!table)
+        return table;
     table[0] = 1.0f;
     for (int k = 1; k < KernelLast; ++k) {
         const double a = static_cast<double>(k) / KernelSteps;
@@ -64,32 +65,34 @@ public:
     int Grow(ResampleProgress* progress, int n);
 
 private:
-    float Input(int ch, int index) const {
-        return index >= 0 && index < count_ ? buffers_[ch][index] : 0.0f;
-    }
+    float Input(int ch, int index) const { return index >= 0 && index < count_ ? buffers_[ch][index] : 0.0f; }
 
     // Advances the ring position by one step backwards (wrapping 0 to 8) and
     // stores input sample e there.
     void Take(int& j, int e) {
         j = j == 0 ? Taps - 1 : j - 1;
-        for (int ch = 0; ch < channels_; ++ch) rings_[ch].Put(j, Input(ch, e));
+        for (int ch = 0; ch < channels_; ++ch)
+            rings_[ch].Put(j, Input(ch, e));
     }
 
     // Output sample l from the taps at ring position j, with the kernel
     // centred u positions into the ring.
     void Emit(int j, double u, int l) {
         double w[Taps];
-        for (int m = 0; m < Taps; ++m) w[m] = Kernel(kernel_, std::fabs(u - m));
+        for (int m = 0; m < Taps; ++m)
+            w[m] = Kernel(kernel_, std::fabs(u - m));
         for (int ch = 0; ch < channels_; ++ch) {
             const float* r = rings_[ch].Values + j;
             double y = 0.0;
-            for (int m = 0; m < Taps; ++m) y += w[m] * r[m];
+            for (int m = 0; m < Taps; ++m)
+                y += w[m] * r[m];
             buffers_[ch][l] = static_cast<float>(y);
         }
     }
 
     int Percent(long long done) const {
-        if (count_ == 0) return 0;
+        if (count_ == 0)
+            return 0;
         return static_cast<int>(std::clamp(done * 100 / count_, 0LL, 100LL));
     }
 
@@ -106,21 +109,25 @@ private:
 int Resampler::Shrink(ResampleProgress* progress, int n) {
     const double d = n > 0 ? static_cast<double>(count_) / n : 0.0;
     for (int ch = 0; ch < channels_; ++ch)
-        for (int m = 0; m <= HalfWidth; ++m) rings_[ch].Put(m, Input(ch, HalfWidth - m));
+        for (int m = 0; m <= HalfWidth; ++m)
+            rings_[ch].Put(m, Input(ch, HalfWidth - m));
     int j = 0;          // ring position of the newest input sample
     int e = HalfWidth;  // that sample's index
     double f = 0.0;     // whole input samples consumed
     for (int l = 0; l < n; ++l) {
-        if (progress && l % ProgressInterval == 0 && !progress->Step(Percent(e))) return ResampleCancelled;
+        if (progress && l % ProgressInterval == 0 && !progress->Step(Percent(e)))
+            return ResampleCancelled;
         const double t = d * l;
         const int c = static_cast<int>(t - f);
         if (c > 0) {
             f += c;
-            for (int k = 0; k < c; ++k) Take(j, ++e);
+            for (int k = 0; k < c; ++k)
+                Take(j, ++e);
         }
         Emit(j, HalfWidth - (t - f), l);
     }
-    for (int ch = 0; ch < channels_; ++ch) std::fill(buffers_[ch] + n, buffers_[ch] + count_, 0.0f);
+    for (int ch = 0; ch < channels_; ++ch)
+        std::fill(buffers_[ch] + n, buffers_[ch] + count_, 0.0f);
     return ResampleDone;
 }
 
@@ -130,18 +137,21 @@ int Resampler::Shrink(ResampleProgress* progress, int n) {
 int Resampler::Grow(ResampleProgress* progress, int n) {
     const double d = static_cast<double>(count_) / n;
     for (int ch = 0; ch < channels_; ++ch)
-        for (int m = 0; m <= HalfWidth; ++m) rings_[ch].Put(m, Input(ch, count_ - 1 - HalfWidth + m));
+        for (int m = 0; m <= HalfWidth; ++m)
+            rings_[ch].Put(m, Input(ch, count_ - 1 - HalfWidth + m));
     int j = 0;                       // ring position of the earliest input sample held
     int e = count_ - 1 - HalfWidth;  // that sample's index
     double f = d * (n - 1);
     for (int l = n - 1; l >= 0; --l) {
-        if (progress && (n - 1 - l) % ProgressInterval == 0 && !progress->Step(Percent(count_ - static_cast<long long>(e))))
+        if (progress && (n - 1 - l) % ProgressInterval == 0 &&
+            !progress->Step(Percent(count_ - static_cast<long long>(e))))
             return ResampleCancelled;
         const double t = d * l;
         const int c = static_cast<int>(f - t);
         if (c > 0) {
             f -= c;
-            for (int k = 0; k < c; ++k) Take(j, --e);
+            for (int k = 0; k < c; ++k)
+                Take(j, --e);
         }
         Emit(j, HalfWidth - (f - t), l);
     }
@@ -151,10 +161,13 @@ int Resampler::Grow(ResampleProgress* progress, int n) {
 }  // namespace
 
 int ResampleImpulse(ResampleProgress* progress, float* left, float* right, int count, int n) {
-    if (!left || count < 0 || n < 0) return ResampleFailed;
-    if (n == count) return ResampleDone;
+    if (!left || count < 0 || n < 0)
+        return ResampleFailed;
+    if (n == count)
+        return ResampleDone;
     const std::unique_ptr<float[]> kernel = BuildKernel();
-    if (!kernel) return ResampleCancelled;
+    if (!kernel)
+        return ResampleCancelled;
     Resampler resampler(kernel.get(), left, right, count);
     return n < count ? resampler.Shrink(progress, n) : resampler.Grow(progress, n);
 }

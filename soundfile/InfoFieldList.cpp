@@ -6,8 +6,7 @@
 
 namespace {
 
-FourCC EntryId(const InfoFieldEntry& entry)
-{
+FourCC EntryId(const InfoFieldEntry& entry) {
     if (std::strlen(entry.Id) != InfoFieldIdChars)
         return 0;
     char id[5];
@@ -16,8 +15,7 @@ FourCC EntryId(const InfoFieldEntry& entry)
 }
 
 // The table slot of a sub-chunk id, or -1.
-int FindSlot(const InfoFieldEntry* table, FourCC id)
-{
+int FindSlot(const InfoFieldEntry* table, FourCC id) {
     for (uint32_t k = 0; id != 0 && k < InfoFieldCount; ++k)
         if (EntryId(table[k]) == id)
             return static_cast<int>(k);
@@ -26,8 +24,7 @@ int FindSlot(const InfoFieldEntry* table, FourCC id)
 
 }  // namespace
 
-int32_t ReadInfoField(ByteFile& file, FourCC id, char* buffer, uint32_t capacity)
-{
+int32_t ReadInfoField(ByteFile& file, FourCC id, char* buffer, uint32_t capacity) {
     if (capacity > 0)
         buffer[0] = 0;
     int32_t found = RiffFindList(file, InfoListType);
@@ -61,8 +58,7 @@ int32_t ReadInfoField(ByteFile& file, FourCC id, char* buffer, uint32_t capacity
     return 0;
 }
 
-int32_t ReadInfoList(ByteFile& file, SummaryStrings& strings)
-{
+int32_t ReadInfoList(ByteFile& file, SummaryStrings& strings) {
     InfoFieldTableHold hold;
     if (!hold.Table())
         return -1;
@@ -94,8 +90,7 @@ int32_t ReadInfoList(ByteFile& file, SummaryStrings& strings)
     return 0;
 }
 
-int32_t WriteInfoList(ByteFile& file, const SummaryStrings& strings)
-{
+int32_t WriteInfoList(ByteFile& file, const SummaryStrings& strings) {
     InfoFieldTableHold hold;
     if (!hold.Table())
         return -1;

@@ -19,7 +19,8 @@ const char* const fieldStrings[InfoFieldCount * 3] = {
     "The person or organisation that commissioned the subject of the file, for example Aurora Film Productions.",
     "ICMT",
     "Comments",
-    "General comments about the file or its subject, for example Recorded with two omni microphones, 4 m from the source.",
+    "General comments about the file or its subject, for example Recorded with two omni microphones, 4 m from the "
+    "source.",
     "ICOP",
     "Copyright",
     "The copyright holder and year of the file, for example Copyright 2023 Nordlys Sound. All rights reserved.",
@@ -84,8 +85,7 @@ const char* const fieldStrings[InfoFieldCount * 3] = {
 
 }  // namespace
 
-void LoadInfoFieldString(uint32_t id, char* buffer, uint32_t capacity)
-{
+void LoadInfoFieldString(uint32_t id, char* buffer, uint32_t capacity) {
     buffer[0] = 0;
     if (id < InfoFieldStringBase || id >= InfoFieldStringBase + InfoFieldCount * 3)
         return;

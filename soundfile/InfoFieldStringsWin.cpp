@@ -6,8 +6,7 @@ namespace {
 
 // The module this code is linked into (the plug-in DLL, or a program that
 // links the sound-file library): its resources hold the field strings.
-HMODULE StringModule()
-{
+HMODULE StringModule() {
     HMODULE module = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&StringModule), &module);
@@ -16,8 +15,7 @@ HMODULE StringModule()
 
 }  // namespace
 
-void LoadInfoFieldString(uint32_t id, char* buffer, uint32_t capacity)
-{
+void LoadInfoFieldString(uint32_t id, char* buffer, uint32_t capacity) {
     if (LoadStringA(StringModule(), id, buffer, static_cast<int>(capacity)) <= 0)
         buffer[0] = 0;
 }

@@ -10,8 +10,7 @@ std::mutex tableLock;
 uint32_t tableRefs = 0;
 InfoFieldEntry* table = nullptr;
 
-void FillTable(InfoFieldEntry* entries)
-{
+void FillTable(InfoFieldEntry* entries) {
     for (uint32_t k = 0; k < InfoFieldCount; ++k) {
         const uint32_t id = InfoFieldStringBase + 3 * k;
         InfoFieldEntry& e = entries[k];
@@ -24,8 +23,7 @@ void FillTable(InfoFieldEntry* entries)
 
 }  // namespace
 
-int LoadInfoFieldTable()
-{
+int LoadInfoFieldTable() {
     std::lock_guard<std::mutex> hold(tableLock);
     if (tableRefs == 0) {
         InfoFieldEntry* entries = new (std::nothrow) InfoFieldEntry[InfoFieldCount]();
@@ -38,8 +36,7 @@ int LoadInfoFieldTable()
     return 1;
 }
 
-void FreeInfoFieldTable()
-{
+void FreeInfoFieldTable() {
     std::lock_guard<std::mutex> hold(tableLock);
     if (tableRefs == 0)
         return;
@@ -49,8 +46,7 @@ void FreeInfoFieldTable()
     }
 }
 
-const InfoFieldEntry* GetInfoFieldTable()
-{
+const InfoFieldEntry* GetInfoFieldTable() {
     std::lock_guard<std::mutex> hold(tableLock);
     return table;
 }

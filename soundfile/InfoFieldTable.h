@@ -42,8 +42,7 @@ void LoadInfoFieldString(uint32_t id, char* buffer, uint32_t capacity);
 class InfoFieldTableHold {
 public:
     InfoFieldTableHold() : table_(LoadInfoFieldTable() ? GetInfoFieldTable() : nullptr) {}
-    ~InfoFieldTableHold()
-    {
+    ~InfoFieldTableHold() {
         if (table_)
             FreeInfoFieldTable();
     }

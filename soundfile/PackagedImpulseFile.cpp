@@ -4,8 +4,7 @@ namespace {
 
 // A plug-in folder users may not write to: packaged impulses work from the
 // temporary folder instead.
-UniqueTempFile CreateIn(const std::string& folder)
-{
+UniqueTempFile CreateIn(const std::string& folder) {
     UniqueTempFile file;
     if (!file.Create(folder)) {
         file.Create(UserTempFolder());
@@ -15,15 +14,13 @@ UniqueTempFile CreateIn(const std::string& folder)
 
 }  // namespace
 
-void PackagedImpulseFile::Place(const std::string& moduleFolder)
-{
+void PackagedImpulseFile::Place(const std::string& moduleFolder) {
     file_.Remove();
     folder_ = moduleFolder;
     file_ = CreateIn(moduleFolder);
 }
 
-const std::string& PackagedImpulseFile::Ensure()
-{
+const std::string& PackagedImpulseFile::Ensure() {
     if (file_.Path().empty() && !folder_.empty()) {
         Place(folder_);
     }

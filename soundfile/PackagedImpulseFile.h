@@ -18,8 +18,7 @@ public:
     ~UniqueTempFile() { Remove(); }
     UniqueTempFile(const UniqueTempFile&) = delete;
     UniqueTempFile& operator=(const UniqueTempFile&) = delete;
-    UniqueTempFile(UniqueTempFile&& other) noexcept : path_(std::move(other.path_)), hold_(other.hold_)
-    {
+    UniqueTempFile(UniqueTempFile&& other) noexcept : path_(std::move(other.path_)), hold_(other.hold_) {
         other.path_.clear();
         other.hold_ = kNoHold;
     }
@@ -41,8 +40,7 @@ private:
     intptr_t hold_ = kNoHold;  // Windows: the delete-on-close handle
 };
 
-inline UniqueTempFile& UniqueTempFile::operator=(UniqueTempFile&& other) noexcept
-{
+inline UniqueTempFile& UniqueTempFile::operator=(UniqueTempFile&& other) noexcept {
     if (this != &other) {
         Remove();
         path_.swap(other.path_);

@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-bool UniqueTempFile::Create(const std::string& folder)
-{
+bool UniqueTempFile::Create(const std::string& folder) {
     Remove();
     if (folder.empty()) {
         return false;
@@ -24,22 +23,19 @@ bool UniqueTempFile::Create(const std::string& folder)
     return true;
 }
 
-void UniqueTempFile::Remove()
-{
+void UniqueTempFile::Remove() {
     if (!path_.empty()) {
         unlink(path_.c_str());
         path_.clear();
     }
 }
 
-std::string UserTempFolder()
-{
+std::string UserTempFolder() {
     const char* folder = std::getenv("TMPDIR");
     return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
 }
 
-std::string OwnModuleFolder()
-{
+std::string OwnModuleFolder() {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
     if (length <= 0 || length >= static_cast<ssize_t>(sizeof path)) {

@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-bool UniqueTempFile::Create(const std::string& folder)
-{
+bool UniqueTempFile::Create(const std::string& folder) {
     Remove();
     if (folder.empty()) {
         return false;
@@ -38,8 +37,7 @@ bool UniqueTempFile::Create(const std::string& folder)
     return false;
 }
 
-void UniqueTempFile::Remove()
-{
+void UniqueTempFile::Remove() {
     if (hold_ != kNoHold) {
         CloseHandle(reinterpret_cast<HANDLE>(hold_));
         hold_ = kNoHold;
@@ -47,8 +45,7 @@ void UniqueTempFile::Remove()
     path_.clear();
 }
 
-std::string UserTempFolder()
-{
+std::string UserTempFolder() {
     char folder[MAX_PATH + 1];
     const DWORD length = GetTempPathA(sizeof folder, folder);
     if (length == 0 || length > MAX_PATH) {
@@ -57,8 +54,7 @@ std::string UserTempFolder()
     return std::string(folder, length);
 }
 
-std::string OwnModuleFolder()
-{
+std::string OwnModuleFolder() {
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCSTR>(&OwnModuleFolder), &module)) {

@@ -4,14 +4,12 @@
 
 #include "soundfile/LittleEndian.h"
 
-void RiffParseChunkHeader(const uint8_t* header, FourCC* id, uint32_t* size)
-{
+void RiffParseChunkHeader(const uint8_t* header, FourCC* id, uint32_t* size) {
     *id = Load32(header);
     *size = Load32(header + 4);
 }
 
-int32_t RiffReadChunkHeader(ByteFile& file, FourCC* id, uint32_t* size)
-{
+int32_t RiffReadChunkHeader(ByteFile& file, FourCC* id, uint32_t* size) {
     uint8_t header[8];
     if (!file.Read(header, 8))
         return RiffReadFailed;
@@ -19,8 +17,7 @@ int32_t RiffReadChunkHeader(ByteFile& file, FourCC* id, uint32_t* size)
     return *size & 0x80000000u ? RiffBadSize : RiffOk;
 }
 
-int32_t RiffReadFormHeader(ByteFile& file, int32_t* remaining, FourCC* formType)
-{
+int32_t RiffReadFormHeader(ByteFile& file, int32_t* remaining, FourCC* formType) {
     FourCC id = 0;
     uint32_t size = 0;
     int32_t result = RiffReadChunkHeader(file, &id, &size);
@@ -44,8 +41,7 @@ int32_t RiffReadFormHeader(ByteFile& file, int32_t* remaining, FourCC* formType)
     return RiffOk;
 }
 
-int32_t RiffFindChunk(ByteFile& file, FourCC id, uint32_t* size, int32_t* remaining)
-{
+int32_t RiffFindChunk(ByteFile& file, FourCC id, uint32_t* size, int32_t* remaining) {
     // The budget is kept wide: a body skipped in full may run past it.
     int64_t budget = remaining ? *remaining : 0;
     auto storeBudget = [&] {
@@ -75,8 +71,7 @@ int32_t RiffFindChunk(ByteFile& file, FourCC id, uint32_t* size, int32_t* remain
     }
 }
 
-int32_t RiffSeekChunk(ByteFile& file, FourCC id, uint32_t* size)
-{
+int32_t RiffSeekChunk(ByteFile& file, FourCC id, uint32_t* size) {
     for (;;) {
         FourCC found = 0;
         uint32_t foundSize = 0;
@@ -94,8 +89,7 @@ int32_t RiffSeekChunk(ByteFile& file, FourCC id, uint32_t* size)
     }
 }
 
-int32_t RiffFindList(ByteFile& file, FourCC listType)
-{
+int32_t RiffFindList(ByteFile& file, FourCC listType) {
     int32_t remaining = 0;
     FourCC formType = 0;
     if (file.Seek(0, SeekOrigin::Begin) != 0 || RiffReadFormHeader(file, &remaining, &formType) != RiffOk)
@@ -120,23 +114,20 @@ int32_t RiffFindList(ByteFile& file, FourCC listType)
     }
 }
 
-bool RiffSeekForward(ByteFile& file, uint32_t bytes)
-{
+bool RiffSeekForward(ByteFile& file, uint32_t bytes) {
     const int32_t at = file.Tell();
     const int64_t target = static_cast<int64_t>(at) + bytes;
     return at >= 0 && target <= INT32_MAX && file.Seek(static_cast<int32_t>(target), SeekOrigin::Begin) >= 0;
 }
 
-int32_t RiffSkipBody(ByteFile& file, uint32_t size)
-{
+int32_t RiffSkipBody(ByteFile& file, uint32_t size) {
     uint32_t padded = RiffPadded(size);
     if (padded > INT32_MAX || !RiffSeekForward(file, padded))
         return RiffReadFailed;
     return static_cast<int32_t>(padded);
 }
 
-int32_t RiffReadBody(ByteFile& file, void* buffer, uint32_t size)
-{
+int32_t RiffReadBody(ByteFile& file, void* buffer, uint32_t size) {
     if (!file.Read(buffer, size))
         return RiffReadFailed;
     if ((size & 1) && file.Seek(1, SeekOrigin::Current) < 0)
@@ -144,8 +135,7 @@ int32_t RiffReadBody(ByteFile& file, void* buffer, uint32_t size)
     return RiffOk;
 }
 
-int32_t RiffWriteFormHeader(ByteFile& file, FourCC formType, uint32_t size)
-{
+int32_t RiffWriteFormHeader(ByteFile& file, FourCC formType, uint32_t size) {
     uint8_t header[12];
     Store32(header, RiffId);
     Store32(header + 4, size);
@@ -153,16 +143,14 @@ int32_t RiffWriteFormHeader(ByteFile& file, FourCC formType, uint32_t size)
     return file.Write(header, 12) ? RiffOk : RiffWriteFailed;
 }
 
-int32_t RiffWriteChunkHeader(ByteFile& file, FourCC id, uint32_t size, int32_t writeFailed)
-{
+int32_t RiffWriteChunkHeader(ByteFile& file, FourCC id, uint32_t size, int32_t writeFailed) {
     uint8_t header[8];
     Store32(header, id);
     Store32(header + 4, size);
     return file.Write(header, 8) ? RiffOk : writeFailed;
 }
 
-int32_t RiffAddToFormSize(ByteFile& file, int32_t delta)
-{
+int32_t RiffAddToFormSize(ByteFile& file, int32_t delta) {
     int32_t position = file.Tell();
     uint32_t size = 0;
     bool ok = position >= 0 && file.Seek(4, SeekOrigin::Begin) == 4 && RiffRead32(file, &size) &&
@@ -172,8 +160,7 @@ int32_t RiffAddToFormSize(ByteFile& file, int32_t delta)
     return ok ? RiffOk : RiffWriteFailed;
 }
 
-int32_t RiffBeginChunk(ByteFile& file, FourCC id, RiffChunkMark* mark, int32_t writeFailed)
-{
+int32_t RiffBeginChunk(ByteFile& file, FourCC id, RiffChunkMark* mark, int32_t writeFailed) {
     int32_t start = file.Tell();
     if (start < 0 || RiffWriteChunkHeader(file, id, 0, writeFailed) != RiffOk)
         return writeFailed;
@@ -181,8 +168,7 @@ int32_t RiffBeginChunk(ByteFile& file, FourCC id, RiffChunkMark* mark, int32_t w
     return RiffOk;
 }
 
-int32_t RiffEndChunk(ByteFile& file, const RiffChunkMark& mark, int32_t writeFailed)
-{
+int32_t RiffEndChunk(ByteFile& file, const RiffChunkMark& mark, int32_t writeFailed) {
     int32_t end = file.Tell();
     if (mark.SizeOffset < 0 || end < mark.SizeOffset + 4)
         return writeFailed;
@@ -197,8 +183,7 @@ int32_t RiffEndChunk(ByteFile& file, const RiffChunkMark& mark, int32_t writeFai
     return RiffAddToFormSize(file, static_cast<int32_t>(8 + RiffPadded(size))) == RiffOk ? RiffOk : writeFailed;
 }
 
-bool RiffRead32(ByteFile& file, uint32_t* value)
-{
+bool RiffRead32(ByteFile& file, uint32_t* value) {
     uint8_t bytes[4];
     if (!file.Read(bytes, 4))
         return false;
@@ -206,8 +191,7 @@ bool RiffRead32(ByteFile& file, uint32_t* value)
     return true;
 }
 
-bool RiffWrite32(ByteFile& file, uint32_t value)
-{
+bool RiffWrite32(ByteFile& file, uint32_t value) {
     uint8_t bytes[4];
     Store32(bytes, value);
     return file.Write(bytes, 4);

@@ -10,14 +10,14 @@
 
 // Result codes of the chunk layer (0 is success).
 constexpr int32_t RiffOk = 0;
-constexpr int32_t RiffNotRiff = -1;       // list search: not RIFF, or a short read
-constexpr int32_t RiffNoList = -2;        // list search: no LIST of that type
-constexpr int32_t RiffNotFound = -3;      // budget ran out before the chunk
+constexpr int32_t RiffNotRiff = -1;   // list search: not RIFF, or a short read
+constexpr int32_t RiffNoList = -2;    // list search: no LIST of that type
+constexpr int32_t RiffNotFound = -3;  // budget ran out before the chunk
 constexpr int32_t RiffWriteFailed = -4;
 constexpr int32_t RiffReadFailed = -5;
-constexpr int32_t RiffNoRiffId = -7;      // the file does not start with "RIFF"
-constexpr int32_t RiffBadSize = -8;       // a chunk size of 2^31 or more
-constexpr int32_t RiffEndOfFile = -12;    // unbounded search ran off the end
+constexpr int32_t RiffNoRiffId = -7;    // the file does not start with "RIFF"
+constexpr int32_t RiffBadSize = -8;     // a chunk size of 2^31 or more
+constexpr int32_t RiffEndOfFile = -12;  // unbounded search ran off the end
 constexpr int32_t RiffInfoWriteFailed = -17;
 
 // The id and size of an 8-byte chunk header held in memory.

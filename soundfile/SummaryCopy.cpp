@@ -8,8 +8,7 @@
 #include "soundfile/RiffChunks.h"
 #include "soundfile/SummaryStrings.h"
 
-int32_t CopySummary(ByteFile& destination, ByteFile& source)
-{
+int32_t CopySummary(ByteFile& destination, ByteFile& source) {
     InfoFieldTableHold hold;
     if (!hold.Table())
         return -1;

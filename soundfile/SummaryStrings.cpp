@@ -4,13 +4,9 @@
 
 #include <cstring>
 
-const char* SummaryStrings::Get(uint32_t slot) const
-{
-    return slot < InfoFieldCount ? texts_[slot].get() : nullptr;
-}
+const char* SummaryStrings::Get(uint32_t slot) const { return slot < InfoFieldCount ? texts_[slot].get() : nullptr; }
 
-int SummaryStrings::Set(uint32_t slot, const char* text)
-{
+int SummaryStrings::Set(uint32_t slot, const char* text) {
     if (slot >= InfoFieldCount)
         return -1;
     if (!text || !*text) {

@@ -16,8 +16,7 @@ constexpr uint8_t kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80
 
 }  // namespace
 
-bool ParseWaveFormat(const uint8_t* record, uint32_t size, WaveFormat* format)
-{
+bool ParseWaveFormat(const uint8_t* record, uint32_t size, WaveFormat* format) {
     if (!record || size < 16)
         return false;
     WaveFormat f;
@@ -32,24 +31,21 @@ bool ParseWaveFormat(const uint8_t* record, uint32_t size, WaveFormat* format)
         f.HasExtension = true;
         f.ValidBits = Load16(record + kValidBitsOffset);
         f.ChannelMask = Load32(record + kChannelMaskOffset);
-        f.PlainSubformat =
-            std::memcmp(record + kSubformatOffset + 2, kSubformatTail, sizeof kSubformatTail) == 0;
+        f.PlainSubformat = std::memcmp(record + kSubformatOffset + 2, kSubformatTail, sizeof kSubformatTail) == 0;
         f.SubformatTag = Load16(record + kSubformatOffset);
     }
     *format = f;
     return true;
 }
 
-uint16_t WaveSampleTag(const WaveFormat& f)
-{
+uint16_t WaveSampleTag(const WaveFormat& f) {
     if (f.HasExtension && f.ExtraBytes >= WaveExtensibleExtra && f.PlainSubformat &&
         (f.SubformatTag == WAVE_FORMAT_PCM || f.SubformatTag == WAVE_FORMAT_IEEE_FLOAT))
         return f.SubformatTag;
     return f.Tag;
 }
 
-void StoreWaveFormatHead(uint8_t* record, uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
-{
+void StoreWaveFormatHead(uint8_t* record, uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
     const auto blockAlign = static_cast<uint16_t>(uint32_t{channels} * bits / 8);
     Store16(record, tag);
     Store16(record + 2, channels);

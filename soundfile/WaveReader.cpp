@@ -21,8 +21,7 @@ constexpr uint32_t kWriteBlockFrames = 1024;
 
 uint64_t RoundUp(uint64_t value, uint32_t unit) { return (value + unit - 1) / unit * unit; }
 
-const WAVEFORMATEX* SourceFormat(const WaveReader& reader)
-{
+const WAVEFORMATEX* SourceFormat(const WaveReader& reader) {
     return reinterpret_cast<const WAVEFORMATEX*>(reader.Format.get());
 }
 
@@ -30,15 +29,13 @@ uint32_t FrameBytes(const WaveReader& reader) { return reader.Channels * reader.
 
 // The format tag that decides how the data are read; the record holds
 // cbSize extra bytes (ReadFormat keeps it within the chunk).
-uint16_t EffectiveTag(const uint8_t* format)
-{
+uint16_t EffectiveTag(const uint8_t* format) {
     WaveFormat described;
     ParseWaveFormat(format, kFormatBase + Load16(format + 16), &described);
     return WaveSampleTag(described);
 }
 
-int32_t ReadFormat(WaveReader& reader, int32_t fileSize)
-{
+int32_t ReadFormat(WaveReader& reader, int32_t fileSize) {
     uint32_t size = 0;
     if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, FmtId, &size) != RiffOk)
         return -1;
@@ -57,8 +54,7 @@ int32_t ReadFormat(WaveReader& reader, int32_t fileSize)
     return 0;
 }
 
-int32_t FindData(WaveReader& reader, int32_t fileSize)
-{
+int32_t FindData(WaveReader& reader, int32_t fileSize) {
     uint32_t size = 0;
     if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, DataId, &size) != RiffOk)
         return -1;
@@ -71,8 +67,7 @@ int32_t FindData(WaveReader& reader, int32_t fileSize)
     return 0;
 }
 
-int32_t SetUpDirect(WaveReader& reader, uint16_t tag)
-{
+int32_t SetUpDirect(WaveReader& reader, uint16_t tag) {
     const WAVEFORMATEX* format = SourceFormat(reader);
     uint32_t bits = format->wBitsPerSample;
     if (tag == WAVE_FORMAT_PCM) {
@@ -94,15 +89,13 @@ int32_t SetUpDirect(WaveReader& reader, uint16_t tag)
 }
 
 // The frame count a "fact" chunk states, if the file has a readable one.
-bool ReadFactFrames(WaveReader& reader, uint32_t* frames)
-{
+bool ReadFactFrames(WaveReader& reader, uint32_t* frames) {
     uint32_t size = 0;
     return reader.File.Seek(12, SeekOrigin::Begin) == 12 && RiffSeekChunk(reader.File, FactId, &size) == RiffOk &&
            size >= 4 && RiffRead32(reader.File, frames);
 }
 
-int32_t SetUpConverted(WaveReader& reader)
-{
+int32_t SetUpConverted(WaveReader& reader) {
     const WAVEFORMATEX* format = SourceFormat(reader);
     WAVEFORMATEX& pcm = reader.Destination;
     if (!AcmSuggestPcm16(format, &pcm))
@@ -138,8 +131,7 @@ int32_t SetUpConverted(WaveReader& reader)
     return 0;
 }
 
-int32_t OpenInto(const char* path, WaveReader& reader)
-{
+int32_t OpenInto(const char* path, WaveReader& reader) {
     if (!path || !reader.File.Open(path, ByteFileMode::Read))
         return -1;
     int32_t fileSize = reader.File.Size();
@@ -154,8 +146,7 @@ int32_t OpenInto(const char* path, WaveReader& reader)
     return SetUpConverted(reader);
 }
 
-uint32_t ReadDirect(WaveReader& reader, uint8_t* destination, uint32_t frames)
-{
+uint32_t ReadDirect(WaveReader& reader, uint8_t* destination, uint32_t frames) {
     uint32_t frameBytes = FrameBytes(reader);
     uint32_t left = reader.DataSize - (reader.ReadOffset - reader.DataOffset);
     uint32_t bytes =
@@ -171,8 +162,7 @@ uint32_t ReadDirect(WaveReader& reader, uint8_t* destination, uint32_t frames)
 // for less PCM than one block decodes to (which the converter, counting whole
 // blocks, cannot size) the blocks that cover it; failing both, the source of
 // 2..30 seconds of PCM; 0 when none is known.
-uint32_t SourceBufferSize(WaveReader& reader, uint32_t want, uint32_t sourceBlock)
-{
+uint32_t SourceBufferSize(WaveReader& reader, uint32_t want, uint32_t sourceBlock) {
     AcmStream& stream = *reader.Stream;
     const WAVEFORMATEX& pcm = reader.Destination;
     uint32_t size = 0;
@@ -197,12 +187,10 @@ uint32_t SourceBufferSize(WaveReader& reader, uint32_t want, uint32_t sourceBloc
 // A prepared conversion header, unprepared (lengths restored) on every path.
 class PreparedHeader {
 public:
-    PreparedHeader(AcmStream& stream, AcmHeader header) : stream_(stream), header_(header)
-    {
+    PreparedHeader(AcmStream& stream, AcmHeader header) : stream_(stream), header_(header) {
         prepared_ = AcmPrepareHeader(stream_, &header_);
     }
-    ~PreparedHeader()
-    {
+    ~PreparedHeader() {
         if (prepared_)
             AcmUnprepareHeader(stream_, &header_);
     }
@@ -217,8 +205,7 @@ private:
     bool prepared_ = false;
 };
 
-uint32_t ReadConverted(WaveReader& reader, uint8_t* destination, uint32_t frames)
-{
+uint32_t ReadConverted(WaveReader& reader, uint8_t* destination, uint32_t frames) {
     AcmStream& stream = *reader.Stream;
     // Nothing past FrameCount: the rest of the last block is padding.
     // FrameCount * frameBytes (PcmBytes) fits in 32 bits.
@@ -280,8 +267,7 @@ uint32_t ReadConverted(WaveReader& reader, uint8_t* destination, uint32_t frames
 }
 
 // Frames of PCM that the source bytes before `offset` convert to.
-bool FramesBefore(WaveReader& reader, uint32_t offset, uint64_t* frames)
-{
+bool FramesBefore(WaveReader& reader, uint32_t offset, uint64_t* frames) {
     uint32_t bytes = 0;
     if (!AcmStreamSize(*reader.Stream, offset, AcmGiven::Source, &bytes))
         return false;
@@ -292,8 +278,7 @@ bool FramesBefore(WaveReader& reader, uint32_t offset, uint64_t* frames)
 // The converter locates the source block of a frame; the PCM between that
 // block's first frame and the frame itself is dropped by the next read, so
 // that reads after a seek start exactly at the frame asked for.
-int32_t SeekConverted(WaveReader& reader, uint32_t frame)
-{
+int32_t SeekConverted(WaveReader& reader, uint32_t frame) {
     uint64_t pcmBytes = uint64_t{frame} * reader.Destination.nBlockAlign;
     if (frame > reader.FrameCount || pcmBytes > UINT32_MAX)
         return -1;
@@ -301,8 +286,7 @@ int32_t SeekConverted(WaveReader& reader, uint32_t frame)
     // Without an estimate (a frame inside the first block gives none) the
     // read starts at the first block.
     uint32_t offset = 0;
-    if (pcmBytes > 0 &&
-        !AcmStreamSize(*reader.Stream, static_cast<uint32_t>(pcmBytes), AcmGiven::Destination, &offset))
+    if (pcmBytes > 0 && !AcmStreamSize(*reader.Stream, static_cast<uint32_t>(pcmBytes), AcmGiven::Destination, &offset))
         offset = 0;
     offset = std::min(offset, reader.DataSize) / sourceBlock * sourceBlock;
     // Step back while the block starts after the frame; without a size for
@@ -327,8 +311,7 @@ int32_t SeekConverted(WaveReader& reader, uint32_t frame)
 
 }  // namespace
 
-int32_t WaveOpen(const char* path, WaveReader& reader)
-{
+int32_t WaveOpen(const char* path, WaveReader& reader) {
     WaveClose(reader);
     if (OpenInto(path, reader) == 0)
         return 0;
@@ -336,8 +319,7 @@ int32_t WaveOpen(const char* path, WaveReader& reader)
     return -1;
 }
 
-void WaveClose(WaveReader& reader)
-{
+void WaveClose(WaveReader& reader) {
     reader.File.Close();
     reader.Stream.reset();
     reader.Format.reset();
@@ -347,8 +329,7 @@ void WaveClose(WaveReader& reader)
     reader.Destination = WAVEFORMATEX{};
 }
 
-int32_t WaveSeekFrame(WaveReader& reader, uint32_t frame)
-{
+int32_t WaveSeekFrame(WaveReader& reader, uint32_t frame) {
     if (!reader.File.IsOpen())
         return -1;
     if (reader.Stream)
@@ -360,8 +341,7 @@ int32_t WaveSeekFrame(WaveReader& reader, uint32_t frame)
     return reader.File.Seek(static_cast<int32_t>(reader.ReadOffset), SeekOrigin::Begin) < 0 ? -1 : 0;
 }
 
-uint32_t WaveReadFrames(WaveReader& reader, void* destination, uint32_t frames)
-{
+uint32_t WaveReadFrames(WaveReader& reader, void* destination, uint32_t frames) {
     if (!reader.File.IsOpen() || !destination)
         return 0;
     auto* bytes = static_cast<uint8_t*>(destination);
@@ -369,8 +349,7 @@ uint32_t WaveReadFrames(WaveReader& reader, void* destination, uint32_t frames)
 }
 
 uint32_t WaveReadBlock16(WaveReader& reader, int16_t* block, uint32_t firstFrame, uint32_t channels,
-                         uint32_t blockBytes)
-{
+                         uint32_t blockBytes) {
     if (!block)
         return firstFrame;
     std::fill(block, block + blockBytes / 2, int16_t{0});
@@ -386,8 +365,7 @@ uint32_t WaveReadBlock16(WaveReader& reader, int16_t* block, uint32_t firstFrame
     return firstFrame + stored;
 }
 
-int32_t LoadWaveImpulse(const char* path, float* left, float* right, uint32_t count, uint32_t channelIndex)
-{
+int32_t LoadWaveImpulse(const char* path, float* left, float* right, uint32_t count, uint32_t channelIndex) {
     WaveReader reader;
     if (!left || WaveOpen(path, reader) != 0)
         return -1;
@@ -408,9 +386,8 @@ int32_t LoadWaveImpulse(const char* path, float* left, float* right, uint32_t co
     return static_cast<int32_t>(frames);
 }
 
-int32_t WaveWrite16(const char* path, const float* left, const float* right, uint32_t frames,
-                    uint32_t sampleRate, uint32_t channels)
-{
+int32_t WaveWrite16(const char* path, const float* left, const float* right, uint32_t frames, uint32_t sampleRate,
+                    uint32_t channels) {
     if (!path || !left || (channels != 1 && channels != 2) || (channels == 2 && !right))
         return -1;
     uint32_t blockAlign = channels * 2;
@@ -447,8 +424,7 @@ int32_t WaveWrite16(const char* path, const float* left, const float* right, uin
     return 0;
 }
 
-float WaveSampleValue(const WaveReader& reader, const uint8_t* samples, uint32_t index)
-{
+float WaveSampleValue(const WaveReader& reader, const uint8_t* samples, uint32_t index) {
     const uint8_t* p = samples + size_t{index} * reader.BytesPerSample;
     if (reader.Encoding == SampleEncoding::Float) {
         double value = 0;
@@ -477,8 +453,7 @@ float WaveSampleValue(const WaveReader& reader, const uint8_t* samples, uint32_t
     }
 }
 
-int16_t WaveSampleTo16(float value)
-{
+int16_t WaveSampleTo16(float value) {
     double v = value;
     if (v >= 0)
         return v + 0.5 > 32767 ? int16_t{32767} : static_cast<int16_t>(v + 0.5);

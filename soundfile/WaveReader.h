@@ -28,13 +28,13 @@ struct WaveReader {
     uint32_t PcmBytes = 0;        // FrameCount * Channels * BytesPerSample
     SampleEncoding Encoding = SampleEncoding::Integer;
     ByteFile File;
-    uint32_t ReadOffset = 0;  // file offset of the next source byte
-    uint32_t DataOffset = 0;  // file offset of the "data" body
-    uint32_t DataSize = 0;    // source bytes of the "data" body held by the file
-    AcmStreamPtr Stream;      // null for data read directly
-    uint32_t NextFrame = 0;   // converted formats: the frame the next read delivers
-    uint32_t SkipBytes = 0;   // converted PCM before NextFrame, dropped by the next read
-    WAVEFORMATEX Destination{};      // the converter's 16-bit PCM format
+    uint32_t ReadOffset = 0;     // file offset of the next source byte
+    uint32_t DataOffset = 0;     // file offset of the "data" body
+    uint32_t DataSize = 0;       // source bytes of the "data" body held by the file
+    AcmStreamPtr Stream;         // null for data read directly
+    uint32_t NextFrame = 0;      // converted formats: the frame the next read delivers
+    uint32_t SkipBytes = 0;      // converted PCM before NextFrame, dropped by the next read
+    WAVEFORMATEX Destination{};  // the converter's 16-bit PCM format
     // The "fmt " body, at least 18 bytes, cbSize within it; from a
     // non-throwing allocation, as readers run inside COM calls.
     std::unique_ptr<uint8_t[]> Format;
@@ -72,8 +72,8 @@ int32_t LoadWaveImpulse(const char* path, float* left, float* right, uint32_t co
 
 // Writes a 16-bit PCM WAVE file from one float channel (right ignored) or two.
 // 0, or -1 with no file left behind.
-int32_t WaveWrite16(const char* path, const float* left, const float* right, uint32_t frames,
-                    uint32_t sampleRate, uint32_t channels);
+int32_t WaveWrite16(const char* path, const float* left, const float* right, uint32_t frames, uint32_t sampleRate,
+                    uint32_t channels);
 
 // Sample `index` (frame * Channels + channel) of delivered data on the 16-bit
 // scale: 8-bit (u - 128) * 256, 16-bit as is, 24-bit / 256, 32-bit / 65536,

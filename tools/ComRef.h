@@ -9,7 +9,8 @@ public:
     ComRef(const ComRef&) = delete;
     ComRef& operator=(const ComRef&) = delete;
     ~ComRef() {
-        if (p_) p_->Release();
+        if (p_)
+            p_->Release();
     }
     T* get() const { return p_; }
     T* operator->() const { return p_; }

@@ -74,8 +74,8 @@ void Build(Gallery& g) {
     HWND w = g.window;
     Label(w, "Faders", 16, 8, 160);
     for (int k = 0; k < 3; ++k) {
-        HWND fader = Range(Child(w, CTL_FADER_CLASS, "", WS_TABSTOP | 0x1083, 30 + 52 * k, 32, 14, 150, 100 + k), -800, 200,
-                           k == 0 ? 0 : (k == 1 ? -300 : 120));
+        HWND fader = Range(Child(w, CTL_FADER_CLASS, "", WS_TABSTOP | 0x1083, 30 + 52 * k, 32, 14, 150, 100 + k), -800,
+                           200, k == 0 ? 0 : (k == 1 ? -300 : 120));
         if (k == 1) {
             EnableWindow(fader, FALSE);
         }
@@ -89,8 +89,8 @@ void Build(Gallery& g) {
     for (int k = 0; k < 6; ++k) {
         const DWORD style = k < 3 ? 0x0002 : 0x0402;
         const int y = (k < 3 ? 30 : 132) + 24 * (k % 3);
-        HWND trackbar = Range(Child(w, CTL_TRACKBAR_CLASS, "", WS_TABSTOP | style, 200, y, 150, 16, 110 + k), 1, 5,
-                              2 + k % 3);
+        HWND trackbar =
+            Range(Child(w, CTL_TRACKBAR_CLASS, "", WS_TABSTOP | style, 200, y, 150, 16, 110 + k), 1, 5, 2 + k % 3);
         if (k % 3 == 1) {
             EnableWindow(trackbar, FALSE);
         }
@@ -131,10 +131,10 @@ void Build(Gallery& g) {
         SendMessageA(picture, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
         if (k % 3 == 0) {
             // As the pages load it: the ground in the button-face colour.
-            HBITMAP bitmap = CtlLib_LoadRecoloredBitmap(
-                GetModuleHandleA(nullptr), CTL_IDB_PRODUCT, GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNFACE),
-                GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_WINDOW),
-                GetSysColor(COLOR_WINDOWFRAME));
+            HBITMAP bitmap = CtlLib_LoadRecoloredBitmap(GetModuleHandleA(nullptr), CTL_IDB_PRODUCT,
+                                                        GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNFACE),
+                                                        GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT),
+                                                        GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWFRAME));
             SendMessageA(picture, PCM_SETBITMAP, 0, reinterpret_cast<LPARAM>(bitmap));
         } else if (k % 3 == 1) {
             SendMessageA(picture, PCM_SETDIB, 0, reinterpret_cast<LPARAM>(g.dib.data()));
@@ -281,7 +281,7 @@ private:
     std::vector<BYTE> pixels_;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     CtlLib_Startup(GetModuleHandleA(nullptr));

@@ -55,7 +55,8 @@ public:
     // Writes frames of Output(), which then becomes the other buffer once
     // that one's write is done. False, with the message of a failed write.
     bool Write(uint32_t frames, std::string* message) {
-        if (!Finish(message)) return false;
+        if (!Finish(message))
+            return false;
         const Sample* buffer = out_[fill_].data();
         writing_ = writes_.Post([this, buffer, frames] { return writer_.Write(buffer, frames, &writeMessage_); });
         fill_ ^= 1;
@@ -102,7 +103,8 @@ bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& wri
     for (;;) {
         uint32_t frames = 0;
         const Sample* source = stages.NextChunk(&frames);
-        if (frames == 0) break;
+        if (frames == 0)
+            break;
         framesRead += frames;
         uint32_t remaining = frames;
         for (;;) {
@@ -113,8 +115,10 @@ bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& wri
                 *message = EngineError(hr);
                 return false;
             }
-            if (written > 0 && !stages.Write(written, message)) return false;
-            if (consumed >= remaining) break;
+            if (written > 0 && !stages.Write(written, message))
+                return false;
+            if (consumed >= remaining)
+                break;
             if (consumed == 0 && written == 0) {
                 *message = "the engine made no progress";
                 return false;
@@ -122,7 +126,8 @@ bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& wri
             source += consumed * channels;
             remaining -= consumed;
         }
-        if (progress) progress(framesRead);
+        if (progress)
+            progress(framesRead);
     }
     if (reader.Failed()) {
         *message = "reading the input failed";
@@ -136,8 +141,10 @@ bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& wri
             *message = EngineError(hr);
             return false;
         }
-        if (written > 0 && !stages.Write(written, message)) return false;
-        if (hr == S_FALSE) return stages.Finish(message);
+        if (written > 0 && !stages.Write(written, message))
+            return false;
+        if (hr == S_FALSE)
+            return stages.Finish(message);
         // Every drain call short of the last has a fresh buffer to fill.
         if (written == 0) {
             *message = "the engine made no progress draining the tail";
@@ -160,27 +167,36 @@ RenderOutcome RenderFileWithEngine(const RenderOptions& options) {
     ConvoEngine engine(&owner);
     engine.SetParams(&BuiltInPresets[0].Params);  // what a new filter starts with
     if (options.Input.empty()) {
-        if (!LoadPresetOption(engine, options, &message)) return RenderFailure(message);
-        if (!ApplyRenderOptions(&engine, options, &message)) return RenderFailure(message, RenderExitUsage);
-        if (!SavePresetOption(engine, options, &message)) return RenderFailure(message);
+        if (!LoadPresetOption(engine, options, &message))
+            return RenderFailure(message);
+        if (!ApplyRenderOptions(&engine, options, &message))
+            return RenderFailure(message, RenderExitUsage);
+        if (!SavePresetOption(engine, options, &message))
+            return RenderFailure(message);
         return SavePresetOnly(options);
     }
     RenderWaveReader reader;
-    if (!reader.Open(options.Input.c_str(), &message)) return RenderFailure(message);
+    if (!reader.Open(options.Input.c_str(), &message))
+        return RenderFailure(message);
     const WAVEFORMATEX format = reader.Format();
 
-    if (!LoadPresetOption(engine, options, &message)) return RenderFailure(message);
-    if (!ApplyRenderOptions(&engine, options, &message)) return RenderFailure(message, RenderExitUsage);
-    if (!SavePresetOption(engine, options, &message)) return RenderFailure(message);
+    if (!LoadPresetOption(engine, options, &message))
+        return RenderFailure(message);
+    if (!ApplyRenderOptions(&engine, options, &message))
+        return RenderFailure(message, RenderExitUsage);
+    if (!SavePresetOption(engine, options, &message))
+        return RenderFailure(message);
     engine.SetLatencyMode(options.Latency);
     const HRESULT started = engine.StartEngine(&format, &format);
-    if (FAILED(started)) return RenderFailure(EngineError(started));
+    if (FAILED(started))
+        return RenderFailure(EngineError(started));
     int32_t status = StatusIdle;
     engine.GetStatus(&status);
     std::string impulseWarning;
     if (status == StatusImpulseNotFound) {
         impulseWarning = ImpulseNotFound(&engine, options);
-        if (!RendersDryWithoutImpulse(options)) return RenderFailure(impulseWarning, RenderExitImpulseNotFound);
+        if (!RendersDryWithoutImpulse(options))
+            return RenderFailure(impulseWarning, RenderExitImpulseNotFound);
     }
 
     RenderWaveWriter writer;
@@ -188,11 +204,13 @@ RenderOutcome RenderFileWithEngine(const RenderOptions& options) {
         return RenderFailure(message);
     }
     ProgressLine progress(options.Input, reader.FrameCount());
-    if (!RenderWithEngine(engine, reader, writer, [&](uint64_t done) { progress.Update(done); }, &message)) {
+    if (!RenderWithEngine(
+            engine, reader, writer, [&](uint64_t done) { progress.Update(done); }, &message)) {
         return RenderFailure(message);
     }
     engine.StopEngine();
-    if (!writer.Finish(&message)) return RenderFailure(message);
+    if (!writer.Finish(&message))
+        return RenderFailure(message);
     progress.Finish(true);
     return RenderSuccess(options, reader.FileFormat(), reader.FramesRead(), writer.FramesWritten(), impulseWarning,
                          reader.Shortfall());

@@ -33,7 +33,8 @@ struct Stereo {
 // Scales the peak to `peak` of full scale and interleaves as 16-bit samples.
 ExampleSound ToSound(const Stereo& s, double peak) {
     double max = 0;
-    for (size_t i = 0; i < s.Left.size(); ++i) max = std::max({max, std::fabs(s.Left[i]), std::fabs(s.Right[i])});
+    for (size_t i = 0; i < s.Left.size(); ++i)
+        max = std::max({max, std::fabs(s.Left[i]), std::fabs(s.Right[i])});
     const double gain = max > 0 ? peak * 32767.0 / max : 0;
     ExampleSound sound;
     sound.Samples.resize(s.Left.size() * 2);
@@ -47,8 +48,8 @@ ExampleSound ToSound(const Stereo& s, double peak) {
 // One Karplus-Strong pluck added into the mix: a noise burst circulating in a
 // delay line through a two-point average (the string's loss), tuned finely by
 // a first-order allpass.
-void Pluck(Stereo& mix, double startSeconds, int midiNote, double pan, double level, double sustain,
-           double ringSeconds, Noise& noise) {
+void Pluck(Stereo& mix, double startSeconds, int midiNote, double pan, double level, double sustain, double ringSeconds,
+           Noise& noise) {
     const double period = Rate / (440.0 * std::pow(2.0, (midiNote - 69) / 12.0));
     const auto length = static_cast<size_t>(period - 0.6);  // the average adds half a sample
     const double fraction = period - 0.5 - length;
@@ -62,7 +63,8 @@ void Pluck(Stereo& mix, double startSeconds, int midiNote, double pan, double le
         v = soft;
         mean += v / length;
     }
-    for (double& v : line) v -= mean;  // the string would carry any offset forever
+    for (double& v : line)
+        v -= mean;  // the string would carry any offset forever
     const double angle = (pan + 1) * Pi / 4;
     const double gainLeft = level * std::cos(angle), gainRight = level * std::sin(angle);
     const auto start = static_cast<size_t>(startSeconds * Rate);
@@ -103,8 +105,8 @@ ExampleSound PluckedMelody() {
         for (int step = 0; step < 8; ++step) {
             const double pan = -0.7 + 1.4 * step / 7.0;
             const bool last = bar == 3 && step == 7;
-            Pluck(mix, barStart + step * Step, Bars[bar][step], pan, 0.55, last ? 0.998 : 0.996,
-                  last ? 1.5 : 1.2, noise);
+            Pluck(mix, barStart + step * Step, Bars[bar][step], pan, 0.55, last ? 0.998 : 0.996, last ? 1.5 : 1.2,
+                  noise);
         }
     }
     return ToSound(mix, 0.7);
@@ -143,9 +145,12 @@ ExampleSound SyntheticHall() {
             double v = low * lowEnvelope + (white - low) * highEnvelope;
             lowEnvelope *= lowDecay;
             highEnvelope *= highDecay;
-            if (n < swellStart) continue;
-            if (n < swellEnd) v *= double(n - swellStart) / (swellEnd - swellStart);
-            if (n >= fadeStart) v *= double(frames - n) / (frames - fadeStart);
+            if (n < swellStart)
+                continue;
+            if (n < swellEnd)
+                v *= double(n - swellStart) / (swellEnd - swellStart);
+            if (n >= fadeStart)
+                v *= double(frames - n) / (frames - fadeStart);
             (*channel)[n] += v;
         }
     }
@@ -154,8 +159,8 @@ ExampleSound SyntheticHall() {
 
 bool WriteExampleFiles(const std::string& folder, std::string* message) {
     const std::string base = folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
-    for (const auto& [name, sound] : {std::pair{ExampleDryName, PluckedMelody()},
-                                      std::pair{ExampleImpulseName, SyntheticHall()}}) {
+    for (const auto& [name, sound] :
+         {std::pair{ExampleDryName, PluckedMelody()}, std::pair{ExampleImpulseName, SyntheticHall()}}) {
         RenderWaveWriter writer;
         if (!writer.Create((base + name).c_str(), MakeRenderFormat(WAVE_FORMAT_PCM, sound.Channels, sound.SampleRate),
                            message) ||

@@ -7,7 +7,8 @@
 HRESULT FindPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
     ComRef<IEnumPins> pins;
     HRESULT hr = filter->EnumPins(pins.out());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     IPin* candidate = nullptr;
     while (pins->Next(1, &candidate, nullptr) == S_OK) {
         PIN_DIRECTION d;

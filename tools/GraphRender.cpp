@@ -20,7 +20,8 @@ class ComApartment {
 public:
     ComApartment() : hr_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
     ~ComApartment() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
+        if (SUCCEEDED(hr_))
+            CoUninitialize();
     }
     HRESULT Result() const { return hr_; }
 
@@ -31,9 +32,11 @@ private:
 HRESULT Connect(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
     ComRef<IPin> out, in;
     HRESULT hr = FindPin(from, PINDIR_OUTPUT, out.out());
-    if (SUCCEEDED(hr)) hr = FindPin(to, PINDIR_INPUT, in.out());
+    if (SUCCEEDED(hr))
+        hr = FindPin(to, PINDIR_INPUT, in.out());
     // Directly: no other filter may be put between them.
-    if (SUCCEEDED(hr)) hr = graph->ConnectDirect(out.get(), in.get(), nullptr);
+    if (SUCCEEDED(hr))
+        hr = graph->ConnectDirect(out.get(), in.get(), nullptr);
     return hr;
 }
 
@@ -41,8 +44,7 @@ HRESULT Connect(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
 bool BuildGraph(IGraphBuilder* graph, IBaseFilter* source, IBaseFilter* halvora, IBaseFilter* writer,
                 const WAVEFORMATEX& format, std::string* message) {
     HRESULT hr = S_OK;
-    if (FAILED(hr = graph->AddFilter(source, L"WAVE Source")) ||
-        FAILED(hr = graph->AddFilter(halvora, L"Halvora")) ||
+    if (FAILED(hr = graph->AddFilter(source, L"WAVE Source")) || FAILED(hr = graph->AddFilter(halvora, L"Halvora")) ||
         FAILED(hr = graph->AddFilter(writer, L"WAVE Writer"))) {
         *message = "cannot build the graph: " + HResultText(hr);
         return false;
@@ -74,7 +76,8 @@ long WaitForTheEnd(IMediaEvent* events, const WaveSourceFilter& source, Progress
         LONG_PTR param1 = 0, param2 = 0;
         if (events->GetEvent(&code, &param1, &param2, 500) == S_OK) {
             events->FreeEventParams(code, param1, param2);
-            if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) break;
+            if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT)
+                break;
         }
         progress.Update(source.FramesDelivered());
     }
@@ -86,7 +89,8 @@ long WaitForTheEnd(IMediaEvent* events, const WaveSourceFilter& source, Progress
 RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     std::string message;
     RenderWaveReader reader;
-    if (!options.Input.empty() && !reader.Open(options.Input.c_str(), &message)) return RenderFailure(message);
+    if (!options.Input.empty() && !reader.Open(options.Input.c_str(), &message))
+        return RenderFailure(message);
     const WAVEFORMATEX format = reader.Format();
     const RenderFileFormat fileFormat = reader.FileFormat();
     const uint64_t expectedFrames = reader.FrameCount();
@@ -94,19 +98,25 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     // Declared in the order of teardown, last first: every interface is
     // released before the DLL is unloaded and COM is left.
     ComApartment com;
-    if (FAILED(com.Result())) return RenderFailure("cannot start COM: " + HResultText(com.Result()));
+    if (FAILED(com.Result()))
+        return RenderFailure("cannot start COM: " + HResultText(com.Result()));
     LoadedLibrary library(options.Dll);
 
     ComRef<IBaseFilter> halvora;
-    if (FAILED(CreateHalvora(options.Dll, library, halvora.out(), &message))) return RenderFailure(message);
+    if (FAILED(CreateHalvora(options.Dll, library, halvora.out(), &message)))
+        return RenderFailure(message);
     ComRef<IConvoControl> control;
     if (FAILED(halvora->QueryInterface(IID_IConvoControl, control.outVoid()))) {
         return RenderFailure("the filter has no control interface: not Halvora");
     }
-    if (!LoadPresetOption(halvora.get(), options, &message)) return RenderFailure(message);
-    if (!ApplyRenderOptions(control.get(), options, &message)) return RenderFailure(message, RenderExitUsage);
-    if (!SavePresetOption(halvora.get(), options, &message)) return RenderFailure(message);
-    if (options.Input.empty()) return SavePresetOnly(options);
+    if (!LoadPresetOption(halvora.get(), options, &message))
+        return RenderFailure(message);
+    if (!ApplyRenderOptions(control.get(), options, &message))
+        return RenderFailure(message, RenderExitUsage);
+    if (!SavePresetOption(halvora.get(), options, &message))
+        return RenderFailure(message);
+    if (options.Input.empty())
+        return SavePresetOnly(options);
     ComRef<IConvoLatency> latency;
     if (FAILED(halvora->QueryInterface(IID_IConvoLatency, latency.outVoid())) ||
         FAILED(latency->SetLatencyMode(options.Latency))) {
@@ -114,14 +124,15 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     }
 
     ComRef<IGraphBuilder> graph;
-    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                  graph.outVoid());
-    if (FAILED(hr)) return RenderFailure("cannot create the filter graph manager: " + HResultText(hr));
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid());
+    if (FAILED(hr))
+        return RenderFailure("cannot create the filter graph manager: " + HResultText(hr));
     WaveSourceFilter* source = WaveSourceFilter::Create(std::move(reader));
     ComRef<IBaseFilter> sourceRef(source);
     WaveWriterFilter* writer = WaveWriterFilter::Create(options.Output, fileFormat, expectedFrames);
     ComRef<IBaseFilter> writerRef(writer);
-    if (!BuildGraph(graph.get(), source, halvora.get(), writer, format, &message)) return RenderFailure(message);
+    if (!BuildGraph(graph.get(), source, halvora.get(), writer, format, &message))
+        return RenderFailure(message);
 
     ComRef<IMediaControl> media;
     ComRef<IMediaEvent> events;
@@ -152,7 +163,7 @@ RenderOutcome RenderFileThroughGraph(const RenderOptions& options) {
     media->Stop();
     if (code != EC_COMPLETE || !writer->Completed()) {
         const std::string sourceError = source->Error(), writerError = writer->Error();
-        return RenderFailure(!sourceError.empty() ? sourceError
+        return RenderFailure(!sourceError.empty()   ? sourceError
                              : !writerError.empty() ? writerError
                                                     : "the render was aborted");
     }

@@ -4,8 +4,8 @@
 #include "tools/ComRef.h"
 #include "tools/RenderMain.h"
 
-HRESULT GetHalvoraFactory(const std::string& dll, const LoadedLibrary& library, REFCLSID clsid,
-                          IClassFactory** factory, std::string* message) {
+HRESULT GetHalvoraFactory(const std::string& dll, const LoadedLibrary& library, REFCLSID clsid, IClassFactory** factory,
+                          std::string* message) {
     if (dll.empty()) {
         const HRESULT hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                             reinterpret_cast<void**>(factory));
@@ -29,7 +29,8 @@ HRESULT GetHalvoraFactory(const std::string& dll, const LoadedLibrary& library, 
         return E_FAIL;
     }
     const HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory));
-    if (FAILED(hr)) *message = dll + ": cannot create Halvora: " + HResultText(hr);
+    if (FAILED(hr))
+        *message = dll + ": cannot create Halvora: " + HResultText(hr);
     return hr;
 }
 
@@ -47,8 +48,10 @@ HRESULT CreateHalvora(const std::string& dll, const LoadedLibrary& library, IBas
     }
     ComRef<IClassFactory> factory;
     HRESULT hr = GetHalvoraFactory(dll, library, CLSID_ConvoFilter, factory.out(), message);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
-    if (FAILED(hr)) *message = dll + ": cannot create Halvora: " + HResultText(hr);
+    if (FAILED(hr))
+        *message = dll + ": cannot create Halvora: " + HResultText(hr);
     return hr;
 }

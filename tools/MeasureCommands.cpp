@@ -38,8 +38,8 @@ struct Choice {
 };
 
 const Choice Modes[] = {{"auto", RecoveryFindSpikes}, {"exact", RecoveryEdgeSpikes}, {"none", RecoveryNoSpikes}};
-const Choice Answers[] = {{"yes", int(RecoveryAnswer::Yes)}, {"no", int(RecoveryAnswer::No)},
-                          {"cancel", int(RecoveryAnswer::Cancel)}};
+const Choice Answers[] = {
+    {"yes", int(RecoveryAnswer::Yes)}, {"no", int(RecoveryAnswer::No)}, {"cancel", int(RecoveryAnswer::Cancel)}};
 
 bool Pick(const char* option, const std::string& text, const Choice* choices, size_t count, int* value,
           std::string* message) {
@@ -50,7 +50,8 @@ bool Pick(const char* option, const std::string& text, const Choice* choices, si
         }
     }
     *message = std::string("--") + option + ": '" + text + "' is not one of";
-    for (size_t i = 0; i < count; ++i) *message += std::string(" ") + choices[i].Name;
+    for (size_t i = 0; i < count; ++i)
+        *message += std::string(" ") + choices[i].Name;
     return false;
 }
 
@@ -85,10 +86,12 @@ bool SetMeasureOption(const std::string& name, const std::string& value, Measure
         }
         options->Channels = value == "1" ? 1 : 2;
     } else if (name == "mode") {
-        if (!Pick("mode", value, Modes, std::size(Modes), &picked, message)) return false;
+        if (!Pick("mode", value, Modes, std::size(Modes), &picked, message))
+            return false;
         options->Mode = picked;
     } else if (name == "answer") {
-        if (!Pick("answer", value, Answers, std::size(Answers), &picked, message)) return false;
+        if (!Pick("answer", value, Answers, std::size(Answers), &picked, message))
+            return false;
         options->Answer = static_cast<RecoveryAnswer>(picked);
     } else {
         *message = "unknown option '--" + name + "'";
@@ -150,7 +153,8 @@ bool ParseMeasureOptions(int argc, const char* const* argv, MeasureOptions* opti
             *message = "--" + name + ": the value is empty";
             return false;
         }
-        if (!SetMeasureOption(name, value, options, message)) return false;
+        if (!SetMeasureOption(name, value, options, message))
+            return false;
     }
     return CheckMeasureCommand(files, options, message);
 }
@@ -182,7 +186,8 @@ public:
         return answer_;
     }
     bool Progress(uint32_t done, uint32_t total) override {
-        if (!progress_) progress_.reset(new ProgressLine("recovering", total));
+        if (!progress_)
+            progress_.reset(new ProgressLine("recovering", total));
         progress_->Update(done);
         return true;
     }
@@ -190,7 +195,8 @@ public:
 private:
     static std::string OneLine(int32_t message) {
         std::string text = RecoveryMessageText(message);
-        for (size_t at; (at = text.find("\n\n")) != std::string::npos;) text.replace(at, 2, " ");
+        for (size_t at; (at = text.find("\n\n")) != std::string::npos;)
+            text.replace(at, 2, " ");
         return text;
     }
 
@@ -204,23 +210,26 @@ private:
 
 bool IsMeasureCommand(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--test-tone", 11) == 0 && (argv[i][11] == 0 || argv[i][11] == '=')) return true;
-        if (std::strncmp(argv[i], "--recover", 9) == 0 && (argv[i][9] == 0 || argv[i][9] == '=')) return true;
+        if (std::strncmp(argv[i], "--test-tone", 11) == 0 && (argv[i][11] == 0 || argv[i][11] == '='))
+            return true;
+        if (std::strncmp(argv[i], "--recover", 9) == 0 && (argv[i][9] == 0 || argv[i][9] == '='))
+            return true;
     }
     return false;
 }
 
 bool AsksForHelp(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) return true;
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
+            return true;
     }
     return false;
 }
 
 std::string MeasureUsage(const char* program) {
     const std::string p = program;
-    return "usage: " + p + " --test-tone OUT.wav [--rate HZ] [--length S] [--channels 1|2]\n" +
-           "       " + p + " --recover RECORDED.wav --test-tone-file TONE.wav [--mode auto|exact|none]\n" +
+    return "usage: " + p + " --test-tone OUT.wav [--rate HZ] [--length S] [--channels 1|2]\n" + "       " + p +
+           " --recover RECORDED.wav --test-tone-file TONE.wav [--mode auto|exact|none]\n" +
            "              [--remove-low-freqs] [--answer yes|no|cancel] OUT.wav\n"
            "--test-tone writes the tone to play in the room: a timing spike, 2 s of silence,\n"
            "  a sweep from 20 Hz to 0.45 of the rate of --length seconds (1..60) [10], 2 s of\n"
@@ -271,8 +280,10 @@ int MeasureToolMain(int argc, const char* const* argv, const char* program) {
     request.Mode = options.Mode;
     request.RemoveLowFreqs = options.RemoveLowFreqs;
     TextReport report(program, options.Answer);
-    if (RecoverImpulse(request, report) != MsgRecovered) return 1;
+    if (RecoverImpulse(request, report) != MsgRecovered)
+        return 1;
     std::printf("wrote %s: recovered impulse\n", options.Output.c_str());
-    if (!report.Results().empty()) std::printf("%s\n", report.Results().c_str());
+    if (!report.Results().empty())
+        std::printf("%s\n", report.Results().c_str());
     return 0;
 }

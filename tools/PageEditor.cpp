@@ -23,8 +23,7 @@
 
 namespace {
 
-const CLSID* const kPageClasses[] = {&CLSID_GeneralPage, &CLSID_EnvelopePage, &CLSID_SummaryPage,
-                                     &CLSID_RecoverPage};
+const CLSID* const kPageClasses[] = {&CLSID_GeneralPage, &CLSID_EnvelopePage, &CLSID_SummaryPage, &CLSID_RecoverPage};
 
 // The page command that opens the About box.
 constexpr WPARAM AboutCommand = 41001;
@@ -34,7 +33,8 @@ class ComApartment {
 public:
     ComApartment() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
     ~ComApartment() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
+        if (SUCCEEDED(hr_))
+            CoUninitialize();
     }
     HRESULT Result() const { return hr_; }
 
@@ -47,13 +47,16 @@ private:
 class PageClassRegistration {
 public:
     ~PageClassRegistration() {
-        for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
+        for (DWORD cookie : cookies_)
+            CoRevokeClassObject(cookie);
     }
     bool Register(const PageEditorOptions& options, const LoadedLibrary& library, std::string* message) {
-        if (options.Dll.empty()) return true;
+        if (options.Dll.empty())
+            return true;
         for (const CLSID* clsid : kPageClasses) {
             ComRef<IClassFactory> factory;
-            if (FAILED(GetHalvoraFactory(options.Dll, library, *clsid, factory.out(), message))) return false;
+            if (FAILED(GetHalvoraFactory(options.Dll, library, *clsid, factory.out(), message)))
+                return false;
             DWORD cookie = 0;
             const HRESULT hr =
                 CoRegisterClassObject(*clsid, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
@@ -76,25 +79,36 @@ private:
 class Playback {
 public:
     ~Playback() {
-        if (media_.get()) media_->Stop();
+        if (media_.get())
+            media_->Stop();
     }
     bool Start(IBaseFilter* halvora, const std::string& path, std::string* message) {
         RenderWaveReader reader;
-        if (!reader.Open(path.c_str(), message)) return false;
-        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                      graph_.outVoid());
+        if (!reader.Open(path.c_str(), message))
+            return false;
+        HRESULT hr =
+            CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph_.outVoid());
         WaveSourceFilter* source = SUCCEEDED(hr) ? WaveSourceFilter::Create(std::move(reader)) : nullptr;
         ComRef<IBaseFilter> sourceRef(source);
-        if (SUCCEEDED(hr)) hr = graph_->AddFilter(source, L"WAVE Source");
-        if (SUCCEEDED(hr)) hr = graph_->AddFilter(halvora, L"Halvora");
+        if (SUCCEEDED(hr))
+            hr = graph_->AddFilter(source, L"WAVE Source");
+        if (SUCCEEDED(hr))
+            hr = graph_->AddFilter(halvora, L"Halvora");
         ComRef<IPin> sourceOut, halvoraIn, halvoraOut;
-        if (SUCCEEDED(hr)) hr = FindPin(source, PINDIR_OUTPUT, sourceOut.out());
-        if (SUCCEEDED(hr)) hr = FindPin(halvora, PINDIR_INPUT, halvoraIn.out());
-        if (SUCCEEDED(hr)) hr = FindPin(halvora, PINDIR_OUTPUT, halvoraOut.out());
-        if (SUCCEEDED(hr)) hr = graph_->ConnectDirect(sourceOut.get(), halvoraIn.get(), nullptr);
-        if (SUCCEEDED(hr) && FAILED(graph_->Render(halvoraOut.get()))) hr = RenderToNull(halvoraOut.get());
-        if (SUCCEEDED(hr)) hr = graph_->QueryInterface(IID_IMediaControl, media_.outVoid());
-        if (SUCCEEDED(hr)) hr = media_->Run();
+        if (SUCCEEDED(hr))
+            hr = FindPin(source, PINDIR_OUTPUT, sourceOut.out());
+        if (SUCCEEDED(hr))
+            hr = FindPin(halvora, PINDIR_INPUT, halvoraIn.out());
+        if (SUCCEEDED(hr))
+            hr = FindPin(halvora, PINDIR_OUTPUT, halvoraOut.out());
+        if (SUCCEEDED(hr))
+            hr = graph_->ConnectDirect(sourceOut.get(), halvoraIn.get(), nullptr);
+        if (SUCCEEDED(hr) && FAILED(graph_->Render(halvoraOut.get())))
+            hr = RenderToNull(halvoraOut.get());
+        if (SUCCEEDED(hr))
+            hr = graph_->QueryInterface(IID_IMediaControl, media_.outVoid());
+        if (SUCCEEDED(hr))
+            hr = media_->Run();
         if (FAILED(hr)) {
             *message = path + ": cannot play it through Halvora: " + HResultText(hr);
             return false;
@@ -108,12 +122,15 @@ private:
         static const CLSID kNullRenderer = {
             0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
         ComRef<IBaseFilter> renderer;
-        HRESULT hr = CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                      renderer.outVoid());
-        if (SUCCEEDED(hr)) hr = graph_->AddFilter(renderer.get(), L"Null Renderer");
+        HRESULT hr =
+            CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, renderer.outVoid());
+        if (SUCCEEDED(hr))
+            hr = graph_->AddFilter(renderer.get(), L"Null Renderer");
         ComRef<IPin> in;
-        if (SUCCEEDED(hr)) hr = FindPin(renderer.get(), PINDIR_INPUT, in.out());
-        if (SUCCEEDED(hr)) hr = graph_->ConnectDirect(out, in.get(), nullptr);
+        if (SUCCEEDED(hr))
+            hr = FindPin(renderer.get(), PINDIR_INPUT, in.out());
+        if (SUCCEEDED(hr))
+            hr = graph_->ConnectDirect(out, in.get(), nullptr);
         return hr;
     }
 
@@ -128,7 +145,8 @@ bool g_okPressed = false;
 LRESULT CALLBACK WatchForOk(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION) {
         const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (call->message == WM_COMMAND && LOWORD(call->wParam) == IDOK && !(GetWindowLongW(call->hwnd, GWL_STYLE) & WS_CHILD)) {
+        if (call->message == WM_COMMAND && LOWORD(call->wParam) == IDOK &&
+            !(GetWindowLongW(call->hwnd, GWL_STYLE) & WS_CHILD)) {
             g_okPressed = true;
         }
     }
@@ -159,7 +177,8 @@ HWND WaitForWindow(DWORD thread, const char* titlePrefix, HWND exclude) {
     for (DWORD waited = 0; waited < WindowWaitMs; waited += 50) {
         WindowSearch search = {exclude, titlePrefix, nullptr};
         EnumThreadWindows(thread, FindTopWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found) return search.found;
+        if (search.found)
+            return search.found;
         Sleep(50);
     }
     return nullptr;
@@ -168,11 +187,13 @@ HWND WaitForWindow(DWORD thread, const char* titlePrefix, HWND exclude) {
 // The window's client area as it is on the screen.
 bool CaptureWindow(HWND window, const std::string& path) {
     RECT rect;
-    if (!GetClientRect(window, &rect)) return false;
+    if (!GetClientRect(window, &rect))
+        return false;
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    if (width <= 0 || height <= 0) return false;
+    if (width <= 0 || height <= 0)
+        return false;
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -200,8 +221,10 @@ bool CaptureWindow(HWND window, const std::string& path) {
             rgb[i * 3 + 2] = bgra[i * 4];
         }
     }
-    if (bitmap) DeleteObject(bitmap);
-    if (memory) DeleteDC(memory);
+    if (bitmap)
+        DeleteObject(bitmap);
+    if (memory)
+        DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return done && WritePngFile(path, static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgb);
 }
@@ -240,7 +263,8 @@ DWORD WINAPI TakeScreenshots(void* param) {
         item.cchTextMax = sizeof title;
         SendMessageA(tabs, TCM_GETITEMA, i, reinterpret_cast<LPARAM>(&item));
         const std::string path = job->folder + "\\page-" + std::to_string(i + 1) + "-" + title + ".png";
-        if (!CaptureWindow(sheet, path)) job->failure = "cannot write " + path;
+        if (!CaptureWindow(sheet, path))
+            job->failure = "cannot write " + path;
     }
     const HWND page = CurrentPage(sheet);
     PostMessageW(page, WM_COMMAND, AboutCommand, 0);
@@ -248,7 +272,8 @@ DWORD WINAPI TakeScreenshots(void* param) {
     if (about) {
         Sleep(500);
         const std::string path = job->folder + "\\about.png";
-        if (!CaptureWindow(about, path)) job->failure = "cannot write " + path;
+        if (!CaptureWindow(about, path))
+            job->failure = "cannot write " + path;
         PostMessageW(about, WM_COMMAND, IDOK, 0);
         Sleep(300);
     } else {
@@ -307,13 +332,16 @@ int RunPageEditor(const PageEditorOptions& options, std::string* message) {
     InitCommonControlsEx(&controls);
     LoadedLibrary library(options.Dll);
     ComRef<IBaseFilter> halvora;
-    if (FAILED(CreateHalvora(options.Dll, library, halvora.out(), message))) return 1;
+    if (FAILED(CreateHalvora(options.Dll, library, halvora.out(), message)))
+        return 1;
     PageClassRegistration pages;
-    if (!pages.Register(options, library, message)) return 1;
+    if (!pages.Register(options, library, message))
+        return 1;
     RenderOptions presets;
     presets.LoadPreset = options.LoadPreset;
     presets.SavePreset = options.SavePreset;
-    if (!LoadPresetOption(halvora.get(), presets, message)) return 1;
+    if (!LoadPresetOption(halvora.get(), presets, message))
+        return 1;
     if (!options.Impulse.empty()) {
         ComRef<IConvoControl> control;
         if (FAILED(halvora->QueryInterface(IID_IConvoControl, control.outVoid()))) {
@@ -324,7 +352,8 @@ int RunPageEditor(const PageEditorOptions& options, std::string* message) {
         control->SetImpulsePackaged(0);
     }
     Playback playback;
-    if (!options.Play.empty() && !playback.Start(halvora.get(), options.Play, message)) return 1;
+    if (!options.Play.empty() && !playback.Start(halvora.get(), options.Play, message))
+        return 1;
 
     ScreenshotJob job = {GetCurrentThreadId(), options.Screenshots, std::string()};
     HANDLE screenshots = nullptr;
@@ -335,9 +364,11 @@ int RunPageEditor(const PageEditorOptions& options, std::string* message) {
     const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchForOk, nullptr, GetCurrentThreadId());
     IUnknown* object = halvora.get();
     CLSID classes[4];
-    for (int i = 0; i < 4; ++i) classes[i] = *kPageClasses[i];
+    for (int i = 0; i < 4; ++i)
+        classes[i] = *kPageClasses[i];
     const HRESULT hr = OleCreatePropertyFrame(nullptr, 0, 0, L"Halvora", 1, &object, 4, classes, 0, 0, nullptr);
-    if (hook) UnhookWindowsHookEx(hook);
+    if (hook)
+        UnhookWindowsHookEx(hook);
     if (screenshots) {
         WaitForSingleObject(screenshots, WindowWaitMs);
         CloseHandle(screenshots);
@@ -353,7 +384,8 @@ int RunPageEditor(const PageEditorOptions& options, std::string* message) {
     if (g_okPressed && !options.SavePreset.empty()) {
         RenderOptions save;
         save.SavePreset = options.SavePreset;
-        if (!SavePresetOption(halvora.get(), save, message)) return 1;
+        if (!SavePresetOption(halvora.get(), save, message))
+            return 1;
         *message = "settings saved to " + options.SavePreset;
     }
     return 0;

@@ -10,7 +10,8 @@ bool ApplyRenderOptions(IConvoControl* control, const RenderOptions& options, st
     if (!impulse.empty()) {
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(impulse, error);
-        if (!error) impulse = absolute.lexically_normal().string();
+        if (!error)
+            impulse = absolute.lexically_normal().string();
     }
     // A cut path would name another file.
     if (impulse.size() >= static_cast<size_t>(ConvoPathBytes)) {
@@ -40,7 +41,8 @@ bool ApplyRenderOptions(IConvoControl* control, const RenderOptions& options, st
         {options.HighShelfGain, &IConvoControl::SetHighShelfGain},
     };
     for (const auto& [value, setter] : settings) {
-        if (value) (control->*setter)(*value);
+        if (value)
+            (control->*setter)(*value);
     }
     return true;
 }

@@ -23,8 +23,10 @@ int RenderToolMain(int argc, const char* const* argv, const char* program, bool 
     }
     const RenderOutcome outcome = render(options);
     // Standard output may be the rendered stream itself.
-    if (!outcome.Summary.empty()) std::fprintf(options.Output == "-" ? stderr : stdout, "%s\n", outcome.Summary.c_str());
-    if (!outcome.Message.empty()) std::fprintf(stderr, "%s: %s\n", program, outcome.Message.c_str());
+    if (!outcome.Summary.empty())
+        std::fprintf(options.Output == "-" ? stderr : stdout, "%s\n", outcome.Summary.c_str());
+    if (!outcome.Message.empty())
+        std::fprintf(stderr, "%s: %s\n", program, outcome.Message.c_str());
     return outcome.Exit;
 }
 
@@ -42,9 +44,7 @@ RenderOutcome RenderFailure(std::string message, int exit) {
     return outcome;
 }
 
-bool RendersDryWithoutImpulse(const RenderOptions& options) {
-    return options.DryLevel && *options.DryLevel > LevelOff;
-}
+bool RendersDryWithoutImpulse(const RenderOptions& options) { return options.DryLevel && *options.DryLevel > LevelOff; }
 
 std::string ImpulseNotFound(IConvoControl* control, const RenderOptions& options) {
     int32_t packaged = 0;
@@ -53,10 +53,12 @@ std::string ImpulseNotFound(IConvoControl* control, const RenderOptions& options
     control->GetImpulseFile(path);
     const std::string impulse = packaged != 0 ? "packaged in " + options.LoadPreset : std::string("'") + path + "'";
     if (RendersDryWithoutImpulse(options)) {
-        return "warning: the impulse " + impulse + " was not found or is not an impulse: the output holds the dry "
+        return "warning: the impulse " + impulse +
+               " was not found or is not an impulse: the output holds the dry "
                "signal only";
     }
-    return "the impulse " + impulse + " was not found or is not an impulse: nothing written (--dry LEVEL "
+    return "the impulse " + impulse +
+           " was not found or is not an impulse: nothing written (--dry LEVEL "
            "renders the dry signal alone)";
 }
 
@@ -74,8 +76,10 @@ RenderOutcome RenderSuccess(const RenderOptions& options, const RenderFileFormat
     std::snprintf(text, sizeof text, ": %s, %.2f s (input %.2f s + tail %.2f s)", DescribeFileFormat(format).c_str(),
                   outputFrames / rate, inputFrames / rate, (double(outputFrames) - double(inputFrames)) / rate);
     outcome.Summary = "wrote " + options.Output + text;
-    if (!impulseWarning.empty()) outcome.Exit = RenderExitImpulseNotFound;
+    if (!impulseWarning.empty())
+        outcome.Exit = RenderExitImpulseNotFound;
     outcome.Message = inputWarning;
-    if (!impulseWarning.empty()) outcome.Message += (inputWarning.empty() ? "" : "\n") + impulseWarning;
+    if (!impulseWarning.empty())
+        outcome.Message += (inputWarning.empty() ? "" : "\n") + impulseWarning;
     return outcome;
 }

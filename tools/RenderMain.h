@@ -12,8 +12,8 @@
 
 enum RenderExit : int {
     RenderExitOk = 0,
-    RenderExitFailed = 1,           // nothing written
-    RenderExitUsage = 2,            // bad command line
+    RenderExitFailed = 1,  // nothing written
+    RenderExitUsage = 2,   // bad command line
     // The impulse was not found: nothing written (an earlier file is kept),
     // or, when --dry asked for the dry signal, the dry signal alone.
     RenderExitImpulseNotFound = 3,

@@ -28,16 +28,36 @@ const NumberOption NumberOptions[] = {
     {"dry", &RenderOptions::DryLevel, LevelRange, {{"db", 10}, {"", 10}}, "-80..20 dB or off", false, true},
     {"wet", &RenderOptions::WetLevel, LevelRange, {{"db", 10}, {"", 10}}, "-80..20 dB or off", false, true},
     {"width", &RenderOptions::ResponseWidth, WidthRange, {{"%", 1}, {"", 1}}, "0..100", true, false},
-    {"delay", &RenderOptions::ResponseDelay, DelayRange, {{"ms", 10}, {"", 10}, {"s", 10000}}, "-500..500 ms",
-     false, false},
-    {"quality", &RenderOptions::Quality, QualityRange, {{"", 1}}, "1..5", true, false},
-    {"decay-limit", &RenderOptions::DecayLimit, DecayLimitRange, {{"s", 100}, {"", 100}, {"ms", 0.1}}, "0.01..12 s", false,
+    {"delay",
+     &RenderOptions::ResponseDelay,
+     DelayRange,
+     {{"ms", 10}, {"", 10}, {"s", 10000}},
+     "-500..500 ms",
+     false,
      false},
-    {"low-freq", &RenderOptions::LowShelfFreq, LowShelfFreqRange, {{"hz", 1}, {"", 1}, {"khz", 1000}}, "20..15000 Hz", false,
+    {"quality", &RenderOptions::Quality, QualityRange, {{"", 1}}, "1..5", true, false},
+    {"decay-limit",
+     &RenderOptions::DecayLimit,
+     DecayLimitRange,
+     {{"s", 100}, {"", 100}, {"ms", 0.1}},
+     "0.01..12 s",
+     false,
+     false},
+    {"low-freq",
+     &RenderOptions::LowShelfFreq,
+     LowShelfFreqRange,
+     {{"hz", 1}, {"", 1}, {"khz", 1000}},
+     "20..15000 Hz",
+     false,
      false},
     {"low-gain", &RenderOptions::LowShelfGain, ShelfGainRange, {{"db", 10}, {"", 10}}, "-15..15 dB", false, false},
-    {"high-freq", &RenderOptions::HighShelfFreq, HighShelfFreqRange, {{"hz", 1}, {"", 1}, {"khz", 1000}}, "20..20000 Hz",
-     false, false},
+    {"high-freq",
+     &RenderOptions::HighShelfFreq,
+     HighShelfFreqRange,
+     {{"hz", 1}, {"", 1}, {"khz", 1000}},
+     "20..20000 Hz",
+     false,
+     false},
     {"high-gain", &RenderOptions::HighShelfGain, ShelfGainRange, {{"db", 10}, {"", 10}}, "-15..15 dB", false, false},
 };
 
@@ -66,7 +86,8 @@ const PathOption PathOptions[] = {
 };
 
 std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -74,18 +95,23 @@ std::string Lower(std::string text) {
 // with or without a space; no exponents, hex, inf or nan.
 bool SplitNumber(const std::string& text, double* value, std::string* suffix) {
     size_t i = 0;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
     const size_t digitsStart = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i;
     size_t digits = i - digitsStart;
     if (i < text.size() && text[i] == '.') {
         const size_t fraction = ++i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
         digits += i - fraction;
     }
-    if (digits == 0) return false;
+    if (digits == 0)
+        return false;
     *value = std::strtod(text.substr(0, i).c_str(), nullptr);
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     *suffix = Lower(text.substr(i));
     return true;
 }
@@ -101,7 +127,8 @@ bool ParseNumber(const NumberOption& option, const std::string& text, int32_t* r
     const Unit* unit = nullptr;
     if (SplitNumber(text, &value, &suffix)) {
         for (const Unit& u : option.Units) {
-            if (u.Suffix && suffix == u.Suffix) unit = &u;
+            if (u.Suffix && suffix == u.Suffix)
+                unit = &u;
         }
     }
     if (!unit) {
@@ -137,13 +164,16 @@ bool ParseSwitch(const char* name, const std::string& text, int32_t* result, std
 
 bool IsOption(const std::string& name) {
     for (const NumberOption& option : NumberOptions) {
-        if (name == option.Name) return true;
+        if (name == option.Name)
+            return true;
     }
     for (const SwitchOption& option : SwitchOptions) {
-        if (name == option.Name) return true;
+        if (name == option.Name)
+            return true;
     }
     for (const PathOption& option : PathOptions) {
-        if (name == option.Name) return true;
+        if (name == option.Name)
+            return true;
     }
     return name == "latency";
 }
@@ -152,21 +182,26 @@ bool IsOption(const std::string& name) {
 // is wrong.
 bool SetOption(const std::string& name, const std::string& value, RenderOptions* options, std::string* message) {
     for (const NumberOption& option : NumberOptions) {
-        if (name != option.Name) continue;
+        if (name != option.Name)
+            continue;
         int32_t v = 0;
-        if (!ParseNumber(option, value, &v, message)) return false;
+        if (!ParseNumber(option, value, &v, message))
+            return false;
         options->*option.Field = v;
         return true;
     }
     for (const SwitchOption& option : SwitchOptions) {
-        if (name != option.Name) continue;
+        if (name != option.Name)
+            continue;
         int32_t v = 0;
-        if (!ParseSwitch(option.Name, value, &v, message)) return false;
+        if (!ParseSwitch(option.Name, value, &v, message))
+            return false;
         options->*option.Field = v;
         return true;
     }
     for (const PathOption& option : PathOptions) {
-        if (name != option.Name) continue;
+        if (name != option.Name)
+            continue;
         if (value.empty()) {
             *message = "--" + name + ": the path is empty";
             return false;
@@ -174,7 +209,8 @@ bool SetOption(const std::string& name, const std::string& value, RenderOptions*
         options->*option.Field = value;
         return true;
     }
-    if (name == "latency") return ParseLatencyOption(value, &options->Latency, message);
+    if (name == "latency")
+        return ParseLatencyOption(value, &options->Latency, message);
     return false;
 }
 
@@ -213,7 +249,8 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* option
                 *message = "--" + name + " needs a value";
                 return false;
             }
-            if (!SetOption(name, value, options, message)) return false;
+            if (!SetOption(name, value, options, message))
+                return false;
         } else if (!onlyFiles && arg.size() > 1 && arg[0] == '-') {
             *message = "unknown option '" + arg + "'";
             return false;
@@ -238,19 +275,25 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* option
         return false;
     }
     // Offline, the best quality costs little; a loaded preset keeps its own.
-    if (!options->Quality && options->LoadPreset.empty()) options->Quality = RenderDefaultQuality;
+    if (!options->Quality && options->LoadPreset.empty())
+        options->Quality = RenderDefaultQuality;
     // A decay limit or a shelf setting means to use it, unless its switch was
     // given explicitly.
-    if (options->DecayLimit && !options->ApplyEnvelope) options->ApplyEnvelope = 1;
-    if ((options->LowShelfFreq || options->LowShelfGain) && !options->LowShelfOn) options->LowShelfOn = 1;
-    if ((options->HighShelfFreq || options->HighShelfGain) && !options->HighShelfOn) options->HighShelfOn = 1;
+    if (options->DecayLimit && !options->ApplyEnvelope)
+        options->ApplyEnvelope = 1;
+    if ((options->LowShelfFreq || options->LowShelfGain) && !options->LowShelfOn)
+        options->LowShelfOn = 1;
+    if ((options->HighShelfFreq || options->HighShelfGain) && !options->HighShelfOn)
+        options->HighShelfOn = 1;
     return true;
 }
 
 std::string RenderUsage(const char* program, bool withDll) {
     std::string text = std::string("usage: ") + program +
                        " [options] --impulse IMPULSE INPUT.wav OUTPUT.wav\n"
-                       "       " + program + " [options] --impulse IMPULSE --save-preset FILE\n"
+                       "       " +
+                       program +
+                       " [options] --impulse IMPULSE --save-preset FILE\n"
                        "Convolves INPUT with IMPULSE (a .wvi impulse file or a WAVE file) and writes OUTPUT\n"
                        "in the input's format, the input's length plus the reverberation tail (and the\n"
                        "delay). INPUT is a WAVE, RF64 or BW64 file of 8-, 16-, 24- or 32-bit PCM or\n"
@@ -291,9 +334,10 @@ std::string RenderUsage(const char* program, bool withDll) {
     if (withDll) {
         text += "  --dll PATH          load Halvora from this korventa.dll instead of the registered one\n";
     }
-    text += "  -h, --help          this text\n"
-            "Exit status: 0 done, 1 failed (nothing written, an earlier OUTPUT is kept),\n"
-            "2 bad command line, 3 impulse not found: nothing written, unless --dry gives a\n"
-            "level, which renders the dry signal alone.\n";
+    text +=
+        "  -h, --help          this text\n"
+        "Exit status: 0 done, 1 failed (nothing written, an earlier OUTPUT is kept),\n"
+        "2 bad command line, 3 impulse not found: nothing written, unless --dry gives a\n"
+        "level, which renders the dry signal alone.\n";
     return text;
 }

@@ -38,7 +38,7 @@ private:
 
 bool Packaging(const RenderOptions& options) { return options.PackageImpulse.value_or(0) != 0; }
 
-} // namespace
+}  // namespace
 
 bool LoadPresetOption(ConvoEngine& engine, const RenderOptions& options, std::string* message) {
     if (!options.LoadPreset.empty() || !options.SavePreset.empty() || Packaging(options)) {

@@ -16,12 +16,16 @@ bool LoadPresetOption(IUnknown* filter, const RenderOptions& options, std::strin
     ComRef<IPersistStream> persist;
     ComRef<IStream> stream;
     HRESULT hr = filter->QueryInterface(IID_IPersistStream, persist.outVoid());
-    if (SUCCEEDED(hr)) hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.out());
+    if (SUCCEEDED(hr))
+        hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.out());
     ULONG written = 0;
-    if (SUCCEEDED(hr)) hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    if (SUCCEEDED(hr))
+        hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
     LARGE_INTEGER start = {};
-    if (SUCCEEDED(hr)) hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    if (SUCCEEDED(hr)) hr = persist->Load(stream.get());
+    if (SUCCEEDED(hr))
+        hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    if (SUCCEEDED(hr))
+        hr = persist->Load(stream.get());
     if (FAILED(hr)) {
         *message = PresetLoadFailure(options, hr);
         return false;
@@ -44,12 +48,16 @@ bool SavePresetOption(IUnknown* filter, const RenderOptions& options, std::strin
     ComRef<IPersistStream> persist;
     ComRef<IStream> stream;
     HRESULT hr = filter->QueryInterface(IID_IPersistStream, persist.outVoid());
-    if (SUCCEEDED(hr)) hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.out());
-    if (SUCCEEDED(hr)) hr = persist->Save(stream.get(), TRUE);
+    if (SUCCEEDED(hr))
+        hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.out());
+    if (SUCCEEDED(hr))
+        hr = persist->Save(stream.get(), TRUE);
     HGLOBAL memory = nullptr;
-    if (SUCCEEDED(hr)) hr = GetHGlobalFromStream(stream.get(), &memory);
+    if (SUCCEEDED(hr))
+        hr = GetHGlobalFromStream(stream.get(), &memory);
     STATSTG stat = {};
-    if (SUCCEEDED(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
+    if (SUCCEEDED(hr))
+        hr = stream->Stat(&stat, STATFLAG_NONAME);
     if (FAILED(hr)) {
         *message = PresetSaveFailure(hr);
         return false;

@@ -11,20 +11,28 @@ namespace {
 
 const char* TagName(WORD tag) {
     switch (tag) {
-        case WAVE_FORMAT_ADPCM: return "MS ADPCM";
-        case WAVE_FORMAT_ALAW: return "A-law";
-        case WAVE_FORMAT_MULAW: return "mu-law";
-        case WAVE_FORMAT_IMA_ADPCM: return "IMA ADPCM";
-        case WAVE_FORMAT_EXTENSIBLE: return "extensible format of an unknown subformat";
-        case 0x0055: return "MP3";
-        default: return nullptr;
+    case WAVE_FORMAT_ADPCM:
+        return "MS ADPCM";
+    case WAVE_FORMAT_ALAW:
+        return "A-law";
+    case WAVE_FORMAT_MULAW:
+        return "mu-law";
+    case WAVE_FORMAT_IMA_ADPCM:
+        return "IMA ADPCM";
+    case WAVE_FORMAT_EXTENSIBLE:
+        return "extensible format of an unknown subformat";
+    case 0x0055:
+        return "MP3";
+    default:
+        return nullptr;
     }
 }
 
 bool Renderable(const RenderFileFormat& f, WORD blockAlign) {
-    const bool pcm = f.Tag == WAVE_FORMAT_PCM &&
-                     (f.ContainerBits == 8 || f.ContainerBits == 16 || f.ContainerBits == 24 || f.ContainerBits == 32) &&
-                     f.ValidBits >= 1 && f.ValidBits <= f.ContainerBits;
+    const bool pcm =
+        f.Tag == WAVE_FORMAT_PCM &&
+        (f.ContainerBits == 8 || f.ContainerBits == 16 || f.ContainerBits == 24 || f.ContainerBits == 32) &&
+        f.ValidBits >= 1 && f.ValidBits <= f.ContainerBits;
     const bool float32 = f.Tag == WAVE_FORMAT_IEEE_FLOAT && f.ContainerBits == 32 && f.ValidBits == 32;
     return (pcm || float32) && (f.Channels == 1 || f.Channels == 2) && f.Rate > 0 && blockAlign == f.BlockAlign();
 }
@@ -32,26 +40,36 @@ bool Renderable(const RenderFileFormat& f, WORD blockAlign) {
 // The value of one file sample, full scale 2^(ContainerBits - 1).
 int32_t LoadSample(const uint8_t* p, WORD bits) {
     switch (bits) {
-        case 8: return p[0] - 128;
-        case 16: return static_cast<int16_t>(Load16(p));
-        case 24:
-            return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
-                                        static_cast<uint32_t>(p[2]) << 24) >> 8;
-        default: return static_cast<int32_t>(Load32(p));
+    case 8:
+        return p[0] - 128;
+    case 16:
+        return static_cast<int16_t>(Load16(p));
+    case 24:
+        return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                                    static_cast<uint32_t>(p[2]) << 24) >>
+               8;
+    default:
+        return static_cast<int32_t>(Load32(p));
     }
 }
 
 void StoreSample(uint8_t* p, WORD bits, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
     switch (bits) {
-        case 8: p[0] = static_cast<uint8_t>(value + 128); break;
-        case 16: Store16(p, static_cast<uint16_t>(v)); break;
-        case 24:
-            p[0] = static_cast<uint8_t>(v);
-            p[1] = static_cast<uint8_t>(v >> 8);
-            p[2] = static_cast<uint8_t>(v >> 16);
-            break;
-        default: Store32(p, v); break;
+    case 8:
+        p[0] = static_cast<uint8_t>(value + 128);
+        break;
+    case 16:
+        Store16(p, static_cast<uint16_t>(v));
+        break;
+    case 24:
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        break;
+    default:
+        Store32(p, v);
+        break;
     }
 }
 
@@ -61,8 +79,10 @@ int32_t Quantise(float value, WORD valid, WORD container) {
     const double scale = std::ldexp(1.0, valid - 1);
     const double v = static_cast<double>(value) * scale;
     double q = 0;
-    if (v >= 0) q = v + 0.5 > scale - 1 ? scale - 1 : std::trunc(v + 0.5);
-    else if (v < 0) q = v - 0.5 < -scale ? -scale : std::trunc(v - 0.5);
+    if (v >= 0)
+        q = v + 0.5 > scale - 1 ? scale - 1 : std::trunc(v + 0.5);
+    else if (v < 0)
+        q = v - 0.5 < -scale ? -scale : std::trunc(v - 0.5);
     return static_cast<int32_t>(q * std::ldexp(1.0, container - valid));
 }
 
@@ -98,7 +118,8 @@ RenderFileFormat PlainFileFormat(const WAVEFORMATEX& stream) {
 bool ParseFileFormat(const uint8_t* body, uint32_t size, RenderFileFormat* format, std::string* message) {
     message->clear();
     WaveFormat record;
-    if (!ParseWaveFormat(body, size, &record)) return false;
+    if (!ParseWaveFormat(body, size, &record))
+        return false;
     RenderFileFormat f;
     f.Tag = record.Tag;
     f.Channels = record.Channels;
@@ -111,7 +132,8 @@ bool ParseFileFormat(const uint8_t* body, uint32_t size, RenderFileFormat* forma
     if (extensible) {
         f.Extensible = true;
         f.Tag = record.SubformatTag;
-        if (record.ValidBits != 0) f.ValidBits = record.ValidBits;
+        if (record.ValidBits != 0)
+            f.ValidBits = record.ValidBits;
     }
     if (!Renderable(f, blockAlign)) {
         *message = "unsupported format (" + DescribeFileFormat(f);
@@ -119,7 +141,8 @@ bool ParseFileFormat(const uint8_t* body, uint32_t size, RenderFileFormat* forma
             *message += ", " + std::to_string(f.ValidBits) + " valid bits in " + std::to_string(f.ContainerBits);
         }
         if (f.Tag == WAVE_FORMAT_PCM || f.Tag == WAVE_FORMAT_IEEE_FLOAT) {
-            if (blockAlign != f.BlockAlign()) *message += ", block align " + std::to_string(blockAlign);
+            if (blockAlign != f.BlockAlign())
+                *message += ", block align " + std::to_string(blockAlign);
         }
         *message += "); 8-, 16-, 24- or 32-bit PCM or 32-bit float, mono or stereo, is needed";
         return false;
@@ -162,7 +185,8 @@ std::string DescribeFileFormat(const RenderFileFormat& f) {
         std::snprintf(tag, sizeof tag, "format tag 0x%04X", f.Tag);
         text = tag;
     }
-    if (f.Extensible) text += " (extensible)";
+    if (f.Extensible)
+        text += " (extensible)";
     if (f.Channels == 1) {
         text += ", mono";
     } else if (f.Channels == 2) {
@@ -181,7 +205,8 @@ void FileToStream(const RenderFileFormat& format, const uint8_t* file, void* str
     auto* out = static_cast<float*>(stream);
     const WORD bits = format.ContainerBits;
     const double scale = std::ldexp(1.0, 1 - bits);
-    for (size_t i = 0; i < samples; ++i, file += bits / 8) out[i] = static_cast<float>(LoadSample(file, bits) * scale);
+    for (size_t i = 0; i < samples; ++i, file += bits / 8)
+        out[i] = static_cast<float>(LoadSample(file, bits) * scale);
 }
 
 void StreamToFile(const RenderFileFormat& format, const void* stream, uint8_t* file, size_t samples) {

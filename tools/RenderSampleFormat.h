@@ -16,7 +16,7 @@
 #include <vector>
 
 struct RenderFileFormat {
-    WORD Tag = 0;            // WAVE_FORMAT_PCM or WAVE_FORMAT_IEEE_FLOAT, also for an extensible record
+    WORD Tag = 0;  // WAVE_FORMAT_PCM or WAVE_FORMAT_IEEE_FLOAT, also for an extensible record
     WORD Channels = 0;
     DWORD Rate = 0;
     WORD ContainerBits = 0;  // bits each sample occupies

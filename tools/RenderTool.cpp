@@ -7,8 +7,10 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (IsMeasureCommand(argc, argv)) return MeasureToolMain(argc, argv, "kvrender");
+    if (IsMeasureCommand(argc, argv))
+        return MeasureToolMain(argc, argv, "kvrender");
     const int status = RenderToolMain(argc, argv, "kvrender", false, RenderFileWithEngine);
-    if (status == RenderExitOk && AsksForHelp(argc, argv)) std::printf("\n%s", MeasureUsage("kvrender").c_str());
+    if (status == RenderExitOk && AsksForHelp(argc, argv))
+        std::printf("\n%s", MeasureUsage("kvrender").c_str());
     return status;
 }

@@ -39,11 +39,13 @@ enum class PathKind { Missing, Regular, Folder, Other };
 PathKind KindOf(const char* path) {
 #ifdef _WIN32
     struct _stat64 st;
-    if (_stat64(path, &st) != 0) return PathKind::Missing;
+    if (_stat64(path, &st) != 0)
+        return PathKind::Missing;
     return (st.st_mode & _S_IFDIR) ? PathKind::Folder : (st.st_mode & _S_IFREG) ? PathKind::Regular : PathKind::Other;
 #else
     struct stat st;
-    if (stat(path, &st) != 0) return PathKind::Missing;
+    if (stat(path, &st) != 0)
+        return PathKind::Missing;
     return S_ISDIR(st.st_mode) ? PathKind::Folder : S_ISREG(st.st_mode) ? PathKind::Regular : PathKind::Other;
 #endif
 }
@@ -53,15 +55,19 @@ PathKind KindOf(const char* path) {
 std::FILE* OpenStandard(int fd, const char* mode) {
 #ifdef _WIN32
     const int copy = _dup(fd);
-    if (copy < 0) return nullptr;
+    if (copy < 0)
+        return nullptr;
     _setmode(copy, _O_BINARY);
     std::FILE* file = _fdopen(copy, mode);
-    if (!file) _close(copy);
+    if (!file)
+        _close(copy);
 #else
     const int copy = dup(fd);
-    if (copy < 0) return nullptr;
+    if (copy < 0)
+        return nullptr;
     std::FILE* file = fdopen(copy, mode);
-    if (!file) close(copy);
+    if (!file)
+        close(copy);
 #endif
     return file;
 }
@@ -70,10 +76,12 @@ std::FILE* OpenStandard(int fd, const char* mode) {
 bool RegularFileSize(std::FILE* file, uint64_t* size) {
 #ifdef _WIN32
     struct _stat64 st;
-    if (_fstat64(_fileno(file), &st) != 0 || !(st.st_mode & _S_IFREG)) return false;
+    if (_fstat64(_fileno(file), &st) != 0 || !(st.st_mode & _S_IFREG))
+        return false;
 #else
     struct stat st;
-    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
 #endif
     *size = static_cast<uint64_t>(st.st_size);
     return true;
@@ -81,11 +89,13 @@ bool RegularFileSize(std::FILE* file, uint64_t* size) {
 
 // Moves on by n bytes: a seek in a file, reading through a stream.
 bool SkipBytes(std::FILE* file, bool seekable, uint64_t offset, uint64_t n) {
-    if (seekable) return SeekTo(file, offset + n);
+    if (seekable)
+        return SeekTo(file, offset + n);
     uint8_t scratch[4096];
     while (n > 0) {
         const size_t step = n < sizeof scratch ? static_cast<size_t>(n) : sizeof scratch;
-        if (std::fread(scratch, 1, step, file) != step) return false;
+        if (std::fread(scratch, 1, step, file) != step)
+            return false;
         n -= step;
     }
     return true;
@@ -116,13 +126,15 @@ bool RenderWaveReader::Open(const char* path, std::string* message) {
     const bool standard = path_ == "-";
     file_.reset(standard ? OpenStandard(0, "rb") : std::fopen(path, "rb"));
     if (!file_) {
-        *message = path_ + (KindOf(path) == PathKind::Folder ? ": is a folder, not a WAVE file" : ": cannot open the file");
+        *message =
+            path_ + (KindOf(path) == PathKind::Folder ? ": is a folder, not a WAVE file" : ": cannot open the file");
         return false;
     }
     uint64_t fileSize = 0;
     const bool seekable = RegularFileSize(file_.get(), &fileSize);
     stream_ = !seekable;
-    if (ReadHeader(seekable, fileSize, message)) return true;
+    if (ReadHeader(seekable, fileSize, message))
+        return true;
     file_.reset();
     return false;
 }
@@ -162,7 +174,8 @@ bool RenderWaveReader::ReadHeader(bool seekable, uint64_t fileSize, std::string*
         uint64_t consumed = 0;  // body bytes read here
         if (wide && offset == 12 && id == Ds64Id) {
             uint8_t sizes[Ds64SizesBytes];
-            if (size < Ds64SizesBytes || std::fread(sizes, 1, Ds64SizesBytes, file) != Ds64SizesBytes) break;
+            if (size < Ds64SizesBytes || std::fread(sizes, 1, Ds64SizesBytes, file) != Ds64SizesBytes)
+                break;
             wideDataSize = ParseDs64Sizes(sizes).DataSize;
             consumed = Ds64SizesBytes;
         } else if (id == FmtId && !haveFormat) {
@@ -170,7 +183,8 @@ bool RenderWaveReader::ReadHeader(bool seekable, uint64_t fileSize, std::string*
             haveFormat = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
                          (ParseFileFormat(bytes.data(), static_cast<uint32_t>(bytes.size()), &fileFormat_, &refusal) ||
                           !refusal.empty());
-            if (!haveFormat || !refusal.empty()) break;
+            if (!haveFormat || !refusal.empty())
+                break;
             consumed = bytes.size();
         } else if (id == DataId && !haveData) {
             haveData = true;
@@ -184,10 +198,12 @@ bool RenderWaveReader::ReadHeader(bool seekable, uint64_t fileSize, std::string*
             declaredFrames_ = length;
             toEnd_ = !seekable && !wide && IsPlaceholder(size);
             // A stream's data must come after its format: there is no going back.
-            if (!seekable) break;
+            if (!seekable)
+                break;
         }
         const uint64_t next = body + bodySize + (bodySize & 1);
-        if (!seekable && !haveData && !SkipBytes(file, false, 0, next - body - consumed)) break;
+        if (!seekable && !haveData && !SkipBytes(file, false, 0, next - body - consumed))
+            break;
         offset = next;
     }
     if (!haveFormat) {
@@ -212,29 +228,35 @@ bool RenderWaveReader::ReadHeader(bool seekable, uint64_t fileSize, std::string*
 }
 
 std::string RenderWaveReader::Shortfall() const {
-    if (failed_ || !atEnd_ || framesRead_ >= declaredFrames_) return "";
+    if (failed_ || !atEnd_ || framesRead_ >= declaredFrames_)
+        return "";
     return "warning: " + path_ + " is shorter than its header says: " + std::to_string(declaredFrames_) +
-           " frames declared, " + std::to_string(framesRead_) + " held; rendered the " +
-           std::to_string(framesRead_);
+           " frames declared, " + std::to_string(framesRead_) + " held; rendered the " + std::to_string(framesRead_);
 }
 
 uint32_t RenderWaveReader::Read(void* destination, uint32_t maxFrames) {
     // An empty data chunk leaves the buffer unallocated: nothing to convert.
-    if (!file_ || failed_ || atEnd_ || maxFrames == 0) return 0;
+    if (!file_ || failed_ || atEnd_ || maxFrames == 0)
+        return 0;
     const uint64_t left = toEnd_ ? UINT64_MAX : frameCount_ - framesRead_;
     const uint64_t frames = maxFrames < left ? maxFrames : left;
     const WORD blockAlign = fileFormat_.BlockAlign();
     // Samples the stream carries as they are go straight into destination.
     const bool asIs = SamplesStreamAsIs(fileFormat_);
-    if (!asIs) fileSamples_.resize(static_cast<size_t>(frames) * blockAlign);
+    if (!asIs)
+        fileSamples_.resize(static_cast<size_t>(frames) * blockAlign);
     void* bytes = asIs ? destination : fileSamples_.data();
     const size_t got = std::fread(bytes, blockAlign, static_cast<size_t>(frames), file_.get());
     // A stream without a length ends where its writer stopped.
-    if (std::ferror(file_.get()) || (got < frames && !stream_)) failed_ = true;
-    if (!asIs) FileToStream(fileFormat_, fileSamples_.data(), destination, got * fileFormat_.Channels);
+    if (std::ferror(file_.get()) || (got < frames && !stream_))
+        failed_ = true;
+    if (!asIs)
+        FileToStream(fileFormat_, fileSamples_.data(), destination, got * fileFormat_.Channels);
     framesRead_ += got;
-    if (got < frames || framesRead_ == frameCount_) atEnd_ = true;
-    if (stream_ && atEnd_) frameCount_ = framesRead_;
+    if (got < frames || framesRead_ == frameCount_)
+        atEnd_ = true;
+    if (stream_ && atEnd_)
+        frameCount_ = framesRead_;
     return static_cast<uint32_t>(got);
 }
 
@@ -264,7 +286,8 @@ std::vector<uint8_t> MakeHeader(const RenderFileFormat& f, uint64_t frames, bool
     if (reserved) {
         Store32(p, lengths == Lengths::Wide ? Ds64Id : JunkId);
         Store32(p + 4, Ds64Bytes);
-        if (lengths == Lengths::Wide) StoreDs64(p + 8, headerBytes - 8 + dataBytes, dataBytes, frames);
+        if (lengths == Lengths::Wide)
+            StoreDs64(p + 8, headerBytes - 8 + dataBytes, dataBytes, frames);
         p += 8 + Ds64Bytes;
     }
     Store32(p, FmtId);
@@ -294,7 +317,8 @@ RenderWaveWriter::~RenderWaveWriter() { Discard(); }
 void RenderWaveWriter::Discard() {
     if (file_) {
         file_.reset();
-        if (!partialPath_.empty()) std::remove(partialPath_.c_str());
+        if (!partialPath_.empty())
+            std::remove(partialPath_.c_str());
     }
 }
 
@@ -369,7 +393,8 @@ bool RenderWaveWriter::Finish(std::string* message) {
     }
     std::FILE* file = file_.release();
     if (partialPath_.empty()) {
-        if (std::fclose(file) == 0) return true;
+        if (std::fclose(file) == 0)
+            return true;
         *message = path_ + ": write failed";
         return false;
     }
@@ -384,7 +409,8 @@ bool RenderWaveWriter::Finish(std::string* message) {
         return false;
     }
     // rename replaces an existing file on POSIX but not on Windows.
-    if (std::rename(partialPath_.c_str(), path_.c_str()) == 0) return true;
+    if (std::rename(partialPath_.c_str(), path_.c_str()) == 0)
+        return true;
     // Only a regular file is removed to make room, never what took its
     // place meanwhile.
     if (KindOf(path_.c_str()) != PathKind::Regular || std::remove(path_.c_str()) != 0) {
@@ -392,7 +418,8 @@ bool RenderWaveWriter::Finish(std::string* message) {
         *message = path_ + ": cannot replace the file";
         return false;
     }
-    if (std::rename(partialPath_.c_str(), path_.c_str()) == 0) return true;
+    if (std::rename(partialPath_.c_str(), path_.c_str()) == 0)
+        return true;
     // The old file is gone already: the complete new one stays where it is.
     *message = path_ + ": cannot rename the output, which was left in " + partialPath_;
     return false;

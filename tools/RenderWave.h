@@ -121,7 +121,7 @@ private:
     FileHandle file_;
     std::string path_;
     std::string partialPath_;  // empty for a stream, written in place
-    bool reserved_ = false;     // the header has room for "ds64"
+    bool reserved_ = false;    // the header has room for "ds64"
     RenderFileFormat format_;
     std::vector<uint8_t> fileSamples_;  // a write's file bytes after a conversion
     uint64_t framesWritten_ = 0;

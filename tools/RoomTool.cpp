@@ -28,8 +28,7 @@ struct RoomToolOptions {
     RoomRecordingOptions Recording;
 };
 
-bool Parse(int argc, char** argv, RoomToolOptions* options)
-{
+bool Parse(int argc, char** argv, RoomToolOptions* options) {
     for (int i = 2; i < argc; ++i) {
         const std::string name = argv[i];
         double* value = nullptr;
@@ -60,8 +59,7 @@ bool Parse(int argc, char** argv, RoomToolOptions* options)
     return true;
 }
 
-bool ReadMono(const std::string& path, RoomSignal* samples, uint32_t* rate)
-{
+bool ReadMono(const std::string& path, RoomSignal* samples, uint32_t* rate) {
     WaveReader reader;
     if (WaveOpen(path.c_str(), reader) != 0)
         return false;
@@ -76,8 +74,7 @@ bool ReadMono(const std::string& path, RoomSignal* samples, uint32_t* rate)
     return true;
 }
 
-int Record(const RoomToolOptions& options)
-{
+int Record(const RoomToolOptions& options) {
     RoomSignal tone;
     uint32_t rate = 0;
     if (!ReadMono(options.Files[0], &tone, &rate)) {
@@ -94,8 +91,7 @@ int Record(const RoomToolOptions& options)
     return 0;
 }
 
-RoomDecay DecayOf(const RoomSignal& x, uint32_t rate)
-{
+RoomDecay DecayOf(const RoomSignal& x, uint32_t rate) {
     const std::vector<float> samples(x.begin(), x.end());
     const float* channel = samples.data();
     RoomDecay decay;
@@ -103,8 +99,7 @@ RoomDecay DecayOf(const RoomSignal& x, uint32_t rate)
     return decay;
 }
 
-int Compare(const RoomToolOptions& options)
-{
+int Compare(const RoomToolOptions& options) {
     RoomSignal impulse;
     uint32_t rate = 0;
     if (!ReadMono(options.Files[0], &impulse, &rate)) {
@@ -112,8 +107,8 @@ int Compare(const RoomToolOptions& options)
         return 1;
     }
     const RoomSignal room = MakeSyntheticRoom(rate, options.Rt60);
-    const ImpulseError error = MeasureImpulseError(impulse, room, rate, options.LowHz,
-                                                   options.HighFraction * rate, options.Seconds);
+    const ImpulseError error =
+        MeasureImpulseError(impulse, room, rate, options.LowHz, options.HighFraction * rate, options.Seconds);
     std::printf("error %.1f dB (the direct sound %.1f ms into the impulse); octaves from", error.TotalDb,
                 (error.LagSamples + 0.001 * rate) * 1000.0 / rate);
     for (size_t b = 0; b < error.BandHz.size(); ++b)
@@ -138,16 +133,16 @@ int Compare(const RoomToolOptions& options)
             highest = std::max(highest, k.T30);
         }
     }
-    std::printf("decay times within %.1f %% of the room's own impulse's (its T30: broadband %.2f s, %.2f..%.2f s "
-                "in the octaves)\n",
-                100 * worst, known.Bands[RoomDecayBandCount - 1].T30, lowest, highest);
+    std::printf(
+        "decay times within %.1f %% of the room's own impulse's (its T30: broadband %.2f s, %.2f..%.2f s "
+        "in the octaves)\n",
+        100 * worst, known.Bands[RoomDecayBandCount - 1].T30, lowest, highest);
     return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     RoomToolOptions options;
     const std::string command = argc > 1 ? argv[1] : "";
     const bool ok = Parse(argc, argv, &options);
@@ -155,8 +150,9 @@ int main(int argc, char** argv)
         return Record(options);
     if (ok && command == "compare" && options.Files.size() == 1)
         return Compare(options);
-    std::fputs("usage: kvroom record TONE.wav OUT.wav [--rt60 S] [--noise-dbfs D] [--clock-ppm P]\n"
-               "       kvroom compare IMPULSE.wav [--rt60 S] [--low-hz F] [--high-fraction R] [--seconds S]\n",
-               stderr);
+    std::fputs(
+        "usage: kvroom record TONE.wav OUT.wav [--rt60 S] [--noise-dbfs D] [--clock-ppm P]\n"
+        "       kvroom compare IMPULSE.wav [--rt60 S] [--low-hz F] [--high-fraction R] [--seconds S]\n",
+        stderr);
     return 2;
 }

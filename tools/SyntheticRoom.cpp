@@ -12,8 +12,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // X[k] = sum x[n] e^(-2 pi i k n / N) in place, N a power of two; the
 // inverse scales by 1 / N.
-void Transform(Spectrum& x, bool inverse)
-{
+void Transform(Spectrum& x, bool inverse) {
     const size_t n = x.size();
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
@@ -41,16 +40,14 @@ void Transform(Spectrum& x, bool inverse)
             v /= double(n);
 }
 
-size_t PowerOfTwoAtLeast(size_t n)
-{
+size_t PowerOfTwoAtLeast(size_t n) {
     size_t size = 1;
     while (size < n)
         size <<= 1;
     return size;
 }
 
-Spectrum Forward(const RoomSignal& x, size_t n)
-{
+Spectrum Forward(const RoomSignal& x, size_t n) {
     Spectrum s(n);
     for (size_t i = 0; i < std::min(n, x.size()); ++i)
         s[i] = x[i];
@@ -61,8 +58,7 @@ Spectrum Forward(const RoomSignal& x, size_t n)
 // The frequency of bin b of n in radians per sample, negative above n / 2.
 double BinOmega(size_t b, size_t n) { return 2 * kPi * (b <= n / 2 ? double(b) : double(b) - double(n)) / double(n); }
 
-double BandGain(double f, uint32_t rate, double lowHz, double highHz)
-{
+double BandGain(double f, uint32_t rate, double lowHz, double highHz) {
     const double lowStart = 0.8 * lowHz, highEnd = highHz + 0.02 * rate;
     if (f <= lowStart || f >= highEnd)
         return 0;
@@ -76,8 +72,7 @@ double BandGain(double f, uint32_t rate, double lowHz, double highHz)
 // y at n / (1 + fast) for a recorder whose clock runs `fast` too fast: a
 // Kaiser-windowed sinc of 256 taps from a table of 4096 phases, interpolated,
 // far below the noise the measurements add.
-RoomSignal Resample(const RoomSignal& y, double fast, size_t count)
-{
+RoomSignal Resample(const RoomSignal& y, double fast, size_t count) {
     const int half = 128, taps = 2 * half, phases = 4096;
     const double beta = 14;
     auto bessel = [](double x) {
@@ -95,7 +90,8 @@ RoomSignal Resample(const RoomSignal& y, double fast, size_t count)
             const double t = j - half + 1 - double(p) / phases;
             const double u = t / half;
             const double sinc = t == 0 ? 1 : std::sin(kPi * t) / (kPi * t);
-            table[size_t(p) * taps + j] = std::fabs(u) >= 1 ? 0 : sinc * bessel(beta * std::sqrt(1 - u * u)) / bessel(beta);
+            table[size_t(p) * taps + j] =
+                std::fabs(u) >= 1 ? 0 : sinc * bessel(beta * std::sqrt(1 - u * u)) / bessel(beta);
         }
     RoomSignal out(count, 0.0);
     for (size_t n = 0; n < count; ++n) {
@@ -120,14 +116,13 @@ RoomSignal Resample(const RoomSignal& y, double fast, size_t count)
 
 }  // namespace
 
-RoomSignal MakeSyntheticRoom(uint32_t rate, double rt60)
-{
+RoomSignal MakeSyntheticRoom(uint32_t rate, double rt60) {
     const double fs = rate;
     const size_t direct = size_t(std::lround(RoomDirectSeconds * fs));
     RoomSignal h(direct + size_t(1.5 * rt60 * fs), 0.0);
     h[direct] = 1.0;
-    static const double reflections[][2] = {{0.0031, 0.61},  {0.0073, -0.47}, {0.0119, 0.40}, {0.0172, -0.33},
-                                            {0.0235, 0.28},  {0.0310, -0.22}, {0.0420, 0.18}};
+    static const double reflections[][2] = {{0.0031, 0.61}, {0.0073, -0.47}, {0.0119, 0.40}, {0.0172, -0.33},
+                                            {0.0235, 0.28}, {0.0310, -0.22}, {0.0420, 0.18}};
     for (const auto& r : reflections)
         h[direct + size_t(std::lround(r[0] * fs))] += r[1];
     // Amplitude falls 60 dB (a factor 1000) in rt60 seconds.
@@ -143,8 +138,7 @@ RoomSignal MakeSyntheticRoom(uint32_t rate, double rt60)
 }
 
 RoomSignal RecordInRoom(const RoomSignal& tone, const RoomSignal& room, uint32_t rate,
-                        const RoomRecordingOptions& options)
-{
+                        const RoomRecordingOptions& options) {
     const size_t length = tone.size() + room.size() - 1;
     const size_t n = PowerOfTwoAtLeast(length);
     Spectrum y = Forward(tone, n);
@@ -171,8 +165,7 @@ RoomSignal RecordInRoom(const RoomSignal& tone, const RoomSignal& room, uint32_t
     return recorded;
 }
 
-void BandLimitRoom(RoomSignal& x, uint32_t rate, double lowHz, double highHz)
-{
+void BandLimitRoom(RoomSignal& x, uint32_t rate, double lowHz, double highHz) {
     const size_t n = PowerOfTwoAtLeast(2 * x.size());
     Spectrum s = Forward(x, n);
     for (size_t b = 0; b < n; ++b)
@@ -182,9 +175,8 @@ void BandLimitRoom(RoomSignal& x, uint32_t rate, double lowHz, double highHz)
         x[i] = s[i].real();
 }
 
-ImpulseError MeasureImpulseError(const RoomSignal& recovered, const RoomSignal& known, uint32_t rate,
-                                 double lowHz, double highHz, double seconds)
-{
+ImpulseError MeasureImpulseError(const RoomSignal& recovered, const RoomSignal& known, uint32_t rate, double lowHz,
+                                 double highHz, double seconds) {
     ImpulseError result;
     RoomSignal r = recovered, k = known;
     BandLimitRoom(r, rate, lowHz, highHz);

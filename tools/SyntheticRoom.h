@@ -35,14 +35,14 @@ RoomSignal RecordInRoom(const RoomSignal& tone, const RoomSignal& room, uint32_t
 void BandLimitRoom(RoomSignal& x, uint32_t rate, double lowHz, double highHz);
 
 struct ImpulseError {
-    double TotalDb = 0;               // error energy over the known impulse's energy
-    std::vector<double> BandHz;       // lower edges of octave bands from lowHz
-    std::vector<double> BandDb;       // the same error inside each band
-    double LagSamples = 0;            // where the known impulse starts in the recovered one
+    double TotalDb = 0;          // error energy over the known impulse's energy
+    std::vector<double> BandHz;  // lower edges of octave bands from lowHz
+    std::vector<double> BandDb;  // the same error inside each band
+    double LagSamples = 0;       // where the known impulse starts in the recovered one
 };
 
 // The error of `recovered` against `known`, both band-limited to lowHz..highHz,
 // over `seconds` from 1 ms before the direct sound, after the best fractional
 // alignment and least-squares gain.
-ImpulseError MeasureImpulseError(const RoomSignal& recovered, const RoomSignal& known, uint32_t rate,
-                                 double lowHz, double highHz, double seconds);
+ImpulseError MeasureImpulseError(const RoomSignal& recovered, const RoomSignal& known, uint32_t rate, double lowHz,
+                                 double highHz, double seconds);

@@ -18,8 +18,10 @@ WaveSourcePin::WaveSourcePin(WaveSourceFilter* filter, CCritSec* lock)
     : CBaseOutputPin(filter, lock, L"Output"), source_(filter) {}
 
 HRESULT WaveSourcePin::GetMediaType(int position, CMediaType* type) {
-    if (position < 0) return E_INVALIDARG;
-    if (position > 0) return VFW_S_NO_MORE_ITEMS;
+    if (position < 0)
+        return E_INVALIDARG;
+    if (position > 0)
+        return VFW_S_NO_MORE_ITEMS;
     const WAVEFORMATEX& format = source_->reader_.Format();
     type->Clear();
     type->majortype = MEDIATYPE_Audio;
@@ -29,7 +31,8 @@ HRESULT WaveSourcePin::GetMediaType(int position, CMediaType* type) {
     type->bTemporalCompression = FALSE;
     type->lSampleSize = format.nBlockAlign;
     BYTE* block = type->AllocFormatBuffer(sizeof(WAVEFORMATEX));
-    if (!block) return E_OUTOFMEMORY;
+    if (!block)
+        return E_OUTOFMEMORY;
     std::memcpy(block, &format, sizeof format);
     return S_OK;
 }
@@ -37,7 +40,8 @@ HRESULT WaveSourcePin::GetMediaType(int position, CMediaType* type) {
 HRESULT WaveSourcePin::CheckMediaType(const CMediaType* type) {
     CMediaType ours;
     const HRESULT hr = GetMediaType(0, &ours);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return MediaTypesEqual(*type, ours) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
@@ -45,16 +49,19 @@ HRESULT WaveSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
     const WORD blockAlign = source_->reader_.Format().nBlockAlign;
     request->cBuffers = request->cBuffers > BufferCount ? request->cBuffers : BufferCount;
     request->cbBuffer = static_cast<long>(RenderChunkFrames * blockAlign);
-    if (request->cbAlign < 1) request->cbAlign = 1;
+    if (request->cbAlign < 1)
+        request->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual = {};
     const HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return actual.cbBuffer < blockAlign ? E_FAIL : S_OK;
 }
 
 HRESULT WaveSourcePin::Active() {
     const HRESULT hr = CBaseOutputPin::Active();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     stop_ = false;
     thread_ = std::thread(&WaveSourcePin::Stream, this);
     return S_OK;
@@ -70,10 +77,12 @@ HRESULT WaveSourcePin::Inactive() {
 }
 
 void WaveSourcePin::EndThread() {
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable())
+        return;
     stop_ = true;
     // A decommitted allocator releases the thread from a wait for a buffer.
-    if (m_pAllocator) m_pAllocator->Decommit();
+    if (m_pAllocator)
+        m_pAllocator->Decommit();
     thread_.join();
 }
 
@@ -86,7 +95,8 @@ void WaveSourcePin::Stream() {
         HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
         if (FAILED(hr)) {
             // A decommitted allocator is how a stop reaches this thread.
-            if (!stop_) source_->Abort(hr, "no buffer from the allocator: " + HResultText(hr));
+            if (!stop_)
+                source_->Abort(hr, "no buffer from the allocator: " + HResultText(hr));
             return;
         }
         BYTE* data = nullptr;
@@ -97,9 +107,8 @@ void WaveSourcePin::Stream() {
             sample->Release();
             break;
         }
-        REFERENCE_TIME times[2] = {
-            static_cast<REFERENCE_TIME>(start * 10000000 / format.nSamplesPerSec),
-            static_cast<REFERENCE_TIME>((start + frames) * 10000000 / format.nSamplesPerSec)};
+        REFERENCE_TIME times[2] = {static_cast<REFERENCE_TIME>(start * 10000000 / format.nSamplesPerSec),
+                                   static_cast<REFERENCE_TIME>((start + frames) * 10000000 / format.nSamplesPerSec)};
         sample->SetTime(&times[0], &times[1]);
         sample->SetActualDataLength(static_cast<long>(frames * format.nBlockAlign));
         sample->SetSyncPoint(TRUE);
@@ -121,7 +130,8 @@ void WaveSourcePin::Stream() {
     if (reader.Failed()) {
         source_->Abort(E_FAIL, "reading the input failed");
     } else if (!stop_) {
-        if (reader.AtEnd()) reader.Close();
+        if (reader.AtEnd())
+            reader.Close();
         {
             CAutoLock hold(&source_->errorLock_);
             source_->shortfall_ = reader.Shortfall();

@@ -30,7 +30,8 @@ HRESULT WaveWriterPin::CheckMediaType(const CMediaType* type) {
 
 HRESULT WaveWriterPin::Active() {
     HRESULT hr = CBaseInputPin::Active();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     WAVEFORMATEX format;
     WaveFormatOf(m_mt, &format);
     CAutoLock hold(&writer_->streamLock_);
@@ -60,13 +61,16 @@ HRESULT WaveWriterPin::Inactive() {
 
 HRESULT STDMETHODCALLTYPE WaveWriterPin::Receive(IMediaSample* sample) {
     HRESULT hr = CBaseInputPin::Receive(sample);
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
     BYTE* data = nullptr;
     hr = sample->GetPointer(&data);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     {
         CAutoLock hold(&writer_->streamLock_);
-        if (writer_->ended_) return S_FALSE;
+        if (writer_->ended_)
+            return S_FALSE;
         const auto frames = static_cast<uint32_t>(sample->GetActualDataLength() / writer_->blockAlign_);
         if (writer_->file_.Write(data, frames, &writer_->error_)) {
             writer_->framesWritten_ += frames;
@@ -81,21 +85,25 @@ HRESULT STDMETHODCALLTYPE WaveWriterPin::Receive(IMediaSample* sample) {
 
 HRESULT STDMETHODCALLTYPE WaveWriterPin::EndOfStream() {
     const HRESULT hr = CBaseInputPin::EndOfStream();
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
     bool report = false;
     HRESULT result = S_OK;
     {
         CAutoLock hold(&writer_->streamLock_);
-        if (writer_->ended_) return S_OK;
+        if (writer_->ended_)
+            return S_OK;
         writer_->ended_ = true;
-        if (!writer_->file_.Finish(&writer_->error_)) writer_->result_ = E_FAIL;
+        if (!writer_->file_.Finish(&writer_->error_))
+            writer_->result_ = E_FAIL;
         report = writer_->m_State == State_Running;
         writer_->reported_ = report;
         result = writer_->result_;
     }
     // The graph manager is told without the stream lock held: it may be
     // calling Run, which takes that lock, at this very moment.
-    if (report) writer_->NotifyEvent(EC_COMPLETE, result, 0);
+    if (report)
+        writer_->NotifyEvent(EC_COMPLETE, result, 0);
     return S_OK;
 }
 
@@ -106,8 +114,7 @@ WaveWriterFilter* WaveWriterFilter::Create(const std::string& path, const Render
     return filter;
 }
 
-WaveWriterFilter::WaveWriterFilter(const std::string& path, const RenderFileFormat& fileFormat,
-                                   uint64_t expectedFrames)
+WaveWriterFilter::WaveWriterFilter(const std::string& path, const RenderFileFormat& fileFormat, uint64_t expectedFrames)
     : CBaseFilter(nullptr, &lock_, CLSID_WaveWriter),
       path_(path),
       fileFormat_(fileFormat),
@@ -124,7 +131,8 @@ HRESULT STDMETHODCALLTYPE WaveWriterFilter::NonDelegatingQueryInterface(REFIID i
 // A stream that ended while the graph was only paused completes when it runs.
 HRESULT STDMETHODCALLTYPE WaveWriterFilter::Run(REFERENCE_TIME start) {
     const HRESULT hr = CBaseFilter::Run(start);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     bool report = false;
     HRESULT result = S_OK;
     {
@@ -133,7 +141,8 @@ HRESULT STDMETHODCALLTYPE WaveWriterFilter::Run(REFERENCE_TIME start) {
         reported_ = reported_ || report;
         result = result_;
     }
-    if (report) NotifyEvent(EC_COMPLETE, result, 0);
+    if (report)
+        NotifyEvent(EC_COMPLETE, result, 0);
     return hr;
 }
 

@@ -70,8 +70,8 @@ std::vector<std::string> FailEachAllocation(const std::function<void()>& sequenc
         fault = RunArmed(sequence, n);
         const bool ok = settled();
         if (!fault.empty() || !ok) {
-            faults.push_back("allocation " + std::to_string(n) + " of " + std::to_string(total) + " failing: " +
-                             (fault.empty() ? std::string("not settled") : fault));
+            faults.push_back("allocation " + std::to_string(n) + " of " + std::to_string(total) +
+                             " failing: " + (fault.empty() ? std::string("not settled") : fault));
         }
     }
     return faults;

@@ -159,9 +159,7 @@ public:
     TestSinkPin(TestSink* filter, CCritSec* lock, TestSink::Acceptor accept)
         : CBaseInputPin(filter, lock, L"In"), m_sink(filter), m_accept(std::move(accept)) {}
 
-    HRESULT CheckMediaType(const CMediaType* type) override {
-        return m_accept(*type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-    }
+    HRESULT CheckMediaType(const CMediaType* type) override { return m_accept(*type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED; }
     ~TestSinkPin() override {
         if (m_offered) {
             m_offered->Release();

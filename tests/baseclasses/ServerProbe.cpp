@@ -67,8 +67,8 @@ bool MapperListsAudioFilter(REFCLSID clsid, DWORD merit, std::wstring* friendlyN
     const GUID audio[2] = {MEDIATYPE_Audio, GUID_NULL};
     IEnumMoniker* monikers = nullptr;
     bool listed = false;
-    if (mapper->EnumMatchingFilters(&monikers, 0, FALSE, merit, TRUE, 1, audio, nullptr, nullptr, FALSE, TRUE, 1,
-                                    audio, nullptr, nullptr) == S_OK) {
+    if (mapper->EnumMatchingFilters(&monikers, 0, FALSE, merit, TRUE, 1, audio, nullptr, nullptr, FALSE, TRUE, 1, audio,
+                                    nullptr, nullptr) == S_OK) {
         WCHAR wanted[40] = {};
         StringFromGUID2(clsid, wanted, 40);
         IMoniker* moniker = nullptr;
@@ -91,8 +91,8 @@ bool MapperListsAudioFilter(REFCLSID clsid, DWORD merit, std::wstring* friendlyN
 
 LoadedServer::LoadedServer(const WCHAR* fileName) : module_(LoadLibraryW(BesideTestProgram(fileName).c_str())) {
     if (module_ != nullptr) {
-        getClassObject_ = reinterpret_cast<GetClassObjectFn>(
-            reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
+        getClassObject_ =
+            reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
         canUnloadNow_ =
             reinterpret_cast<CanUnloadNowFn>(reinterpret_cast<void*>(GetProcAddress(module_, "DllCanUnloadNow")));
     }

@@ -62,9 +62,7 @@ TEST_F(ServerEntryPoints, ClassObjectLookup) {
     static_cast<IUnknown*>(object)->Release();
 }
 
-TEST_F(ServerEntryPoints, CanUnloadOnlyWithNothingAliveAndNoLock) {
-    ExpectUnloadAccounting(server, CLSID_PassThrough);
-}
+TEST_F(ServerEntryPoints, CanUnloadOnlyWithNothingAliveAndNoLock) { ExpectUnloadAccounting(server, CLSID_PassThrough); }
 
 TEST_F(ServerEntryPoints, AggregationHandsOutTheInnerUnknownOnly) {
     IClassFactory* factory = server.Factory(CLSID_PassThrough);

@@ -14,13 +14,11 @@ class DialogDriver {
 public:
     using Step = std::function<bool(HWND dialog)>;
 
-    DialogDriver(std::string title, std::vector<Step> steps) : title_(std::move(title)), steps_(std::move(steps))
-    {
+    DialogDriver(std::string title, std::vector<Step> steps) : title_(std::move(title)), steps_(std::move(steps)) {
         current_ = this;
         timer_ = SetTimer(nullptr, 0, 50, Tick);
     }
-    ~DialogDriver()
-    {
+    ~DialogDriver() {
         KillTimer(nullptr, timer_);
         current_ = nullptr;
     }
@@ -32,8 +30,7 @@ public:
 
     // The visible dialog of `thread` (this one by default) with the title,
     // or null.
-    static HWND FindDialog(const std::string& title, DWORD thread = GetCurrentThreadId())
-    {
+    static HWND FindDialog(const std::string& title, DWORD thread = GetCurrentThreadId()) {
         struct Search {
             const std::string* title;
             HWND found;
@@ -59,8 +56,7 @@ public:
 private:
     static constexpr int kTickLimit = 200;  // 10 s
 
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         DialogDriver* self = current_;
         if (self == nullptr || self->running_) {
             return;

@@ -26,29 +26,23 @@ constexpr char kSaveTitle[] = "Dest File";
 constexpr int kFolderCombo = 110;
 constexpr int kTypeCombo = 1136;
 
-std::string ProgramFolder()
-{
+std::string ProgramFolder() {
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, sizeof path);
     std::string folder(path);
     return folder.substr(0, folder.find_last_of('\\'));
 }
 
-bool SameText(const std::string& a, const std::string& b)
-{
-    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
-}
+bool SameText(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
 
-std::string FolderOf(HWND dialog)
-{
+std::string FolderOf(HWND dialog) {
     char folder[MAX_PATH] = "";
     SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
     return folder;
 }
 
 // The file name edit: 1152, or the edit inside the name combo box 1148.
-HWND NameEdit(HWND dialog)
-{
+HWND NameEdit(HWND dialog) {
     if (HWND edit = GetDlgItem(dialog, 1152)) {
         return edit;
     }
@@ -57,29 +51,23 @@ HWND NameEdit(HWND dialog)
     return FindWindowExA(inner != nullptr ? inner : combo, nullptr, "Edit", nullptr);
 }
 
-void Press(HWND dialog, int id)
-{
+void Press(HWND dialog, int id) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
 // Picks an item of a combo box as the user would, with its notifications.
-void PickComboItem(HWND owner, int id, int item)
-{
+void PickComboItem(HWND owner, int id, int item) {
     HWND combo = GetDlgItem(owner, id);
     SendMessageA(combo, CB_SETCURSEL, item, 0);
     SendMessageA(owner, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
     SendMessageA(owner, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
 }
 
-HWND ChildTemplate(HWND dialog)
-{
-    return FindWindowExA(dialog, nullptr, "#32770", nullptr);
-}
+HWND ChildTemplate(HWND dialog) { return FindWindowExA(dialog, nullptr, "#32770", nullptr); }
 
 class FileDialogs : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CtlLib_Startup(GetModuleHandleA(nullptr));
         impulses_ = dir_.Path("Impulses");
         others_ = dir_.Path("Others");
@@ -88,8 +76,7 @@ protected:
         hall_ = impulses_ + "\\hall.wav";
         dir_.Write("Impulses\\hall.wav", Wave(Format(1, 1, 44100, 16), Samples16({1, 2, 3})));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ForceFileDialogStyle(FileDialogStyle::System);
         CtlLib_Shutdown();
     }
@@ -151,23 +138,22 @@ TEST_F(FileDialogs, ExplorerMruFolderChangesTheFolderWithoutClosing) {
     std::string startFolder, reachedFolder;
     LRESULT selectedAtStart = -2, selectedAfter = -2;
     const std::string impulses = impulses_;
-    DialogDriver driver(kOpenTitle, {[&](HWND dialog) {
-                                         startFolder = FolderOf(dialog);
-                                         selectedAtStart = SendDlgItemMessageA(ChildTemplate(dialog), kFolderCombo,
-                                                                               CB_GETCURSEL, 0, 0);
-                                         PickComboItem(ChildTemplate(dialog), kFolderCombo, 1);
-                                         return true;
-                                     },
-                                     [&](HWND dialog) {
-                                         if (!SameText(FolderOf(dialog), impulses)) {
-                                             return false;
-                                         }
-                                         reachedFolder = FolderOf(dialog);
-                                         selectedAfter = SendDlgItemMessageA(ChildTemplate(dialog), kFolderCombo,
-                                                                             CB_GETCURSEL, 0, 0);
-                                         Press(dialog, IDCANCEL);
-                                         return true;
-                                     }});
+    DialogDriver driver(
+        kOpenTitle, {[&](HWND dialog) {
+                         startFolder = FolderOf(dialog);
+                         selectedAtStart = SendDlgItemMessageA(ChildTemplate(dialog), kFolderCombo, CB_GETCURSEL, 0, 0);
+                         PickComboItem(ChildTemplate(dialog), kFolderCombo, 1);
+                         return true;
+                     },
+                     [&](HWND dialog) {
+                         if (!SameText(FolderOf(dialog), impulses)) {
+                             return false;
+                         }
+                         reachedFolder = FolderOf(dialog);
+                         selectedAfter = SendDlgItemMessageA(ChildTemplate(dialog), kFolderCombo, CB_GETCURSEL, 0, 0);
+                         Press(dialog, IDCANCEL);
+                         return true;
+                     }});
     char path[MAX_PATH] = "";
     EXPECT_EQ(PromptOpenFile(nullptr, path, kOpenTitle, kImpulseFilter, "ImpulseLastDir", nullptr), -1);
     EXPECT_TRUE(driver.AllStepsRan());
@@ -181,8 +167,7 @@ TEST_F(FileDialogs, ExplorerMruFolderChangesTheFolderWithoutClosing) {
 // A WAVE file with an INFO list of the given fields and, when dib is given, a
 // DISP chunk holding it.
 std::string SummaryWave(const ScratchDir& dir, const char* name,
-                        std::initializer_list<std::pair<const char*, std::string>> fields, const Bytes& dib = {})
-{
+                        std::initializer_list<std::pair<const char*, std::string>> fields, const Bytes& dib = {}) {
     Bytes info;
     PutId(info, "INFO");
     for (const auto& field : fields) {
@@ -201,8 +186,7 @@ std::string SummaryWave(const ScratchDir& dir, const char* name,
 }
 
 // A 16 x 12 24-bit packed DIB: a red, a green and a blue band.
-Bytes BandsDib()
-{
+Bytes BandsDib() {
     constexpr int kW = 16, kH = 12;
     Bytes b;
     Put32(b, 40);
@@ -224,20 +208,16 @@ Bytes BandsDib()
     return b;
 }
 
-INT_PTR CALLBACK PlainDialog(HWND, UINT message, WPARAM, LPARAM)
-{
-    return message == WM_INITDIALOG;
-}
+INT_PTR CALLBACK PlainDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 TEST_F(FileDialogs, PreviewShowsTheSummaryFields) {
     HWND host = CreateWindowA("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 300, nullptr, nullptr, nullptr, nullptr);
     HWND child = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1556), host, PlainDialog, 0);
     ASSERT_NE(child, nullptr);
     const std::string longTitle(300, 'T');
-    const std::string full = SummaryWave(dir_, "full.wav",
-                                         {{"INAM", longTitle}, {"IENG", "A. Author"}, {"ICOP", "(c) 2026"},
-                                          {"ICMT", "Large hall"}},
-                                         BandsDib());
+    const std::string full = SummaryWave(
+        dir_, "full.wav", {{"INAM", longTitle}, {"IENG", "A. Author"}, {"ICOP", "(c) 2026"}, {"ICMT", "Large hall"}},
+        BandsDib());
     const std::string plain = dir_.Write("plain.wav", Wave(Format(1, 1, 8000, 16), Samples16({1, 2})));
     struct Case {
         const char* label;
@@ -277,25 +257,24 @@ TEST_F(FileDialogs, OldStyleFileListPreviewsTheCaretFile) {
     SummaryWave(dir_, "Impulses\\titled.wav", {{"INAM", "Concert Hall"}, {"ICMT", "Old style"}});
     FreshIni::Write("Halvora", "ImpulseLastDir", impulses_.c_str());
     std::vector<std::string> shown;
-    DialogDriver driver(kOpenTitle, {[&](HWND dialog) {
-                            HWND list = GetDlgItem(dialog, 1120);
-                            const LRESULT item =
-                                SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                             reinterpret_cast<LPARAM>("titled.wav"));
-                            if (item == LB_ERR) {
-                                return false;
-                            }
-                            SendMessageA(list, LB_SETCURSEL, item, 0);
-                            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1120, LBN_SELCHANGE),
-                                         reinterpret_cast<LPARAM>(list));
-                            for (int id : {101, 104}) {
-                                char t[128] = "";
-                                GetDlgItemTextA(dialog, id, t, sizeof t);
-                                shown.push_back(t);
-                            }
-                            Press(dialog, IDCANCEL);
-                            return true;
-                        }});
+    DialogDriver driver(
+        kOpenTitle, {[&](HWND dialog) {
+            HWND list = GetDlgItem(dialog, 1120);
+            const LRESULT item =
+                SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("titled.wav"));
+            if (item == LB_ERR) {
+                return false;
+            }
+            SendMessageA(list, LB_SETCURSEL, item, 0);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1120, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+            for (int id : {101, 104}) {
+                char t[128] = "";
+                GetDlgItemTextA(dialog, id, t, sizeof t);
+                shown.push_back(t);
+            }
+            Press(dialog, IDCANCEL);
+            return true;
+        }});
     char path[MAX_PATH] = "";
     EXPECT_EQ(PromptOpenFile(nullptr, path, kOpenTitle, kImpulseFilter, "ImpulseLastDir", nullptr), -1);
     EXPECT_TRUE(driver.AllStepsRan());
@@ -307,29 +286,30 @@ TEST_F(FileDialogs, ExplorerSelectionPreviewsTheFile) {
     FreshIni::Write("Halvora", "ImpulseLastDir", impulses_.c_str());
     std::string shown;
     DialogDriver driver(kOpenTitle, {[&](HWND dialog) {
-                            HWND list = FindWindowExA(GetDlgItem(dialog, 1121), nullptr, "SysListView32", nullptr);
-                            LVFINDINFOA find = {};
-                            find.flags = LVFI_STRING;
-                            find.psz = "titled.wav";
-                            const LRESULT item = SendMessageA(list, LVM_FINDITEMA, static_cast<WPARAM>(-1),
-                                                              reinterpret_cast<LPARAM>(&find));
-                            if (item < 0) {
-                                return false;
-                            }
-                            LVITEMA state = {};
-                            state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-                            state.state = LVIS_SELECTED | LVIS_FOCUSED;
-                            SendMessageA(list, LVM_SETITEMSTATE, item, reinterpret_cast<LPARAM>(&state));
-                            return true;
-                        },
-                        [&](HWND dialog) {
-                            char t[128] = "";
-                            GetDlgItemTextA(ChildTemplate(dialog), 101, t, sizeof t);
-                            shown = t;
-                            SaveWindowShot(dialog, "open-preview");
-                            Press(dialog, IDCANCEL);
-                            return true;
-                        }});
+                                         HWND list =
+                                             FindWindowExA(GetDlgItem(dialog, 1121), nullptr, "SysListView32", nullptr);
+                                         LVFINDINFOA find = {};
+                                         find.flags = LVFI_STRING;
+                                         find.psz = "titled.wav";
+                                         const LRESULT item = SendMessageA(list, LVM_FINDITEMA, static_cast<WPARAM>(-1),
+                                                                           reinterpret_cast<LPARAM>(&find));
+                                         if (item < 0) {
+                                             return false;
+                                         }
+                                         LVITEMA state = {};
+                                         state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+                                         state.state = LVIS_SELECTED | LVIS_FOCUSED;
+                                         SendMessageA(list, LVM_SETITEMSTATE, item, reinterpret_cast<LPARAM>(&state));
+                                         return true;
+                                     },
+                                     [&](HWND dialog) {
+                                         char t[128] = "";
+                                         GetDlgItemTextA(ChildTemplate(dialog), 101, t, sizeof t);
+                                         shown = t;
+                                         SaveWindowShot(dialog, "open-preview");
+                                         Press(dialog, IDCANCEL);
+                                         return true;
+                                     }});
     char path[MAX_PATH] = "";
     EXPECT_EQ(PromptOpenFile(nullptr, path, kOpenTitle, kImpulseFilter, "ImpulseLastDir", nullptr), -1);
     EXPECT_TRUE(driver.AllStepsRan());
@@ -437,8 +417,8 @@ TEST_F(FileDialogs, SaveEnterOnAnOpenTypeListOnlyClosesIt) {
                                          },
                                          [&](HWND dialog) {
                                              stillOpen = true;
-                                             dropped = SendDlgItemMessageA(dialog, kTypeCombo, CB_GETDROPPEDSTATE,
-                                                                           0, 0);
+                                             dropped =
+                                                 SendDlgItemMessageA(dialog, kTypeCombo, CB_GETDROPPEDSTATE, 0, 0);
                                              Press(dialog, IDCANCEL);
                                              return true;
                                          }});

@@ -11,8 +11,7 @@
 
 class FreshIni {
 public:
-    FreshIni()
-    {
+    FreshIni() {
         char folder[MAX_PATH];
         GetWindowsDirectoryA(folder, sizeof folder);
         path_ = std::string(folder) + "\\" + SettingsIniFile;
@@ -20,8 +19,7 @@ public:
         Flush();
         moved_ = MoveFileExA(path_.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     }
-    ~FreshIni()
-    {
+    ~FreshIni() {
         Flush();
         DeleteFileA(path_.c_str());
         if (moved_) {
@@ -31,14 +29,12 @@ public:
     FreshIni(const FreshIni&) = delete;
     FreshIni& operator=(const FreshIni&) = delete;
 
-    static std::string Read(const char* section, const char* key)
-    {
+    static std::string Read(const char* section, const char* key) {
         char text[1024] = "";
         GetPrivateProfileStringA(section, key, "\x01", text, sizeof text, SettingsIniFile);
         return text;
     }
-    static void Write(const char* section, const char* key, const char* value)
-    {
+    static void Write(const char* section, const char* key, const char* value) {
         WritePrivateProfileStringA(section, key, value, SettingsIniFile);
     }
     // A key that is absent reads as this.

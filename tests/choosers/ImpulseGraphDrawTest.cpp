@@ -17,8 +17,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 
 class GraphBitmap {
 public:
-    GraphBitmap()
-    {
+    GraphBitmap() {
         BITMAPINFO info = {};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
         info.bmiHeader.biWidth = kWidth;
@@ -32,21 +31,18 @@ public:
         RECT all = {0, 0, kWidth, kHeight};
         FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     }
-    ~GraphBitmap()
-    {
+    ~GraphBitmap() {
         SelectObject(dc_, old_);
         DeleteObject(bitmap_);
         DeleteDC(dc_);
     }
     HDC Dc() const { return dc_; }
-    bool Ink(int x, int y)
-    {
+    bool Ink(int x, int y) {
         GdiFlush();
         return (bits_[y * kWidth + x] & 0xFFFFFF) != kWhite;
     }
     // The inked rows of a column, top to bottom.
-    std::vector<int> InkedRows(int x)
-    {
+    std::vector<int> InkedRows(int x) {
         std::vector<int> rows;
         for (int y = 0; y < kHeight; ++y) {
             if (Ink(x, y)) {
@@ -63,8 +59,7 @@ private:
     uint32_t* bits_ = nullptr;
 };
 
-std::string MonoWave(const ScratchDir& dir, const char* name, const std::vector<int16_t>& samples)
-{
+std::string MonoWave(const ScratchDir& dir, const char* name, const std::vector<int16_t>& samples) {
     Bytes data;
     for (int16_t s : samples) {
         Put16(data, static_cast<uint16_t>(s));
@@ -72,8 +67,7 @@ std::string MonoWave(const ScratchDir& dir, const char* name, const std::vector<
     return dir.Write(name, Wave(Format(1, 1, 44100, 16), data));
 }
 
-std::vector<int> Rows(int from, int to)
-{
+std::vector<int> Rows(int from, int to) {
     std::vector<int> rows;
     for (int y = from; y <= to; ++y) {
         rows.push_back(y);
@@ -90,9 +84,8 @@ TEST(DrawImpulseGraph, FullScaleStartsAtTheTopAndSilenceLiesOnTheBaseline) {
     EXPECT_TRUE(full.Ink(0, 0));
 
     GraphBitmap silent;
-    ASSERT_EQ(DrawImpulseGraph(silent.Dc(), MonoWave(dir, "zero.wav", std::vector<int16_t>(100)).c_str(), false,
-                               kGraph),
-              0);
+    ASSERT_EQ(
+        DrawImpulseGraph(silent.Dc(), MonoWave(dir, "zero.wav", std::vector<int16_t>(100)).c_str(), false, kGraph), 0);
     for (int x = 0; x < kWidth - 1; ++x) {
         ASSERT_EQ(silent.InkedRows(x), std::vector<int>{80}) << x;
     }
@@ -116,8 +109,8 @@ TEST(DrawImpulseGraph, ShortImpulseDrawsOnlyTheLevelLine) {
     ScratchDir dir;
     // 100 frames of 1000 (row 31) over 300 columns: one horizontal line.
     GraphBitmap graph;
-    ASSERT_EQ(DrawImpulseGraph(graph.Dc(), MonoWave(dir, "short.wav", std::vector<int16_t>(100, 1000)).c_str(),
-                               false, kGraph),
+    ASSERT_EQ(DrawImpulseGraph(graph.Dc(), MonoWave(dir, "short.wav", std::vector<int16_t>(100, 1000)).c_str(), false,
+                               kGraph),
               0);
     for (int x = 0; x < kWidth - 1; ++x) {
         ASSERT_EQ(graph.InkedRows(x), std::vector<int>{31}) << x;
@@ -132,8 +125,8 @@ TEST(DrawImpulseGraph, LouderRightChannelDecides) {
         Put16(data, static_cast<uint16_t>(-10000));
     }
     GraphBitmap graph;
-    ASSERT_EQ(DrawImpulseGraph(graph.Dc(), dir.Write("stereo.wav", Wave(Format(1, 2, 44100, 16), data)).c_str(),
-                               false, kGraph),
+    ASSERT_EQ(DrawImpulseGraph(graph.Dc(), dir.Write("stereo.wav", Wave(Format(1, 2, 44100, 16), data)).c_str(), false,
+                               kGraph),
               0);
     EXPECT_EQ(graph.InkedRows(150), std::vector<int>{11});
 }

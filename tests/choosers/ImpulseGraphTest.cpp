@@ -32,8 +32,7 @@ struct Segment {
 class RecordingPen final : public GraphPen {
 public:
     void MoveTo(int x, int y) override { x_ = x, y_ = y; }
-    void LineTo(int x, int y) override
-    {
+    void LineTo(int x, int y) override {
         lines.push_back({x_, y_, x, y});
         x_ = x, y_ = y;
     }
@@ -43,8 +42,7 @@ private:
     int x_ = 0, y_ = 0;
 };
 
-GraphSamples Mono(std::vector<int16_t> values)
-{
+GraphSamples Mono(std::vector<int16_t> values) {
     GraphSamples s;
     s.Channels = 1;
     s.Frames = static_cast<uint32_t>(values.size());
@@ -53,10 +51,7 @@ GraphSamples Mono(std::vector<int16_t> values)
 }
 
 // Where a level lands in a 100-pixel-high area with its baseline at 100.
-int YOf(int32_t amplitude)
-{
-    return 100 - static_cast<int>(std::trunc(LogLevel(amplitude) * (100 / 32767.0)));
-}
+int YOf(int32_t amplitude) { return 100 - static_cast<int>(std::trunc(LogLevel(amplitude) * (100 / 32767.0))); }
 
 TEST(TraceImpulseGraph, StartPointFollowsTheFirstFrame) {
     struct Case {

@@ -24,8 +24,7 @@ struct Seen {
 Seen* g_seen = nullptr;
 HHOOK g_hook = nullptr;
 
-BOOL CALLBACK ReadChild(HWND child, LPARAM)
-{
+BOOL CALLBACK ReadChild(HWND child, LPARAM) {
     char name[16] = "";
     GetClassNameA(child, name, sizeof name);
     const LONG style = GetWindowLongA(child, GWL_STYLE);
@@ -52,8 +51,7 @@ BOOL CALLBACK ReadChild(HWND child, LPARAM)
 HWND g_box = nullptr;
 
 // Runs in the message box's own loop, once it is shown and has its focus.
-void CALLBACK ReadAndClose(HWND, UINT, UINT_PTR timer, DWORD)
-{
+void CALLBACK ReadAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     if (g_seen == nullptr) {
         return;
@@ -69,8 +67,7 @@ void CALLBACK ReadAndClose(HWND, UINT, UINT_PTR timer, DWORD)
     g_seen = nullptr;
 }
 
-LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE && g_seen != nullptr && g_box == nullptr) {
         g_box = reinterpret_cast<HWND>(wParam);
         SetTimer(nullptr, 0, 100, ReadAndClose);
@@ -78,8 +75,7 @@ LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(g_hook, code, wParam, lParam);
 }
 
-Seen Show(UINT id, int press, const char* shot = nullptr)
-{
+Seen Show(UINT id, int press, const char* shot = nullptr) {
     Seen seen;
     seen.press = press;
     seen.shot = shot;
@@ -106,9 +102,8 @@ TEST(ShowMessage, StyleAndTextByStringId) {
     const Case cases[] = {
         {64288, IDNO, "The level of the second spike is low.\n\nDo you wish to use it as a timing spike?", true,
          question},
-        {64290, IDYES,
-         "The left and right spikes found are misaligned.\n\nDo you still want to use the timing spikes?", true,
-         question},
+        {64290, IDYES, "The left and right spikes found are misaligned.\n\nDo you still want to use the timing spikes?",
+         true, question},
         {64291, IDCANCEL, "The level of the first spike is low.\n\nDo you wish to use it as a timing spike?", true,
          question},
         {64292, IDOK, "The recovered impulse was successfully output to the destination file.", false, nullptr},

@@ -63,8 +63,9 @@ TEST(LastDir, DialogFolderLosesItsTrailingBackslashAfterTheCut) {
 }
 
 TEST(ExtensionRules, DefaultExtensionOfAFilterPair) {
-    const char filter[] = "Impulse File (*.wvi;*.wav)\0*.wvi;*.wav\0Microsoft WAV File (*.wav)\0*.wav\0"
-                          "Long (*.abcdefgh)\0*.abcdefgh\0All Files (*.*)\0*.*\0";
+    const char filter[] =
+        "Impulse File (*.wvi;*.wav)\0*.wvi;*.wav\0Microsoft WAV File (*.wav)\0*.wav\0"
+        "Long (*.abcdefgh)\0*.abcdefgh\0All Files (*.*)\0*.*\0";
     struct Case {
         unsigned index;
         const char* extension;

@@ -19,25 +19,22 @@ constexpr int kText = 101;
 
 class Progress : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        owner_ = CreateWindowA("STATIC", "owner", WS_POPUP | WS_VISIBLE, 100, 100, 600, 400, nullptr, nullptr,
-                               nullptr, nullptr);
+    void SetUp() override {
+        owner_ = CreateWindowA("STATIC", "owner", WS_POPUP | WS_VISIBLE, 100, 100, 600, 400, nullptr, nullptr, nullptr,
+                               nullptr);
         ASSERT_NE(owner_, nullptr);
         SetFocus(owner_);
         Drain();
     }
     void TearDown() override { DestroyWindow(owner_); }
 
-    static void Drain()
-    {
+    static void Drain() {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             DispatchMessageA(&message);
         }
     }
-    static std::string Text(HWND dialog, int id)
-    {
+    static std::string Text(HWND dialog, int id) {
         char text[128] = "";
         GetDlgItemTextA(dialog, id, text, sizeof text);
         return text;
@@ -46,8 +43,7 @@ protected:
 
     // Steps until the step reports a cancel, at most `steps` times; the
     // number of steps taken, or -1.
-    static int StepsUntilCancel(HWND dialog, int steps)
-    {
+    static int StepsUntilCancel(HWND dialog, int steps) {
         for (int i = 1; i <= steps; ++i) {
             if (ProgressStep(dialog, i) == 0) {
                 return i;

@@ -13,8 +13,7 @@ namespace {
 
 using wavefixtures::ScratchDir;
 
-std::string ProgramFolder()
-{
+std::string ProgramFolder() {
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, sizeof path);
     std::string folder(path);
@@ -59,10 +58,9 @@ TEST(SettingsStore, FilterIndexUnderTheKeyWithFlt) {
 
 class MruCombo : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        combo_ = CreateWindowA("COMBOBOX", "", CBS_DROPDOWNLIST | WS_POPUP, 0, 0, 200, 200, nullptr, nullptr,
-                               nullptr, nullptr);
+    void SetUp() override {
+        combo_ = CreateWindowA("COMBOBOX", "", CBS_DROPDOWNLIST | WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr,
+                               nullptr);
         ASSERT_NE(combo_, nullptr);
         for (const char* name : {"X", "Y", "Z", "W"}) {
             std::filesystem::create_directory(dir_.Path(name));
@@ -74,8 +72,7 @@ protected:
 
     std::string Folder(const char* name) const { return dir_.Path(name); }
 
-    std::vector<std::string> Items() const
-    {
+    std::vector<std::string> Items() const {
         std::vector<std::string> items;
         const int count = static_cast<int>(SendMessageA(combo_, CB_GETCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
@@ -86,16 +83,14 @@ protected:
         return items;
     }
 
-    void Store(const char* section, std::initializer_list<std::string> entries) const
-    {
+    void Store(const char* section, std::initializer_list<std::string> entries) const {
         int i = 0;
         for (const std::string& entry : entries) {
             FreshIni::Write(section, ("Dir" + std::to_string(i++)).c_str(), entry.c_str());
         }
     }
 
-    std::vector<std::string> Stored(const char* section, int count) const
-    {
+    std::vector<std::string> Stored(const char* section, int count) const {
         std::vector<std::string> entries;
         for (int i = 0; i < count; ++i) {
             entries.push_back(FreshIni::Read(section, ("Dir" + std::to_string(i)).c_str()));

@@ -11,8 +11,7 @@
 
 // 32-bit pixels written as KV_SHOTS\<name>.bmp; a negative height means the
 // rows run top-down, as in a BITMAPINFOHEADER.
-inline void SaveShotPixels(const char* name, LONG width, LONG height, const void* bits)
-{
+inline void SaveShotPixels(const char* name, LONG width, LONG height, const void* bits) {
     const char* folder = std::getenv("KV_SHOTS");
     if (folder == nullptr) {
         return;
@@ -37,8 +36,7 @@ inline void SaveShotPixels(const char* name, LONG width, LONG height, const void
     }
 }
 
-inline void SaveWindowShot(HWND window, const char* name)
-{
+inline void SaveWindowShot(HWND window, const char* name) {
     if (std::getenv("KV_SHOTS") == nullptr || window == nullptr) {
         return;
     }

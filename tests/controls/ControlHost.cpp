@@ -64,7 +64,7 @@ POINT ClaimScreenArea() {
     }
 }
 
-} // namespace
+}  // namespace
 
 // Unmapping a top-level window costs Wine two seconds without a window
 // manager, so one frame lives for the whole test program and each host is a
@@ -88,7 +88,7 @@ POINT Screen(HWND window, int x, int y) {
     return p;
 }
 
-} // namespace
+}  // namespace
 
 ControlHost::ControlHost(int width, int height) {
     CtlLib_Startup(GetModuleHandleA(nullptr));
@@ -112,9 +112,9 @@ ControlHost::~ControlHost() {
 }
 
 HWND ControlHost::Create(const char* className, DWORD style, int x, int y, int width, int height, int id) {
-    HWND control = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, window,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr),
-                                   nullptr);
+    HWND control =
+        CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
     UpdateWindow(control);
     return control;
 }

@@ -11,7 +11,7 @@
 struct ScrollNote {
     UINT message;
     int code;
-    int value; // HIWORD of wParam, sign-extended
+    int value;  // HIWORD of wParam, sign-extended
     HWND from;
 };
 

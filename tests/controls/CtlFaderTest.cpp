@@ -163,7 +163,7 @@ TEST_F(LevelFader, DoubleClickDigitsAndKeys) {
     const struct {
         UINT key;
         int code;
-    } keys[] = {{VK_PRIOR, 2}, {VK_NEXT, 3}, {VK_END, 7}, {VK_HOME, 6},
+    } keys[] = {{VK_PRIOR, 2}, {VK_NEXT, 3},  {VK_END, 7},  {VK_HOME, 6},
                 {VK_UP, 0},    {VK_RIGHT, 0}, {VK_DOWN, 1}, {VK_LEFT, 1}};
     for (const auto& k : keys) {
         Key(fader, k.key);
@@ -200,9 +200,7 @@ TEST_F(LevelFader, ZonePressRepeatsOnlyInsideItsZone) {
 }
 
 TEST_F(LevelFader, ParentHandlerMovesThePosition) {
-    host.onScroll = [](const ScrollNote& note) {
-        CtlFader_HandleScroll(note.message, note.code, note.from, 1, 30);
-    };
+    host.onScroll = [](const ScrollNote& note) { CtlFader_HandleScroll(note.message, note.code, note.from, 1, 30); };
     Key(fader, VK_UP);
     EXPECT_EQ(Position(), 1);
     Key(fader, VK_PRIOR);
@@ -232,4 +230,4 @@ TEST_F(LevelFader, FocusShowsACaretOverTheThumb) {
     SetFocus(host.window);
 }
 
-} // namespace
+}  // namespace

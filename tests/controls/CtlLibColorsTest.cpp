@@ -24,9 +24,8 @@ struct HlsCase {
 TEST(CtlLibColors, ClassicHlsScale) {
     // Worked by hand from the 0..240 conversion.
     const HlsCase cases[] = {
-        {0x0000FF, {0, 120, 240}},    {0x00FF00, {80, 120, 240}}, {0xFF0000, {160, 120, 240}},
-        {0x808080, {160, 120, 0}},    {0xFFFFFF, {160, 239, 0}},  {0x000000, {160, 0, 0}},
-        {0x73787D, {20, 113, 10}},
+        {0x0000FF, {0, 120, 240}}, {0x00FF00, {80, 120, 240}}, {0xFF0000, {160, 120, 240}}, {0x808080, {160, 120, 0}},
+        {0xFFFFFF, {160, 239, 0}}, {0x000000, {160, 0, 0}},    {0x73787D, {20, 113, 10}},
     };
     for (const HlsCase& c : cases) {
         const CtlHls hls = CtlLib_RgbToHls(c.color);
@@ -41,12 +40,12 @@ TEST(CtlLibColors, DerivedColourMovesOnlyNearGreyMidTones) {
         uint32_t system;
         uint32_t derived;
     } cases[] = {
-        {0x808080, 0x5F5F5F}, // grey at lightness 120 goes to 90: 90 * 255 / 240 = 95
-        {0x969696, 0x9F9F9F}, // lightness 141 goes to 150: 150 * 255 / 240 = 159
-        {0x73787D, 0x5B6064}, // hue 20, saturation 10, lightness 113 -> 90
-        {0xC0C0C0, 0xC0C0C0}, // lightness 180: outside 90..150
-        {0x404040, 0x404040}, // lightness 60
-        {0x6E7882, 0x6E7882}, // saturation 20: not below 20
+        {0x808080, 0x5F5F5F},  // grey at lightness 120 goes to 90: 90 * 255 / 240 = 95
+        {0x969696, 0x9F9F9F},  // lightness 141 goes to 150: 150 * 255 / 240 = 159
+        {0x73787D, 0x5B6064},  // hue 20, saturation 10, lightness 113 -> 90
+        {0xC0C0C0, 0xC0C0C0},  // lightness 180: outside 90..150
+        {0x404040, 0x404040},  // lightness 60
+        {0x6E7882, 0x6E7882},  // saturation 20: not below 20
         {0x0000FF, 0x0000FF},
     };
     for (const auto& c : cases) {
@@ -54,4 +53,4 @@ TEST(CtlLibColors, DerivedColourMovesOnlyNearGreyMidTones) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -7,8 +7,8 @@ namespace {
 // Hidden unless asked: unmapping a shown top-level window costs Wine two
 // seconds without a window manager, and placement needs no pixels.
 HWND Popup(int x, int y, int width, int height, bool shown = false) {
-    return CreateWindowExA(0, "STATIC", "", WS_POPUP | (shown ? WS_VISIBLE : 0), x, y, width, height, nullptr,
-                           nullptr, GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowExA(0, "STATIC", "", WS_POPUP | (shown ? WS_VISIBLE : 0), x, y, width, height, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
 }
 
 RECT WindowRect(HWND window) {
@@ -35,8 +35,7 @@ TEST(CtlLibLayout, CenterWindowPlacements) {
         {"on a point", reference, {500, 400}, 3, 400, 355},
         {"no reference: the screen", nullptr, {0, 0}, 0, (screenWidth - 200) / 2, (screenHeight - 90) / 2},
         {"point near the origin", nullptr, {20, 10}, 3, 0, 0},
-        {"point beyond the far edge", nullptr, {screenWidth, screenHeight}, 3, screenWidth - 200,
-         screenHeight - 90},
+        {"point beyond the far edge", nullptr, {screenWidth, screenHeight}, 3, screenWidth - 200, screenHeight - 90},
     };
     for (const auto& c : cases) {
         CtlLib_CenterWindow(window, c.reference, c.point, c.flags);
@@ -65,8 +64,7 @@ TEST(CtlLibLayout, DialogItemHelpers) {
     HWND dialog = Popup(10, 10, 300, 200);
     for (int id = 1503; id <= 1505; ++id) {
         CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_RADIOBUTTON, 10, 10 + 30 * (id - 1503), 80, 20,
-                        dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr),
-                        nullptr);
+                        dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
     }
     EXPECT_EQ(CtlLib_GetCheckedRadio(dialog, 1503, 1505, 7), 7);
     CheckDlgButton(dialog, 1504, BST_CHECKED);
@@ -107,4 +105,4 @@ TEST(CtlLibLayout, CloseComboDropdownClosesTheFocusedList) {
     DestroyWindow(dialog);
 }
 
-} // namespace
+}  // namespace

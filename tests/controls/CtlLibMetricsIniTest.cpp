@@ -40,4 +40,4 @@ TEST_F(CtlLibMetricsIni, KeysBelow100AreNeverRead) {
     EXPECT_EQ(CtlLib_ReadMetricClamped(100, 10, 1000, 5), 66);
 }
 
-} // namespace
+}  // namespace

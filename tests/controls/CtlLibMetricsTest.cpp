@@ -40,4 +40,4 @@ TEST(CtlLibMetrics, ValueFromLookedUpText) {
     }
 }
 
-} // namespace
+}  // namespace

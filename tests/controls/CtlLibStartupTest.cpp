@@ -67,8 +67,8 @@ TEST(CtlLibStartup, BrushesAndPensAreCachedUntilTheLastShutdown) {
     CtlLib_Shutdown();
     EXPECT_EQ(GetObjectType(brush), 0u);
     EXPECT_EQ(GetObjectType(pen), 0u);
-    for (const char* name : {CTL_TRACKBAR_CLASS, CTL_ENVELOPE_CLASS, CTL_FADER_CLASS, CTL_SPINNER_CLASS,
-                             CTL_STATIC_CLASS}) {
+    for (const char* name :
+         {CTL_TRACKBAR_CLASS, CTL_ENVELOPE_CLASS, CTL_FADER_CLASS, CTL_SPINNER_CLASS, CTL_STATIC_CLASS}) {
         EXPECT_FALSE(GetClassInfoA(Self(), name, &info)) << name;
     }
     EXPECT_EQ(CtlLib_SpinnerBitmap(), nullptr);
@@ -129,8 +129,8 @@ TEST_F(Started, CursorsFromTheModuleWithTheirHotSpots) {
 }
 
 TEST_F(Started, RecolouredBitmapReplacesTheStandardSlots) {
-    const COLORREF text = RGB(1, 2, 3), face = RGB(10, 20, 30), shadow = RGB(40, 50, 60),
-                   highlight = RGB(70, 80, 90), window = RGB(100, 110, 120), frame = RGB(130, 140, 150);
+    const COLORREF text = RGB(1, 2, 3), face = RGB(10, 20, 30), shadow = RGB(40, 50, 60), highlight = RGB(70, 80, 90),
+                   window = RGB(100, 110, 120), frame = RGB(130, 140, 150);
     HBITMAP bitmap = CtlLib_LoadRecoloredBitmap(Self(), 100, text, face, shadow, highlight, window, frame);
     ASSERT_NE(bitmap, nullptr);
     BITMAP info = {};
@@ -192,4 +192,4 @@ TEST(CtlLibStartup, LocalePunctuationFromWinIni) {
     CtlLib_Shutdown();
 }
 
-} // namespace
+}  // namespace

@@ -116,4 +116,4 @@ TEST(CtlPictureControl, MouseGoesToTheWindowBeneath) {
     EXPECT_EQ(WindowFromPoint(p), host.window);
 }
 
-} // namespace
+}  // namespace

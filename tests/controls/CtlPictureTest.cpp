@@ -50,9 +50,8 @@ TEST(CtlPicture, BitmapPlacement) {
         {"no scaling bits", 0x0000, 90, 96, 180, 120, {-45, -12, 135, 108}},
     };
     for (const PlaceCase& c : cases) {
-        ExpectRect(CtlPicture_PlaceBitmap(c.style, c.areaWidth, c.areaHeight, c.width, c.height), c.expected,
-                   c.name);
+        ExpectRect(CtlPicture_PlaceBitmap(c.style, c.areaWidth, c.areaHeight, c.width, c.height), c.expected, c.name);
     }
 }
 
-} // namespace
+}  // namespace

@@ -22,8 +22,8 @@ CtlRange Range(int32_t minimum, int32_t maximum, bool tapered = false) {
 TEST(CtlRange, TaperTableAndInverse) {
     const struct {
         int32_t in, out;
-    } forward[] = {{0, 0},       {30, 250},   {15, 125},     {-15, -125},   {45, 325},  {200, 561},
-                   {800, 966},   {-800, -966}, {1000, 1000}, {1001, 1001}, {-2000, -2000}};
+    } forward[] = {{0, 0},     {30, 250},    {15, 125},    {-15, -125},  {45, 325},     {200, 561},
+                   {800, 966}, {-800, -966}, {1000, 1000}, {1001, 1001}, {-2000, -2000}};
     for (const auto& c : forward) {
         EXPECT_EQ(CtlTaper_Map(c.in), c.out) << c.in;
     }
@@ -63,12 +63,9 @@ TEST(CtlRange, EmptyAndDegenerateRangesStayDefined) {
         CtlRange range;
         int32_t travel;
     } cases[] = {
-        {"tapered 0..0", Range(0, 0, true), 100},
-        {"tapered 700..701: table span 0", Range(700, 701, true), 100},
-        {"untapered 5..5", Range(5, 5), 100},
-        {"travel 1", Range(-800, 200, true), 1},
-        {"travel 0", Range(0, 100), 0},
-        {"inverted 0..-1", Range(0, -1, true), 100},
+        {"tapered 0..0", Range(0, 0, true), 100}, {"tapered 700..701: table span 0", Range(700, 701, true), 100},
+        {"untapered 5..5", Range(5, 5), 100},     {"travel 1", Range(-800, 200, true), 1},
+        {"travel 0", Range(0, 100), 0},           {"inverted 0..-1", Range(0, -1, true), 100},
     };
     for (const auto& c : cases) {
         const int32_t d = CtlRange_ToTravel(c.range, c.range.position, c.travel);
@@ -139,9 +136,8 @@ TEST(CtlSlider, TooSmallFadersAreInert) {
         int32_t width, height;
         bool inert;
     } cases[] = {
-        {0x0001, 8, 36, false}, {0x0001, 7, 36, true},   {0x0001, 8, 35, true},
-        {0x0000, 36, 8, false}, {0x0000, 35, 8, true},   {0x0111, 10, 18, false},
-        {0x0111, 9, 18, true},  {0x0111, 10, 17, true},
+        {0x0001, 8, 36, false}, {0x0001, 7, 36, true},   {0x0001, 8, 35, true}, {0x0000, 36, 8, false},
+        {0x0000, 35, 8, true},  {0x0111, 10, 18, false}, {0x0111, 9, 18, true}, {0x0111, 10, 17, true},
     };
     for (const auto& c : cases) {
         const CtlSliderLayout layout = CtlSlider_Layout(CtlSliderKind::Fader, c.style, c.width, c.height);
@@ -286,4 +282,4 @@ TEST(CtlScroll, NewPositions) {
     }
 }
 
-} // namespace
+}  // namespace

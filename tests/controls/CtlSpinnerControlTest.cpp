@@ -91,7 +91,7 @@ TEST_F(Spinner, KeysWithTheHandler) {
     host.onScroll = nullptr;
     host.notes.clear();
     SendMessageA(spinner, WM_KEYDOWN, VK_UP, 1);
-    SendMessageA(spinner, WM_KEYDOWN, VK_UP, 0x40000001); // auto-repeat
+    SendMessageA(spinner, WM_KEYDOWN, VK_UP, 0x40000001);  // auto-repeat
     Key(spinner, VK_UP, false);
     Key(spinner, '5');
     EXPECT_EQ(host.Codes(), (Codes{SB_BEGINTRACK, 0, 0, 8, 4}));
@@ -207,4 +207,4 @@ TEST_F(BuddySpinner, TransientFocusReturnsToTheBuddy) {
     EXPECT_STREQ(text, "101");
 }
 
-} // namespace
+}  // namespace

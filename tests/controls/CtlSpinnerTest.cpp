@@ -91,4 +91,4 @@ TEST(CtlSpinner, StripDragSweepsTheRangeOverTheTravel) {
     EXPECT_EQ(CtlSpinner_DragValue(horizontal, range, CtlSpinnerTrack{0, 1}, 50), 20);
 }
 
-} // namespace
+}  // namespace

@@ -78,11 +78,7 @@ TEST(CtlText, SplitDialogDirectory) {
         size_t size;
         const char* out;
     } cases[] = {
-        {16, 64, "C:\\SOUNDS\\halls"},
-        {16, 6, "C:\\SO"},
-        {1, 64, ""},
-        {0, 64, ""},
-        {-3, 64, ""},
+        {16, 64, "C:\\SOUNDS\\halls"}, {16, 6, "C:\\SO"}, {1, 64, ""}, {0, 64, ""}, {-3, 64, ""},
     };
     for (const auto& c : cases) {
         char destination[64];
@@ -114,4 +110,4 @@ TEST(CtlText, DirectoryOf) {
     }
 }
 
-} // namespace
+}  // namespace

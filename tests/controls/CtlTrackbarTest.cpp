@@ -31,9 +31,7 @@ protected:
 };
 
 TEST_F(Trackbar, RightArrowRepeatsLineDownUpToTheMaximum) {
-    host.onScroll = [](const ScrollNote& note) {
-        CtlTrackbar_HandleScroll(note.message, note.code, note.from, 1, 0);
-    };
+    host.onScroll = [](const ScrollNote& note) { CtlTrackbar_HandleScroll(note.message, note.code, note.from, 1, 0); };
     EXPECT_FALSE(RightHalfPressed());
     Press(trackbar, 115, 8);
     EXPECT_TRUE(RightHalfPressed());
@@ -85,15 +83,13 @@ TEST_F(Trackbar, TrackLeftOfTheThumbPagesDown) {
 }
 
 TEST_F(Trackbar, KeysAndHandler) {
-    host.onScroll = [](const ScrollNote& note) {
-        CtlTrackbar_HandleScroll(note.message, note.code, note.from, 1, 0);
-    };
+    host.onScroll = [](const ScrollNote& note) { CtlTrackbar_HandleScroll(note.message, note.code, note.from, 1, 0); };
     const struct {
         UINT key;
         int code;
         int32_t position;
-    } keys[] = {{VK_END, 7, 5}, {VK_LEFT, 0, 4}, {VK_UP, 0, 3}, {VK_RIGHT, 1, 4}, {VK_DOWN, 1, 5},
-                {VK_HOME, 6, 1}, {VK_NEXT, 3, 2}, {VK_PRIOR, 2, 1}};
+    } keys[] = {{VK_END, 7, 5},  {VK_LEFT, 0, 4}, {VK_UP, 0, 3},   {VK_RIGHT, 1, 4},
+                {VK_DOWN, 1, 5}, {VK_HOME, 6, 1}, {VK_NEXT, 3, 2}, {VK_PRIOR, 2, 1}};
     for (const auto& k : keys) {
         host.notes.clear();
         Key(trackbar, k.key);
@@ -115,4 +111,4 @@ TEST_F(Trackbar, WithoutArrowBoxTheChannelTakesTheWidth) {
     EXPECT_EQ(ClientPixel(trackbar, 103, 8), GetSysColor(COLOR_WINDOWFRAME)) << "box frame";
 }
 
-} // namespace
+}  // namespace

@@ -70,8 +70,8 @@ protected:
 
     void SetUp() override {
         ASSERT_NE(host_, nullptr);
-        editor_ = CreateWindowExA(0, CTL_ENVELOPE_CLASS, "envelope", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP,
-                                  20, 20, Width + 2, Height + 2, host_, nullptr, Self(), nullptr);
+        editor_ = CreateWindowExA(0, CTL_ENVELOPE_CLASS, "envelope", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 20,
+                                  20, Width + 2, Height + 2, host_, nullptr, Self(), nullptr);
         ASSERT_NE(editor_, nullptr);
         RECT client;
         GetClientRect(editor_, &client);
@@ -381,9 +381,9 @@ TEST_F(EnvelopeEditorTest, EditsDuringADragAreRefusedOrEndIt) {
         const char* name;
         WPARAM key;
         bool ctrl, shift;
-    } const keys[] = {{"Insert", VK_INSERT, false, false},     {"Delete", VK_DELETE, false, false},
-                      {"Ctrl+A", 'A', true, false},            {"Ctrl+Shift+A", 'A', true, true},
-                      {"Ctrl+Shift+Tab", VK_TAB, true, true},  {"Shift+End", VK_END, false, true}};
+    } const keys[] = {{"Insert", VK_INSERT, false, false},    {"Delete", VK_DELETE, false, false},
+                      {"Ctrl+A", 'A', true, false},           {"Ctrl+Shift+A", 'A', true, true},
+                      {"Ctrl+Shift+Tab", VK_TAB, true, true}, {"Shift+End", VK_END, false, true}};
     for (const KeyCase& k : keys) {
         SetPoints(kSix);
         Drag(90, 10, 410, 90);  // rubber band over points 1..4
@@ -763,4 +763,4 @@ TEST_F(EnvelopeEditorTest, EditorClassRegistration) {
     EXPECT_FALSE(GetClassInfoA(Self(), "KvEnvelopeSecond", &info));
 }
 
-} // namespace
+}  // namespace

@@ -256,10 +256,10 @@ TEST(EnvelopeModel, PointDragStaysBetweenNeighbours) {
         int32_t index, x, y;
         EnvelopeEditorPoint expected;
     } cases[] = {
-        {0, 300, 10, {0, 90}},        // ends move only vertically
-        {4, 0, 120, {1000, 1}},       // pointer clamped to the client area
-        {2, 0, 50, {201, 50}},        // inner points stop short of the left neighbour
-        {2, 499, -5, {599, 100}},     // and of the right one
+        {0, 300, 10, {0, 90}},     // ends move only vertically
+        {4, 0, 120, {1000, 1}},    // pointer clamped to the client area
+        {2, 0, 50, {201, 50}},     // inner points stop short of the left neighbour
+        {2, 499, -5, {599, 100}},  // and of the right one
         {2, 250, 30, {500, 70}},
     };
     for (const Case& c : cases) {
@@ -390,23 +390,18 @@ TEST(EnvelopeModel, BlockMoves) {
         int32_t newFirst = -1;
     } cases[] = {
         {"level nudge", 2, 4, 0, 1, 2, -1, false, "(0,80)(100,60)(200,51)(300,41)(400,31)(1000,20)", 2},
-        {"levels shortened at the top", 1, 2, 0, 30, 2, -1, false,
-         "(0,80)(100,90)(200,80)(300,40)(400,30)(1000,20)", 1},
-        {"left, swallowing one point", 3, 3, -150, 0, 2, -1, false,
-         "(0,80)(100,60)(150,40)(400,30)(1000,20)", 2},
+        {"levels shortened at the top", 1, 2, 0, 30, 2, -1, false, "(0,80)(100,90)(200,80)(300,40)(400,30)(1000,20)",
+         1},
+        {"left, swallowing one point", 3, 3, -150, 0, 2, -1, false, "(0,80)(100,60)(150,40)(400,30)(1000,20)", 2},
         {"left, swallowing two", 3, 4, -250, 0, 2, -1, false, "(0,80)(50,40)(150,30)(1000,20)", 1},
         {"right, swallowing two", 1, 1, 250, 0, 2, -1, false, "(0,80)(350,60)(400,30)(1000,20)", 1},
-        {"right, not onto the end", 4, 4, 900, 0, 2, -1, false,
-         "(0,80)(100,60)(200,50)(300,40)(999,30)(1000,20)", 4},
-        {"ends keep their times", 0, 2, 50, -10, 2, -1, false,
-         "(0,70)(100,50)(200,40)(300,40)(400,30)(1000,20)", 0},
-        {"a locked point stops a block", 3, 3, -250, 0, 2, 1, false,
-         "(0,80)(100,60)(101,40)(400,30)(1000,20)", 2},
+        {"right, not onto the end", 4, 4, 900, 0, 2, -1, false, "(0,80)(100,60)(200,50)(300,40)(999,30)(1000,20)", 4},
+        {"ends keep their times", 0, 2, 50, -10, 2, -1, false, "(0,70)(100,50)(200,40)(300,40)(400,30)(1000,20)", 0},
+        {"a locked point stops a block", 3, 3, -250, 0, 2, 1, false, "(0,80)(100,60)(101,40)(400,30)(1000,20)", 2},
         {"a locked point inside moves nothing", 2, 4, 0, 5, 2, 3, false, nullptr, 2},
         {"at the minimum count the neighbour stops it", 3, 3, -150, 0, 6, -1, false,
          "(0,80)(100,60)(200,50)(201,40)(400,30)(1000,20)", 3},
-        {"one spare point may be swallowed", 3, 3, -250, 0, 5, -1, false,
-         "(0,80)(100,60)(101,40)(400,30)(1000,20)", 2},
+        {"one spare point may be swallowed", 3, 3, -250, 0, 5, -1, false, "(0,80)(100,60)(101,40)(400,30)(1000,20)", 2},
         {"level only", 2, 2, 50, 5, 2, -1, true, "(0,80)(100,60)(200,55)(300,40)(400,30)(1000,20)", 2},
     };
     for (const Case& c : cases) {
@@ -480,13 +475,26 @@ TEST(EnvelopeModel, KeyboardSelection) {
         Editor e(16, kFive);
         for (Key key : c.keys) {
             switch (key) {
-            case CtrlTab: e.m.SelectNextPoint(false); break;
-            case CtrlShiftTab: e.m.SelectNextPoint(true); break;
-            case ShiftLeft: e.m.ExtendLeft(); break;
-            case ShiftRight: e.m.ExtendRight(); break;
-            case ShiftHome: e.m.ExtendToStart(); break;
-            case ShiftEnd: e.m.ExtendToEnd(); break;
-            case None: break;
+            case CtrlTab:
+                e.m.SelectNextPoint(false);
+                break;
+            case CtrlShiftTab:
+                e.m.SelectNextPoint(true);
+                break;
+            case ShiftLeft:
+                e.m.ExtendLeft();
+                break;
+            case ShiftRight:
+                e.m.ExtendRight();
+                break;
+            case ShiftHome:
+                e.m.ExtendToStart();
+                break;
+            case ShiftEnd:
+                e.m.ExtendToEnd();
+                break;
+            case None:
+                break;
             }
         }
         EXPECT_EQ(e.m.SelFirst(), c.first) << c.name;
@@ -599,20 +607,38 @@ TEST(EnvelopeModel, RandomEditsKeepAValidCurve) {
             bool refused = false;
             bool mayDropLocks = false;
             switch (op) {
-            case 0: refused = m.InsertAt(x, y) == EnvelopeModel::None; break;
-            case 1: refused = !m.Delete(k); break;
-            case 2: m.DragPoint(k, x, y); break;
+            case 0:
+                refused = m.InsertAt(x, y) == EnvelopeModel::None;
+                break;
+            case 1:
+                refused = !m.Delete(k);
+                break;
+            case 2:
+                m.DragPoint(k, x, y);
+                break;
             case 3: {
                 const int32_t range = m.TimeMax() - m.TimeMin();
                 m.MoveBlock(pick(-range, range), pick(-m.LevelMax(), m.LevelMax()), pick(0, 1) == 1);
                 break;
             }
-            case 4: m.SelectInRectangle(x, y, pick(0, m.Width()), pick(0, m.Height())); break;
-            case 5: m.SelectRange(k, pick(k, m.Count() - 1)); break;
-            case 6: refused = !m.DeleteSelection(); break;
-            case 7: refused = !m.InsertAfterSelection(); break;
-            case 8: m.LockPoint(k, pick(0, 3) != 0); break;
-            case 9: m.SetMinPoints(pick(2, m.Capacity())); break;
+            case 4:
+                m.SelectInRectangle(x, y, pick(0, m.Width()), pick(0, m.Height()));
+                break;
+            case 5:
+                m.SelectRange(k, pick(k, m.Count() - 1));
+                break;
+            case 6:
+                refused = !m.DeleteSelection();
+                break;
+            case 7:
+                refused = !m.InsertAfterSelection();
+                break;
+            case 8:
+                m.LockPoint(k, pick(0, 3) != 0);
+                break;
+            case 9:
+                m.SetMinPoints(pick(2, m.Capacity()));
+                break;
             case 10: {
                 const int32_t n = pick(2, m.Capacity() + 3);
                 Points curve(n);
@@ -647,8 +673,14 @@ TEST(EnvelopeModel, RandomEditsKeepAValidCurve) {
                 m.RestoreSaved();
                 m.SetPressed(EnvelopeModel::None);
                 break;
-            case 14: m.SelectNextPoint(pick(0, 1) == 1); pick(0, 1) ? m.ExtendLeft() : m.ExtendRight(); break;
-            case 15: m.Normalize(); mayDropLocks = true; break;
+            case 14:
+                m.SelectNextPoint(pick(0, 1) == 1);
+                pick(0, 1) ? m.ExtendLeft() : m.ExtendRight();
+                break;
+            case 15:
+                m.Normalize();
+                mayDropLocks = true;
+                break;
             }
             const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " op " +
                                       std::to_string(op) + " from " + Text(before);
@@ -658,8 +690,7 @@ TEST(EnvelopeModel, RandomEditsKeepAValidCurve) {
                 return p;
             }());
             if (op != 9 && op != 10 && op != 11 && m.Count() < static_cast<int32_t>(before.size())) {
-                ASSERT_GE(m.Count(), std::min<int32_t>(m.MinPoints(), static_cast<int32_t>(before.size())))
-                    << where;
+                ASSERT_GE(m.Count(), std::min<int32_t>(m.MinPoints(), static_cast<int32_t>(before.size()))) << where;
             }
             if (!mayDropLocks && op != 8) {
                 ASSERT_EQ(Text(LockedValues(m)), Text(lockedBefore)) << where;
@@ -673,4 +704,4 @@ TEST(EnvelopeModel, RandomEditsKeepAValidCurve) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -135,8 +135,7 @@ TEST(BlockConvolution, LevelsAtTheFloorSwitchTheSignalsOff) {
     } cases[] = {{-800, -800, true}, {0, -800, false}};
     for (const auto& c : cases) {
         Rig rig;
-        rig.Start(WriteImpulse(rig.scratch.Path("l.wav"), RandomImpulse(100, 5), {}, 8000), 2, 8000, 5, c.dry,
-                  c.wet);
+        rig.Start(WriteImpulse(rig.scratch.Path("l.wav"), RandomImpulse(100, 5), {}, 8000), 2, 8000, 5, c.dry, c.wet);
         const std::vector<float> x = RandomSignal(2 * 1000, 6);
         const std::vector<float> y = Stream(rig.engine, x, 2);
         for (size_t i = 0; i < x.size(); ++i) {
@@ -233,9 +232,9 @@ TEST(BlockConvolution, AFullOutputBufferKeepsTheBlockPending) {
         EXPECT_EQ(outFrames, wantOut);
         got.insert(got.end(), out.begin(), out.begin() + outFrames);
     };
-    call(0, 1023, 3000, 1023, 0);      // collecting only
-    call(1023, 1, 100, 1, 100);        // completes the block, room for 100
-    call(1024, 0, 3000, 0, 924);       // the rest of the pending block first
+    call(0, 1023, 3000, 1023, 0);        // collecting only
+    call(1023, 1, 100, 1, 100);          // completes the block, room for 100
+    call(1024, 0, 3000, 0, 924);         // the rest of the pending block first
     call(1024, 3000, 1500, 2048, 1500);  // two blocks, the second one partly out
     call(3072, 1928, 3000, 1928, 548 + 1024);
     ASSERT_EQ(got.size(), 4096u);
@@ -279,22 +278,22 @@ TEST(BlockConvolution, DrainCarriesTheDelayedSignalOut) {
     const struct {
         int delay;  // tenths of a ms
         int dry, wet, quality;
-        size_t frames;            // expected output length
+        size_t frames;  // expected output length
         size_t wetShift, dryShift;
     } cases[] = {
-        {5000, -800, 0, 5, kIn + kL + 4000, 4000, 0},   // the wet tail 500 ms late
+        {5000, -800, 0, 5, kIn + kL + 4000, 4000, 0},  // the wet tail 500 ms late
         {5000, 0, 0, 5, kIn + kL + 4000, 4000, 0},
-        {-5000, 0, -800, 5, kIn + 4000, 0, 4000},       // the dry signal 500 ms late, past the tail
+        {-5000, 0, -800, 5, kIn + 4000, 0, 4000},  // the dry signal 500 ms late, past the tail
         {-5000, 0, 0, 5, kIn + 4000, 0, 4000},
-        {-500, 0, 0, 5, kIn + kL, 0, 400},              // the dry signal ends inside the tail
-        {-5000, -800, 0, 5, kIn + kL, 0, 0},            // dry off: nothing is delayed
-        {-5000, 0, -800, 2, kIn + 4000, 0, 4000},       // halved rate: the dry signal keeps every frame
+        {-500, 0, 0, 5, kIn + kL, 0, 400},         // the dry signal ends inside the tail
+        {-5000, -800, 0, 5, kIn + kL, 0, 0},       // dry off: nothing is delayed
+        {-5000, 0, -800, 2, kIn + 4000, 0, 4000},  // halved rate: the dry signal keeps every frame
     };
     const Channel h = RandomImpulse(kL, 31);
     const std::vector<float> x = RandomSignal(kIn, 32);
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "delay " << c.delay << " dry " << c.dry << " wet " << c.wet
-                                        << " quality " << c.quality);
+        SCOPED_TRACE(testing::Message() << "delay " << c.delay << " dry " << c.dry << " wet " << c.wet << " quality "
+                                        << c.quality);
         Rig rig;
         rig.engine.SetResponseDelay(c.delay);
         rig.Start(WriteImpulse(rig.scratch.Path("h.wav"), h, {}, 8000), 1, 8000, c.quality, c.dry, c.wet);
@@ -303,10 +302,12 @@ TEST(BlockConvolution, DrainCarriesTheDelayedSignalOut) {
         std::vector<double> want(c.frames, 0.0);
         if (c.wet == 0) {
             const std::vector<double> wet = Convolve(ChannelOf(x, 1, 0), h, 1.0 / Norm(h));
-            for (size_t k = 0; k < wet.size(); ++k) want[k + c.wetShift] += wet[k];
+            for (size_t k = 0; k < wet.size(); ++k)
+                want[k + c.wetShift] += wet[k];
         }
         if (c.dry == 0) {
-            for (size_t k = 0; k < kIn; ++k) want[k + c.dryShift] += x[k];
+            for (size_t k = 0; k < kIn; ++k)
+                want[k + c.dryShift] += x[k];
         }
         EXPECT_LT(RelativeErrorDb(ChannelOf(y, 1, 0), want), -90.0);
     }

@@ -93,11 +93,10 @@ TEST(EngineErrorPaths, ArgumentsAndCallsBeforeTheStream) {
             }
             uint32_t inFrames = r.inFrames, outFrames = r.outFrames;
             uint32_t* outCount = r.outCount ? &outFrames : nullptr;
-            const HRESULT hr =
-                pcm16 ? e.engine.ProcessBlockPcm16(r.mode, r.input ? in16 : nullptr, &inFrames,
-                                                   r.output ? out16 : nullptr, outCount)
-                      : e.engine.ProcessBlock(r.mode, r.input ? in : nullptr, &inFrames, r.output ? out : nullptr,
-                                              outCount);
+            const HRESULT hr = pcm16 ? e.engine.ProcessBlockPcm16(r.mode, r.input ? in16 : nullptr, &inFrames,
+                                                                  r.output ? out16 : nullptr, outCount)
+                                     : e.engine.ProcessBlock(r.mode, r.input ? in : nullptr, &inFrames,
+                                                             r.output ? out : nullptr, outCount);
             EXPECT_EQ(hr, r.result);
             if (SUCCEEDED(hr)) {
                 EXPECT_EQ(outFrames, 0u) << "a block of 64 positions is not complete";

@@ -171,18 +171,14 @@ std::vector<Sample> StreamWith(Call call, const std::vector<Sample>& in, uint32_
 
 inline std::vector<float> Stream(ConvoEngine& engine, const std::vector<float>& in, uint32_t channels,
                                  uint32_t chunkFrames = 4096, uint32_t roomFrames = 8192, bool drain = true) {
-    return StreamWith(
-        [&](int32_t mode, const float* i, uint32_t* n, float* o, uint32_t* m) {
-            return engine.ProcessBlock(mode, i, n, o, m);
-        },
-        in, channels, chunkFrames, roomFrames, drain);
+    return StreamWith([&](int32_t mode, const float* i, uint32_t* n, float* o,
+                          uint32_t* m) { return engine.ProcessBlock(mode, i, n, o, m); },
+                      in, channels, chunkFrames, roomFrames, drain);
 }
 
 inline std::vector<int16_t> Stream16(ConvoEngine& engine, const std::vector<int16_t>& in, uint32_t channels,
                                      uint32_t chunkFrames = 4096, uint32_t roomFrames = 8192) {
-    return StreamWith(
-        [&](int32_t mode, const int16_t* i, uint32_t* n, int16_t* o, uint32_t* m) {
-            return engine.ProcessBlockPcm16(mode, i, n, o, m);
-        },
-        in, channels, chunkFrames, roomFrames);
+    return StreamWith([&](int32_t mode, const int16_t* i, uint32_t* n, int16_t* o,
+                          uint32_t* m) { return engine.ProcessBlockPcm16(mode, i, n, o, m); },
+                      in, channels, chunkFrames, roomFrames);
 }

@@ -65,8 +65,8 @@ TEST(EngineThreads, ParametersChangeWhileStreaming) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
     for (int call = 0; std::chrono::steady_clock::now() < end && SUCCEEDED(failure); ++call) {
         uint32_t inFrames = 256, outFrames = 1024;
-        const HRESULT hr = engine.ProcessBlock(call % 97 == 96 ? ProcessDrain : ProcessContinuous, x.data(),
-                                               &inFrames, out.data(), &outFrames);
+        const HRESULT hr = engine.ProcessBlock(call % 97 == 96 ? ProcessDrain : ProcessContinuous, x.data(), &inFrames,
+                                               out.data(), &outFrames);
         if (FAILED(hr)) {
             failure = hr;
         }
@@ -113,10 +113,12 @@ TEST(EngineThreads, CallsWithNothingChangedPassAHeldParameterLock) {
             held.store(true);
             // A call that waits for the lock holds the test up to here.
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (!release.load() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+            while (!release.load() && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
             released.store(true);
         });
-        while (!held.load()) std::this_thread::yield();
+        while (!held.load())
+            std::this_thread::yield();
         for (int call = 0; call < 200; ++call) {
             inFrames = 64;
             outFrames = 16384;

@@ -201,4 +201,4 @@ TEST(FftConvolve, ProductRefusingStopsBeforeTheInverse) {
     EXPECT_EQ(buffer, spectrum);
 }
 
-} // namespace
+}  // namespace

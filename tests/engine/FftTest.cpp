@@ -243,9 +243,8 @@ TEST_P(FftKernelSetTest, MultiplyPackedSpectraIsPointwiseComplexProduct) {
         EXPECT_FLOAT_EQ(buffer[0], original[0] * spectrum[0]);
         EXPECT_FLOAT_EQ(buffer[1], original[1] * spectrum[1]);
         for (uint32_t k = 1; k < n / 2; ++k) {
-            const std::complex<float> expected =
-                std::complex<float>(original[2 * k], original[2 * k + 1]) *
-                std::complex<float>(spectrum[2 * k], spectrum[2 * k + 1]);
+            const std::complex<float> expected = std::complex<float>(original[2 * k], original[2 * k + 1]) *
+                                                 std::complex<float>(spectrum[2 * k], spectrum[2 * k + 1]);
             EXPECT_NEAR(buffer[2 * k], expected.real(), 1e-6f) << k;
             EXPECT_NEAR(buffer[2 * k + 1], expected.imag(), 1e-6f) << k;
         }
@@ -280,4 +279,4 @@ TEST(Fft, SizesTheContextDoesNotServeAreRefusedUntouched) {
     }
 }
 
-} // namespace
+}  // namespace

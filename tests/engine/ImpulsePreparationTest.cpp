@@ -52,8 +52,8 @@ TEST(ImpulsePreparation, ProfilesAndGains) {
         int quality;
         uint32_t d, t;
         bool mono;
-    } profiles[] = {{1, 2, 4, true}, {2, 2, 4, false}, {3, 2, 2, false}, {4, 1, 2, false}, {5, 1, 1, false},
-                    {0, 1, 1, false}, {9, 1, 1, false}};
+    } profiles[] = {{1, 2, 4, true},  {2, 2, 4, false}, {3, 2, 2, false}, {4, 1, 2, false},
+                    {5, 1, 1, false}, {0, 1, 1, false}, {9, 1, 1, false}};
     for (const auto& p : profiles) {
         const QualityProfile q = ProfileForQuality(p.quality);
         EXPECT_EQ(q.Decimation, p.d) << p.quality;
@@ -78,11 +78,17 @@ TEST(ImpulsePreparation, EnvelopeShapesOnTheWholeImpulsesTimeAxis) {
         std::vector<EnvelopePoint> points;
         std::vector<float> gains;
     } cases[] = {
-        {"segments", 10, 20, {{0, 100}, {250, 50}, {1000, 0}},
+        {"segments",
+         10,
+         20,
+         {{0, 100}, {250, 50}, {1000, 0}},
          {1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f}},
         {"late first point", 8, 8, {{500, 100}, {1000, 0}}, {1, 1, 1, 1, 1.0f, 0.75f, 0.5f, 0.25f}},
         {"one point", 4, 4, {{0, 0}}, {1, 1, 1, 1}},
-        {"last point before the end: its segment runs to the end", 8, 8, {{0, 100}, {500, 0}},
+        {"last point before the end: its segment runs to the end",
+         8,
+         8,
+         {{0, 100}, {500, 0}},
          {1.0f, 0.875f, 0.75f, 0.625f, 0.5f, 0.375f, 0.25f, 0.125f}},
         {"first point beyond the kept part", 4, 100, {{500, 0}, {1000, 0}}, {1, 1, 1, 1}},
     };
@@ -114,8 +120,8 @@ TEST(ImpulsePreparation, CutAndFadeKeepsBPositions) {
 // Two seconds at 44100 Hz on a stereo 44100 Hz stream.
 TEST(ImpulsePreparation, TwoSecondImpulseAtEveryQuality) {
     ScratchFolder scratch;
-    const std::string path = WriteImpulse(scratch.Path("hall.wav"), RandomImpulse(88200, 1), RandomImpulse(88200, 2),
-                                          44100);
+    const std::string path =
+        WriteImpulse(scratch.Path("hall.wav"), RandomImpulse(88200, 1), RandomImpulse(88200, 2), 44100);
     const struct {
         int quality;
         uint32_t n, fade, processingFrames;
@@ -139,8 +145,8 @@ TEST(ImpulsePreparation, TwoSecondImpulseAtEveryQuality) {
         EXPECT_EQ(l.ImpulseFrames / l.Decimation, c.processingFrames);
         EXPECT_EQ(l.MonoMix, c.mono);
         EXPECT_EQ(l.StereoImpulse, !c.mono);
-        const bool resampled = std::find(engine.seen.begin(), engine.seen.end(), StatusPreparingImpulse) !=
-                               engine.seen.end();
+        const bool resampled =
+            std::find(engine.seen.begin(), engine.seen.end(), StatusPreparingImpulse) != engine.seen.end();
         EXPECT_EQ(resampled, c.processingFrames != 88200u);
         EXPECT_EQ(engine.seen.back(), StatusProcessing);
     }
@@ -256,8 +262,8 @@ std::vector<double> Interpolated(const Channel& x, size_t n) {
             return 1.0;
         }
         const double th = pi + pi * a / 5;
-        const double window = 0.35875 - 0.48829 * std::cos(th) + 0.14128 * std::cos(2 * th) -
-                              0.01168 * std::cos(3 * th);
+        const double window =
+            0.35875 - 0.48829 * std::cos(th) + 0.14128 * std::cos(2 * th) - 0.01168 * std::cos(3 * th);
         return std::sin(pi * a) / (pi * a) * window;
     };
     const bool growing = n > x.size();
@@ -446,8 +452,7 @@ TEST(ImpulsePreparation, FailedPreparationReleasesEverythingAndIsRetried) {
     TestEngine engine;
     float in[2] = {0.25f, -0.25f}, out[2];
     uint32_t inFrames = 1, outFrames = 1;
-    EXPECT_EQ(engine.ProcessBlock(ProcessContinuous, in, &inFrames, out, &outFrames), E_UNEXPECTED)
-        << "not started";
+    EXPECT_EQ(engine.ProcessBlock(ProcessContinuous, in, &inFrames, out, &outFrames), E_UNEXPECTED) << "not started";
 
     ScratchFolder scratch;
     Settings s;

@@ -61,8 +61,8 @@ struct ModeRig {
         }
     }
 
-    std::vector<float> Render(int mode, const std::vector<float>& x, uint16_t channels, uint32_t rate,
-                              uint32_t chunk, uint32_t room) {
+    std::vector<float> Render(int mode, const std::vector<float>& x, uint16_t channels, uint32_t rate, uint32_t chunk,
+                              uint32_t room) {
         EXPECT_EQ(engine.SetLatencyMode(mode), S_OK);
         const WAVEFORMATEX f = StreamFormat(channels, rate);
         EXPECT_EQ(engine.StartEngine(&f, &f), S_OK);
@@ -114,23 +114,22 @@ TEST_P(ModesMatchBlockMode, EveryOutputFrame) {
     EXPECT_TRUE(again == block);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ModesMatchBlockMode,
-    ::testing::Values(ModeCase{5, 44100, 2, true, -800, 0, false, false},
-                      ModeCase{5, 48000, 1, false, 0, 0, false, false},
-                      ModeCase{5, 44100, 2, false, -100, 250, false, true},
-                      ModeCase{5, 96000, 2, true, 0, -120, true, false},
-                      ModeCase{4, 44100, 2, true, -200, 0, false, true},
-                      ModeCase{3, 48000, 2, true, -800, 100, false, false},
-                      ModeCase{2, 44100, 1, false, -300, -50, true, false},
-                      ModeCase{1, 44100, 2, true, 0, 0, false, true},
-                      ModeCase{5, 22050, 2, true, -800, 0, false, false, 300},
-                      ModeCase{5, 44100, 1, false, -800, 0, false, false, 40},
-                      ModeCase{5, 44100, 2, true, -800, 0, false, false, 9000, true},
-                      ModeCase{5, 48000, 2, true, -100, 300, true, true, 9000, true},
-                      ModeCase{3, 44100, 2, true, 0, -60, false, false, 9000, true},
-                      ModeCase{1, 44100, 2, true, -800, 0, false, false, 9000, true},
-                      ModeCase{4, 48000, 1, true, -200, 0, false, false, 9000, true}));
+INSTANTIATE_TEST_SUITE_P(Table, ModesMatchBlockMode,
+                         ::testing::Values(ModeCase{5, 44100, 2, true, -800, 0, false, false},
+                                           ModeCase{5, 48000, 1, false, 0, 0, false, false},
+                                           ModeCase{5, 44100, 2, false, -100, 250, false, true},
+                                           ModeCase{5, 96000, 2, true, 0, -120, true, false},
+                                           ModeCase{4, 44100, 2, true, -200, 0, false, true},
+                                           ModeCase{3, 48000, 2, true, -800, 100, false, false},
+                                           ModeCase{2, 44100, 1, false, -300, -50, true, false},
+                                           ModeCase{1, 44100, 2, true, 0, 0, false, true},
+                                           ModeCase{5, 22050, 2, true, -800, 0, false, false, 300},
+                                           ModeCase{5, 44100, 1, false, -800, 0, false, false, 40},
+                                           ModeCase{5, 44100, 2, true, -800, 0, false, false, 9000, true},
+                                           ModeCase{5, 48000, 2, true, -100, 300, true, true, 9000, true},
+                                           ModeCase{3, 44100, 2, true, 0, -60, false, false, 9000, true},
+                                           ModeCase{1, 44100, 2, true, -800, 0, false, false, 9000, true},
+                                           ModeCase{4, 48000, 1, true, -200, 0, false, false, 9000, true}));
 
 // A click through buffers of many sizes: the output frames are block mode's,
 // and after every call the frames written trail those read by at most the

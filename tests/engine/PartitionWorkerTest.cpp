@@ -26,7 +26,8 @@ struct Recorder {
 
 void RecordTask(void* owner, uint32_t level) {
     Recorder& r = *static_cast<Recorder*>(owner);
-    while (level == 0 && !r.gateOpen.load()) std::this_thread::yield();
+    while (level == 0 && !r.gateOpen.load())
+        std::this_thread::yield();
     std::this_thread::sleep_for(r.work);
     r.order.push_back(level);
     r.results[level] = r.round;
@@ -35,7 +36,8 @@ void RecordTask(void* owner, uint32_t level) {
 TEST(PartitionWorker, RunsTheEarliestDueFirst) {
     Recorder r;
     PartitionWorker worker;
-    if (!worker.Start(RecordTask, &r)) GTEST_SKIP() << "one core: tasks run on the caller";
+    if (!worker.Start(RecordTask, &r))
+        GTEST_SKIP() << "one core: tasks run on the caller";
     worker.Post(0, 0);  // holds the worker until the gate opens
     worker.Post(3, 30);
     worker.Post(1, 10);
@@ -51,7 +53,8 @@ TEST(PartitionWorker, WaitReturnsWithTheTasksWorkDone) {
     Recorder r;
     r.gateOpen.store(true);
     PartitionWorker worker;
-    if (!worker.Start(RecordTask, &r)) GTEST_SKIP() << "one core: tasks run on the caller";
+    if (!worker.Start(RecordTask, &r))
+        GTEST_SKIP() << "one core: tasks run on the caller";
     const std::chrono::microseconds works[] = {std::chrono::microseconds(0), std::chrono::microseconds(20),
                                                std::chrono::microseconds(2000)};
     for (int round = 1; round <= 300; ++round) {
@@ -59,7 +62,8 @@ TEST(PartitionWorker, WaitReturnsWithTheTasksWorkDone) {
         r.round = round;
         const uint32_t level = static_cast<uint32_t>(round % PartitionWorker::MaxLevels);
         worker.Post(level, uint64_t(round));
-        if (round % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (round % 2 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         worker.Wait(level);
         ASSERT_EQ(r.results[level], round) << "level " << level;
         r.results[level] = 0;
@@ -71,12 +75,15 @@ TEST(PartitionWorker, StopLetsThePostedTasksFinish) {
     r.work = std::chrono::microseconds(1000);
     r.gateOpen.store(true);
     PartitionWorker worker;
-    if (!worker.Start(RecordTask, &r)) GTEST_SKIP() << "one core: tasks run on the caller";
+    if (!worker.Start(RecordTask, &r))
+        GTEST_SKIP() << "one core: tasks run on the caller";
     r.round = 7;
-    for (uint32_t k = 1; k < 5; ++k) worker.Post(k, k);
+    for (uint32_t k = 1; k < 5; ++k)
+        worker.Post(k, k);
     worker.Stop();
     EXPECT_FALSE(worker.Running());
-    for (uint32_t k = 1; k < 5; ++k) EXPECT_EQ(r.results[k], 7) << "level " << k;
+    for (uint32_t k = 1; k < 5; ++k)
+        EXPECT_EQ(r.results[k], 7) << "level " << k;
     // A stopped worker starts again.
     ASSERT_TRUE(worker.Start(RecordTask, &r));
     r.round = 8;
@@ -102,7 +109,8 @@ void RecordScheduling(void* owner, uint32_t) {
 TEST(PartitionWorker, FollowsTheCallersRealTimePriority) {
     SchedulingSeen seen;
     PartitionWorker worker;
-    if (!worker.Start(RecordScheduling, &seen)) GTEST_SKIP() << "one core: tasks run on the caller";
+    if (!worker.Start(RecordScheduling, &seen))
+        GTEST_SKIP() << "one core: tasks run on the caller";
     worker.FollowCallerPriority();
     worker.Post(0, 0);
     worker.Wait(0);

@@ -49,9 +49,11 @@ double MeasureGainDb(const ShelfSettings& settings, int rate, int hz) {
     ShelvingFilters shelves;
     DesignShelves(shelves, settings, rate);
     std::vector<float> x(2 * rate);
-    for (int i = 0; i < 2 * rate; ++i) x[i] = static_cast<float>(1000.0 * std::sin(2.0 * kPi * hz * i / rate));
+    for (int i = 0; i < 2 * rate; ++i)
+        x[i] = static_cast<float>(1000.0 * std::sin(2.0 * kPi * hz * i / rate));
     std::vector<float> y = x;
-    for (int pos = 0; pos < 2 * rate; pos += 1024) RunShelves(shelves, y.data() + pos, nullptr, std::min(1024, 2 * rate - pos));
+    for (int pos = 0; pos < 2 * rate; pos += 1024)
+        RunShelves(shelves, y.data() + pos, nullptr, std::min(1024, 2 * rate - pos));
     double in = 0.0, out = 0.0;
     for (int i = rate; i < 2 * rate; ++i) {
         in += double(x[i]) * x[i];
@@ -154,7 +156,8 @@ TEST(ShelvingFilters, TuningFrequencyLimits) {
         {"high boost above the rate's half is held at 0.49", HighShelf(20000, 60), 22050, false, 0.7, 0.49},
         {"high cut above the rate's half tunes near 0.482", HighShelf(20000, -60), 22050, false, 0.3,
          0.49 * (0.4 + 1.6 * (0.49 - 0.125))},
-        {"high cut below an eighth of the rate tunes at 0.4 f", HighShelf(2000, -60), 44100, false, 0.3, 0.4 * 2000 / 44100},
+        {"high cut below an eighth of the rate tunes at 0.4 f", HighShelf(2000, -60), 44100, false, 0.3,
+         0.4 * 2000 / 44100},
         {"high cut at 20 Hz is raised to the floor", HighShelf(20, -60), 44100, false, 0.3, 0.0003},
         {"a negative frequency from a preset is held at the floor", HighShelf(-100, 60), 44100, false, 0.7, 0.0003},
     };
@@ -195,7 +198,7 @@ TEST(ShelvingFilters, HighShelfCorrectionInterpolatesInDb) {
     const Case cases[] = {
         {0.5 * s, -0.5},
         {5.0 * s, -5.0},
-        {5.5 * s, -5.0},   // flat segment
+        {5.5 * s, -5.0},    // flat segment
         {13.5 * s, -12.0},  // flat segment
         {14.5 * s, -12.5},
         {0.49, -12.0 - (0.49 - 14.0 * s) * 44.1},  // last segment extended, about -19.6 dB
@@ -274,7 +277,8 @@ TEST(ShelvingFilters, OutputStaysFiniteAtEveryFrequency) {
                     SCOPED_TRACE(testing::Message() << rate << " Hz, shelves " << lo.freq << "/" << lo.gain << " "
                                                     << hi.freq << "/" << hi.gain << ", sine at " << f);
                     std::vector<float> x(4096);
-                    for (int i = 0; i < 4096; ++i) x[i] = static_cast<float>(32767.0 * std::sin(2.0 * kPi * f * i));
+                    for (int i = 0; i < 4096; ++i)
+                        x[i] = static_cast<float>(32767.0 * std::sin(2.0 * kPi * f * i));
                     RunShelves(shelves, x.data(), nullptr, 4096);
                     float peak = 0.0f;
                     for (float v : x) {

@@ -42,7 +42,8 @@ TEST(StreamNegotiation, BufferPropertiesAreGrantedFromTheAllocator) {
     const struct {
         int32_t granted;
         HRESULT result, expected;
-    } cases[] = {{4096, S_OK, S_OK}, {512, S_FALSE, S_FALSE}, {256, S_OK, E_FAIL}, {4096, E_OUTOFMEMORY, E_OUTOFMEMORY}};
+    } cases[] = {
+        {4096, S_OK, S_OK}, {512, S_FALSE, S_FALSE}, {256, S_OK, E_FAIL}, {4096, E_OUTOFMEMORY, E_OUTOFMEMORY}};
     for (const auto& c : cases) {
         FakeAllocator allocator;
         allocator.granted = c.granted;

@@ -73,9 +73,9 @@ std::vector<double> Expected(const Row& r, const Channel& hl, const Channel& hr,
     const size_t B = N / 2;
 
     const bool ownRight = m.stereoProcessing && r.stereoImpulse;
-    std::vector<double> h[2] = {std::vector<double>(hl.begin(), hl.end()),
-                                ownRight ? std::vector<double>(hr.begin(), hr.end())
-                                         : std::vector<double>(hl.begin(), hl.end())};
+    std::vector<double> h[2] = {
+        std::vector<double>(hl.begin(), hl.end()),
+        ownRight ? std::vector<double>(hr.begin(), hr.end()) : std::vector<double>(hl.begin(), hl.end())};
     const double e = ownRight ? std::max(Energy(h[0]), Energy(h[1])) : Energy(h[0]);
     if (d * m.t > 1) {
         const size_t fade = static_cast<size_t>(0.2 * B);
@@ -134,9 +134,7 @@ std::vector<double> Expected(const Row& r, const Channel& hl, const Channel& hr,
         const size_t p = f / d;
         const double wl = p >= wetShift ? wet[0][p - wetShift] : 0.0;
         const double wr = p >= wetShift ? wet[1][p - wetShift] : 0.0;
-        auto dry = [&](size_t k) {
-            return f >= dryShift && f - dryShift < F ? gd * x[(f - dryShift) * ch + k] : 0.0;
-        };
+        auto dry = [&](size_t k) { return f >= dryShift && f - dryShift < F ? gd * x[(f - dryShift) * ch + k] : 0.0; };
         if (ch == 2) {
             out.push_back(wl + c * wr + dry(0));
             out.push_back(wr + c * wl + dry(1));
@@ -223,36 +221,109 @@ const Row kRows[] = {
      5, 16000, 2, true, -800, 0, 50, 0, kOff, kOff, false, 2048},
     {"full rate: width cross-feed with dry, a positive delay holding the wet signal", 5, 16000, 2, false, 0, -20, 20,
      17, kOff, kOff},
-    {"full rate, cut and fade: a negative delay holding the dry signal, shelves on both channels through the tail", 4,
-     16000, 2, true, -30, 0, 100, -17, {1, 300, 90}, {1, 7000, -60}},
-    {"halved rate, dry on: the right wet channel from the right input, shelves tuned at the processing rate", 3,
-     16000, 2, true, 0, 0, 70, 0, {1, 200, -120}, {1, 2500, 80}},
+    {"full rate, cut and fade: a negative delay holding the dry signal, shelves on both channels through the tail",
+     4,
+     16000,
+     2,
+     true,
+     -30,
+     0,
+     100,
+     -17,
+     {1, 300, 90},
+     {1, 7000, -60}},
+    {"halved rate, dry on: the right wet channel from the right input, shelves tuned at the processing rate",
+     3,
+     16000,
+     2,
+     true,
+     0,
+     0,
+     70,
+     0,
+     {1, 200, -120},
+     {1, 2500, 80}},
     {"halved rate, quarter transform, dry on: the right wet channel from the right input, a positive delay", 2, 16000,
      2, true, -20, 0, 50, 17, kOff, kOff},
-    {"halved rate, wet only: every other frame held for two, the copy writer, the high boost at its top limit", 2,
-     16000, 2, true, -800, 0, 50, 0, kOff, {1, 6000, 100}},
+    {"halved rate, wet only: every other frame held for two, the copy writer, the high boost at its top limit",
+     2,
+     16000,
+     2,
+     true,
+     -800,
+     0,
+     50,
+     0,
+     kOff,
+     {1, 6000, 100}},
     {"mono mix, dry on: the channels averaged, no cross-feed at width 0, a negative delay, the high cut at its top "
      "limit",
-     1, 16000, 2, true, 0, 0, 0, -17, kOff, {1, 20000, -90}},
+     1,
+     16000,
+     2,
+     true,
+     0,
+     0,
+     0,
+     -17,
+     kOff,
+     {1, 20000, -90}},
     {"mono mix, wet only: the channels averaged by the skipping reader, no cross-feed at width 100, shelves at their "
      "low limit",
-     1, 96000, 2, false, -800, -40, 100, 0, {1, 20, -90}, {1, 20, 60}},
-    {"halved rate, mono stream, stereo impulse, wet only: the impulse's first channel alone, and its norm", 3, 16000,
-     1, true, -800, 0, 50, 0, kOff, {1, 4000, 60}},
+     1,
+     96000,
+     2,
+     false,
+     -800,
+     -40,
+     100,
+     0,
+     {1, 20, -90},
+     {1, 20, 60}},
+    {"halved rate, mono stream, stereo impulse, wet only: the impulse's first channel alone, and its norm",
+     3,
+     16000,
+     1,
+     true,
+     -800,
+     0,
+     50,
+     0,
+     kOff,
+     {1, 4000, 60}},
     {"halved rate, mono stream, dry on: both frames of each position's pair dry, a negative delay holding them", 3,
      16000, 1, false, -20, 0, 50, -17, kOff, kOff},
     {"full rate, wet only, a negative delay: the dry delay line carries silence", 4, 16000, 2, false, -800, 0, 50, -23,
      kOff, kOff},
-    {"full rate, 16-bit: truncation toward zero and clamping", 5, 96000, 1, false, 200, -100, 50, 0, {1, 20, 120},
-     kOff, true},
-    {"halved rate, 16-bit stereo: truncation with both channels and a delay", 3, 16000, 2, false, -60, 0, 30, 17,
-     kOff, {1, 3000, -150}, true},
+    {"full rate, 16-bit: truncation toward zero and clamping",
+     5,
+     96000,
+     1,
+     false,
+     200,
+     -100,
+     50,
+     0,
+     {1, 20, 120},
+     kOff,
+     true},
+    {"halved rate, 16-bit stereo: truncation with both channels and a delay",
+     3,
+     16000,
+     2,
+     false,
+     -60,
+     0,
+     30,
+     17,
+     kOff,
+     {1, 3000, -150},
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, StreamReference, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) {
-                             return "Row" + std::to_string(info.index) + "_Q" +
-                                    std::to_string(info.param.quality);
+                             return "Row" + std::to_string(info.index) + "_Q" + std::to_string(info.param.quality);
                          });
 
 }  // namespace

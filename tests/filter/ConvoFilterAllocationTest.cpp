@@ -46,7 +46,7 @@ char g_packagedPath[MAX_PATH];
 HRESULT SetState(IBaseFilter* const* chain, FILTER_STATE state) {
     HRESULT result = S_OK;
     for (int i = 2; i >= 0; --i) {
-        const HRESULT hr = state == State_Running ? chain[i]->Run(0)
+        const HRESULT hr = state == State_Running  ? chain[i]->Run(0)
                            : state == State_Paused ? chain[i]->Pause()
                                                    : chain[i]->Stop();
         if (FAILED(hr) && SUCCEEDED(result)) {

@@ -90,4 +90,4 @@ TEST(ConvoFilterControls, EnvelopeEditorClassLivesWithTheFilters) {
     EXPECT_FALSE(registered());
 }
 
-} // namespace
+}  // namespace

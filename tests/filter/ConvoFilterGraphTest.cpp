@@ -86,19 +86,18 @@ TEST_P(InputFormats, CheckInputType) {
     filter->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, InputFormats,
-    testing::Values(FormatCase{"Pcm8", WAVE_FORMAT_PCM, 2, 44100, 8, E_INVALIDARG},
-                    FormatCase{"Pcm24", WAVE_FORMAT_PCM, 2, 44100, 24, E_INVALIDARG},
-                    FormatCase{"Float64", WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 64, E_INVALIDARG},
-                    FormatCase{"SixChannels", WAVE_FORMAT_PCM, 6, 44100, 16, E_INVALIDARG},
-                    FormatCase{"NoChannels", WAVE_FORMAT_PCM, 0, 44100, 16, E_INVALIDARG},
-                    FormatCase{"Float16Bits", WAVE_FORMAT_IEEE_FLOAT, 1, 44100, 16, E_INVALIDARG},
-                    FormatCase{"Pcm16Mono8k", WAVE_FORMAT_PCM, 1, 8000, 16, S_OK},
-                    FormatCase{"Pcm16Stereo96k", WAVE_FORMAT_PCM, 2, 96000, 16, S_OK},
-                    FormatCase{"FloatMono96k", WAVE_FORMAT_IEEE_FLOAT, 1, 96000, 32, S_OK},
-                    FormatCase{"FloatStereo8k", WAVE_FORMAT_IEEE_FLOAT, 2, 8000, 32, S_OK}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, InputFormats,
+                         testing::Values(FormatCase{"Pcm8", WAVE_FORMAT_PCM, 2, 44100, 8, E_INVALIDARG},
+                                         FormatCase{"Pcm24", WAVE_FORMAT_PCM, 2, 44100, 24, E_INVALIDARG},
+                                         FormatCase{"Float64", WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 64, E_INVALIDARG},
+                                         FormatCase{"SixChannels", WAVE_FORMAT_PCM, 6, 44100, 16, E_INVALIDARG},
+                                         FormatCase{"NoChannels", WAVE_FORMAT_PCM, 0, 44100, 16, E_INVALIDARG},
+                                         FormatCase{"Float16Bits", WAVE_FORMAT_IEEE_FLOAT, 1, 44100, 16, E_INVALIDARG},
+                                         FormatCase{"Pcm16Mono8k", WAVE_FORMAT_PCM, 1, 8000, 16, S_OK},
+                                         FormatCase{"Pcm16Stereo96k", WAVE_FORMAT_PCM, 2, 96000, 16, S_OK},
+                                         FormatCase{"FloatMono96k", WAVE_FORMAT_IEEE_FLOAT, 1, 96000, 32, S_OK},
+                                         FormatCase{"FloatStereo8k", WAVE_FORMAT_IEEE_FLOAT, 2, 8000, 32, S_OK}),
+                         [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(ConvoFilterTypes, RefusesCompressedShortOrNonAudioTypes) {
     ConvoFilter* filter = NewConvoFilter();
@@ -575,7 +574,7 @@ struct Streamed {
     std::vector<BYTE> bytes;
     CMediaType outputType;
     bool typeCameWithSample = false;
-    size_t firstTyped = SIZE_MAX;             // the first output sample carrying a type
+    size_t firstTyped = SIZE_MAX;         // the first output sample carrying a type
     std::vector<size_t> discontinuities;  // output samples flagged
     long overruns = -1;
 };
@@ -583,8 +582,7 @@ struct Streamed {
 // The input sent in whole buffers through source, Halvora and a sink whose
 // buffers are guarded; sample i carries changes[i] as a new media type.
 Streamed StreamThrough(const CMediaType& type, const std::vector<BYTE>& input, const std::string& impulse,
-                       TestSink::Acceptor accept = AnyAudio,
-                       const std::vector<const AM_MEDIA_TYPE*>& changes = {}) {
+                       TestSink::Acceptor accept = AnyAudio, const std::vector<const AM_MEDIA_TYPE*>& changes = {}) {
     Streamed result;
     Chain chain(type, Buffers(4, kBufferBytes), accept);
     if (!chain.added || !chain.GuardOutput()) {

@@ -87,8 +87,8 @@ public:
     }
     ~HostGraph() {
         graph.Stop();
-        for (IUnknown* object : {static_cast<IUnknown*>(seeking), static_cast<IUnknown*>(m_parser),
-                                 static_cast<IUnknown*>(m_reader)}) {
+        for (IUnknown* object :
+             {static_cast<IUnknown*>(seeking), static_cast<IUnknown*>(m_parser), static_cast<IUnknown*>(m_reader)}) {
             if (object) {
                 object->Release();
             }
@@ -203,7 +203,8 @@ TEST(ConvoFilterHostGraph, FloatAndExtensibleWaveFilesPlayThroughHalvora) {
         SCOPED_TRACE(c.name);
         const std::string file = folder.Write(std::string(c.name) + ".wav", wavefixtures::Wave(c.format, c.data));
         ConvoFilter* filter = NewConvoFilter();
-        TestSink* sink = TestSink::Create([](const AM_MEDIA_TYPE& type) { return IsEqualGUID(type.majortype, MEDIATYPE_Audio); });
+        TestSink* sink =
+            TestSink::Create([](const AM_MEDIA_TYPE& type) { return IsEqualGUID(type.majortype, MEDIATYPE_Audio); });
         filter->Engine().SetImpulseFile(impulse.Path().c_str());
         {
             HostGraph host(file, filter, sink);
@@ -211,7 +212,8 @@ TEST(ConvoFilterHostGraph, FloatAndExtensibleWaveFilesPlayThroughHalvora) {
             if (host.built == S_OK && SUCCEEDED(host.graph.Run())) {
                 EXPECT_TRUE(WaitForEndOfStreams(sink, 1));
                 const EngineLayout layout = filter->Engine().Layout();
-                const uint32_t tail = layout.ImpulseFrames / (layout.Decimation * layout.Truncation) * layout.Decimation;
+                const uint32_t tail =
+                    layout.ImpulseFrames / (layout.Decimation * layout.Truncation) * layout.Decimation;
                 EXPECT_EQ(sink->Bytes().size(), (kRate + tail) * c.frameBytes);
             }
         }

@@ -114,8 +114,10 @@ struct LatencyChain {
     }
     ~LatencyChain() {
         graph.Stop();
-        if (pinLatency) pinLatency->Release();
-        if (latency) latency->Release();
+        if (pinLatency)
+            pinLatency->Release();
+        if (latency)
+            latency->Release();
         sink->Release();
         filter->Release();
         source->Release();
@@ -141,7 +143,9 @@ struct LatencyChain {
     bool connected = false;
 };
 
-REFERENCE_TIME FramesToTime(uint64_t frames) { return static_cast<REFERENCE_TIME>((frames * 10000000 + kRate - 1) / kRate); }
+REFERENCE_TIME FramesToTime(uint64_t frames) {
+    return static_cast<REFERENCE_TIME>((frames * 10000000 + kRate - 1) / kRate);
+}
 
 TEST(ConvoFilterLatency, ALiveSourceGetsLowLatencyUnlessTheHostSetsAMode) {
     ImpulseWaveFile impulse("kv_filter_latency_impulse.wav", 20000, kRate);
@@ -180,7 +184,8 @@ TEST(ConvoFilterLatency, ALiveSourceGetsLowLatencyUnlessTheHostSetsAMode) {
 // with the input's own times.
 TEST(ConvoFilterLatency, AFileSourceKeepsBlockModeAndZeroLatencyKeepsPace) {
     ImpulseWaveFile impulse("kv_filter_latency_impulse.wav", 20000, kRate);
-    LatencyChain<TestSource> chain(TestSource::Create(AudioMediaType(WAVE_FORMAT_PCM, 2, kRate, 16), Buffers(4, kBufferBytes)));
+    LatencyChain<TestSource> chain(
+        TestSource::Create(AudioMediaType(WAVE_FORMAT_PCM, 2, kRate, 16), Buffers(4, kBufferBytes)));
     ASSERT_TRUE(chain.connected);
     chain.filter->Engine().SetImpulseFile(impulse.Path().c_str());
     chain.filter->Engine().SetQuality(5);

@@ -66,4 +66,4 @@ TEST(PresetPackagedFile, PlacingAgainMovesTheFile) {
     EXPECT_TRUE(IsIn(file.Path(), two.Path()));
 }
 
-} // namespace
+}  // namespace

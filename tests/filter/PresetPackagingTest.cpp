@@ -56,8 +56,8 @@ protected:
 };
 
 size_t FilesIn(const std::string& folder) {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder),
-                                             std::filesystem::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
 }
 
 TEST_F(PresetPackagingTest, AnObjectMakesItsPackagedFileOnlyWhenOneIsNeeded) {
@@ -77,7 +77,6 @@ TEST_F(PresetPackagingTest, AnObjectMakesItsPackagedFileOnlyWhenOneIsNeeded) {
     object.reset();
     EXPECT_EQ(FilesIn(folder.Path()), 0u);
 }
-
 
 TEST_F(PresetPackagingTest, PackagingSwitchesTheRecordToTheObjectsOwnFile) {
     const std::string wave = WriteStereoImpulse(impulses.File("room.wav"), 3000, 11);
@@ -180,4 +179,4 @@ TEST_F(PresetPackagingTest, ObjectsKeepTheirPackagedImpulsesApart) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -294,15 +294,17 @@ TEST_F(PresetPersistStreamTest, CraftedPresetsStreamAsTheirClampedValues) {
     } const cases[] = {
         {"DryLevel 30000", [](ConvoParams& p) { p.DryLevel = 30000; }, [](ConvoParams& p) { p.DryLevel = 200; }},
         {"WetLevel 30000", [](ConvoParams& p) { p.WetLevel = 30000; }, [](ConvoParams& p) { p.WetLevel = 200; }},
-        {"HighShelfGain 5000",
-         [](ConvoParams& p) { p.HighShelfOn = 1, p.HighShelfGain = 5000; },
+        {"HighShelfGain 5000", [](ConvoParams& p) { p.HighShelfOn = 1, p.HighShelfGain = 5000; },
          [](ConvoParams& p) { p.HighShelfOn = 1, p.HighShelfGain = 150; }},
-        {"LowShelfGain 5000",
-         [](ConvoParams& p) { p.LowShelfOn = 1, p.LowShelfGain = 5000; },
+        {"LowShelfGain 5000", [](ConvoParams& p) { p.LowShelfOn = 1, p.LowShelfGain = 5000; },
          [](ConvoParams& p) { p.LowShelfOn = 1, p.LowShelfGain = 150; }},
         {"envelope level near INT32_MIN",
-         [](ConvoParams& p) { p.ApplyEnvelope = 1, p.EnvelopePoints[1] = {1000, INT32_MIN + 3}; },
-         [](ConvoParams& p) { p.ApplyEnvelope = 1, p.EnvelopePoints[1] = {1000, 0}; }},
+         [](ConvoParams& p) {
+             p.ApplyEnvelope = 1, p.EnvelopePoints[1] = {1000, INT32_MIN + 3};
+         },
+         [](ConvoParams& p) {
+             p.ApplyEnvelope = 1, p.EnvelopePoints[1] = {1000, 0};
+         }},
     };
     for (const Case& c : cases) {
         ConvoParams crafted = base;
@@ -393,8 +395,8 @@ bool StartChild(const char* name, const std::string& folder, PROCESS_INFORMATION
     if (GetModuleFileNameA(nullptr, program, MAX_PATH) == 0) {
         return false;
     }
-    std::string command = std::string("\"") + program + "\" --gtest_filter=PresetPersistStreamTest." + name +
-                          " --gtest_brief=1";
+    std::string command =
+        std::string("\"") + program + "\" --gtest_filter=PresetPersistStreamTest." + name + " --gtest_brief=1";
     if (!SetEnvironmentVariableA(kChildFolder, folder.c_str())) {
         return false;
     }
@@ -510,9 +512,8 @@ TEST_F(PresetPersistStreamTest, KilledHostLeavesNoPackagedImpulse) {
     ASSERT_FALSE(childPath.empty());
     EXPECT_NE(childPath, livePath);
 
-    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(childPath); }, 5000))
-        << childPath << " is left behind";
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(childPath); }, 5000)) << childPath << " is left behind";
     EXPECT_EQ(ReadWholeFile(livePath), packaged) << "a living object's file stays";
 }
 
-} // namespace
+}  // namespace

@@ -21,7 +21,11 @@ TEST(PresetRenderTool, CommandLine) {
         int32_t package = -1;  // -1: not given
     } const cases[] = {
         {{"--load-preset", "p.kvp", "in.wav", "out.wav"}, nullptr, "p.kvp"},
-        {{"--impulse", "h.wav", "--package", "on", "--save-preset", "s.kvp", "in.wav", "out.wav"}, nullptr, "", "s.kvp", 1},
+        {{"--impulse", "h.wav", "--package", "on", "--save-preset", "s.kvp", "in.wav", "out.wav"},
+         nullptr,
+         "",
+         "s.kvp",
+         1},
         {{"--impulse", "h.wav", "--package=off", "in.wav", "out.wav"}, nullptr, "", "", 0},
         {{"--impulse", "h.wav", "--package", "maybe", "in.wav", "out.wav"}, "--package: 'maybe' is neither on nor off"},
         {{"--save-preset", "s.kvp", "in.wav", "out.wav"}, "--impulse is needed"},
@@ -141,4 +145,4 @@ TEST_F(PresetRenderToolTest, FailuresWriteNothing) {
     }
 }
 
-} // namespace
+}  // namespace

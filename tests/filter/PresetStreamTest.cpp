@@ -166,8 +166,8 @@ TEST_F(PresetStreamTest, LoadedValuesAreClampedToTheSettersRanges) {
         struct {
             int32_t stored;
             int32_t expected;
-        } const cases[] = {{f.min, f.min}, {f.max, f.max}, {f.min - 1, f.min}, {f.max + 1, f.max},
-                           {INT32_MIN, f.min}, {INT32_MAX, f.max}, {30000, f.max}, {-30000, f.min}};
+        } const cases[] = {{f.min, f.min},     {f.max, f.max},     {f.min - 1, f.min}, {f.max + 1, f.max},
+                           {INT32_MIN, f.min}, {INT32_MAX, f.max}, {30000, f.max},     {-30000, f.min}};
         for (const auto& c : cases) {
             ConvoParams stored = VariedRecord();
             stored.*f.field = c.stored;
@@ -330,4 +330,4 @@ TEST_F(PresetStreamTest, SizeMaxWithoutPackagedImpulse) {
     EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path(), CtlLib_ReadMetricClamped), PresetBaseSize);
 }
 
-} // namespace
+}  // namespace

@@ -139,9 +139,7 @@ inline uint32_t StoredU32(const std::vector<uint8_t>& bytes, size_t offset) {
     return value;
 }
 
-inline bool SameRecord(const ConvoParams& a, const ConvoParams& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+inline bool SameRecord(const ConvoParams& a, const ConvoParams& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // A preset stream built byte by byte: header, record, packaged bytes.
 inline std::vector<uint8_t> PresetBytes(uint32_t totalSize, const GUID& formatId, const ConvoParams& record,

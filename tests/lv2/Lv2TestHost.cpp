@@ -29,7 +29,8 @@ const LilvPlugin* Lv2World::Plugin(const char* uri) const {
 LV2_URID Lv2World::MapUri(LV2_URID_Map_Handle handle, const char* uri) {
     Lv2World& w = *static_cast<Lv2World*>(handle);
     const auto found = w.ids_.find(uri);
-    if (found != w.ids_.end()) return found->second;
+    if (found != w.ids_.end())
+        return found->second;
     w.uris_.push_back(uri);
     const uint32_t id = static_cast<uint32_t>(w.uris_.size());
     w.ids_.emplace(uri, id);
@@ -56,7 +57,8 @@ bool PortIs(LilvWorld* world, const LilvPlugin* plugin, const LilvPort* port, co
 
 Lv2Instance::Lv2Instance(Lv2World& world, const char* uri, double rate, bool withWorker)
     : world_(world), plugin_(world.Plugin(uri)), withWorker_(withWorker) {
-    if (plugin_ == nullptr) return;
+    if (plugin_ == nullptr)
+        return;
     LilvWorld* w = world.World();
     const uint32_t ports = lilv_plugin_get_num_ports(plugin_);
     controls_.assign(ports, 0.0f);
@@ -69,7 +71,8 @@ Lv2Instance::Lv2Instance(Lv2World& world, const char* uri, double rate, bool wit
             (input ? audioIn_ : audioOut_).push_back(i);
         } else if (PortIs(w, plugin_, port, LV2_CORE__ControlPort)) {
             controls_[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
-            if (!input) latencyPort_ = i;
+            if (!input)
+                latencyPort_ = i;
         } else if (PortIs(w, plugin_, port, LV2_ATOM__AtomPort)) {
             (input ? controlPort_ : notifyPort_) = i;
         }
@@ -83,11 +86,14 @@ Lv2Instance::Lv2Instance(Lv2World& world, const char* uri, double rate, bool wit
     unmapFeature_ = {LV2_URID__unmap, world.Unmap()};
     scheduleFeature_ = {LV2_WORKER__schedule, &schedule_};
     features_ = {&mapFeature_, &unmapFeature_};
-    if (withWorker_) features_.push_back(&scheduleFeature_);
+    if (withWorker_)
+        features_.push_back(&scheduleFeature_);
     features_.push_back(nullptr);
     instance_ = lilv_plugin_instantiate(plugin_, rate, features_.data());
-    if (instance_ == nullptr) return;
-    worker_ = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance_, LV2_WORKER__interface));
+    if (instance_ == nullptr)
+        return;
+    worker_ =
+        static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance_, LV2_WORKER__interface));
     for (uint32_t i = 0; i < ports; ++i) {
         const bool audio = std::find(audioIn_.begin(), audioIn_.end(), i) != audioIn_.end() ||
                            std::find(audioOut_.begin(), audioOut_.end(), i) != audioOut_.end();
@@ -102,14 +108,16 @@ Lv2Instance::Lv2Instance(Lv2World& world, const char* uri, double rate, bool wit
 }
 
 Lv2Instance::~Lv2Instance() {
-    if (instance_ != nullptr) lilv_instance_free(instance_);
+    if (instance_ != nullptr)
+        lilv_instance_free(instance_);
 }
 
 bool Lv2Instance::SetControl(const char* symbol, float value) {
     LilvNode* node = lilv_new_string(world_.World(), symbol);
     const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin_, node);
     lilv_node_free(node);
-    if (port == nullptr) return false;
+    if (port == nullptr)
+        return false;
     controls_[lilv_port_get_index(plugin_, port)] = value;
     return true;
 }
@@ -163,18 +171,22 @@ void Lv2Instance::Run(const float* const* in, float* const* out, uint32_t frames
     for (const std::vector<uint8_t>& r : responses) {
         worker_->work_response(lilv_instance_get_handle(instance_), static_cast<uint32_t>(r.size()), r.data());
     }
-    if (latencyPort_ != UINT32_MAX) latency_ = controls_[latencyPort_];
+    if (latencyPort_ != UINT32_MAX)
+        latency_ = controls_[latencyPort_];
     ReadNotifications();
 }
 
 void Lv2Instance::ReadNotifications() {
     announced_.clear();
     const LV2_Atom_Sequence* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(notifyAtoms_.data());
-    if (sequence->atom.type != world_.Urid(LV2_ATOM__Sequence)) return;
+    if (sequence->atom.type != world_.Urid(LV2_ATOM__Sequence))
+        return;
     LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
-        if (event->body.type != world_.Urid(LV2_ATOM__Object)) continue;
+        if (event->body.type != world_.Urid(LV2_ATOM__Object))
+            continue;
         const LV2_Atom_Object* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
-        if (object->body.otype != world_.Urid(LV2_PATCH__Set)) continue;
+        if (object->body.otype != world_.Urid(LV2_PATCH__Set))
+            continue;
         const LV2_Atom* value = nullptr;
         lv2_atom_object_get(object, world_.Urid(LV2_PATCH__value), &value, 0);
         if (value != nullptr && value->type == world_.Urid(LV2_ATOM__Path)) {
@@ -194,13 +206,15 @@ std::vector<float> Lv2Instance::Process(const std::vector<float>& interleaved, u
         const float* in[2] = {};
         float* o[2] = {};
         for (size_t c = 0; c < ch; ++c) {
-            for (uint32_t i = 0; i < n; ++i) inPlanar[c][i] = interleaved[(pos + i) * ch + c];
+            for (uint32_t i = 0; i < n; ++i)
+                inPlanar[c][i] = interleaved[(pos + i) * ch + c];
             in[c] = inPlanar[c].data();
             o[c] = outPlanar[c].data();
         }
         Run(in, o, n);
         for (size_t c = 0; c < ch; ++c) {
-            for (uint32_t i = 0; i < n; ++i) out[(pos + i) * ch + c] = outPlanar[c][i];
+            for (uint32_t i = 0; i < n; ++i)
+                out[(pos + i) * ch + c] = outPlanar[c][i];
         }
     }
     return out;
@@ -223,7 +237,8 @@ const void* Lv2Instance::PortValue(const char* symbol, void* user, uint32_t* siz
     LilvNode* node = lilv_new_string(self.world_.World(), symbol);
     const LilvPort* port = lilv_plugin_get_port_by_symbol(self.plugin_, node);
     lilv_node_free(node);
-    if (port == nullptr) return nullptr;
+    if (port == nullptr)
+        return nullptr;
     *size = sizeof(float);
     *type = self.world_.Urid(LV2_ATOM__Float);
     return &self.controls_[lilv_port_get_index(self.plugin_, port)];
@@ -231,7 +246,8 @@ const void* Lv2Instance::PortValue(const char* symbol, void* user, uint32_t* siz
 
 void Lv2Instance::SetPortValue(const char* symbol, void* user, const void* value, uint32_t size, uint32_t type) {
     Lv2Instance& self = *static_cast<Lv2Instance*>(user);
-    if (size != sizeof(float) || type != self.world_.Urid(LV2_ATOM__Float)) return;
+    if (size != sizeof(float) || type != self.world_.Urid(LV2_ATOM__Float))
+        return;
     float v;
     std::memcpy(&v, value, sizeof v);
     self.SetControl(symbol, v);
@@ -240,11 +256,12 @@ void Lv2Instance::SetPortValue(const char* symbol, void* user, const void* value
 bool Lv2Instance::SaveState(const std::string& folder) {
     // As jalv saves: files the state names are copied or linked into its folder.
     const char* dir = folder.c_str();
-    LilvState* state = lilv_state_new_from_instance(plugin_, instance_, world_.Map(), nullptr, dir, dir, dir, PortValue, this,
-                                                    LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features_.data());
-    if (state == nullptr) return false;
-    const int failed = lilv_state_save(world_.World(), world_.Map(), world_.Unmap(), state, nullptr, folder.c_str(),
-                                       "state.ttl");
+    LilvState* state = lilv_state_new_from_instance(plugin_, instance_, world_.Map(), nullptr, dir, dir, dir, PortValue,
+                                                    this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features_.data());
+    if (state == nullptr)
+        return false;
+    const int failed =
+        lilv_state_save(world_.World(), world_.Map(), world_.Unmap(), state, nullptr, folder.c_str(), "state.ttl");
     lilv_state_free(state);
     return failed == 0;
 }
@@ -252,7 +269,8 @@ bool Lv2Instance::SaveState(const std::string& folder) {
 bool Lv2Instance::RestoreState(const std::string& folder) {
     const std::string file = folder + "/state.ttl";
     LilvState* state = lilv_state_new_from_file(world_.World(), world_.Map(), nullptr, file.c_str());
-    if (state == nullptr) return false;
+    if (state == nullptr)
+        return false;
     lilv_state_restore(state, instance_, SetPortValue, this, 0, features_.data());
     lilv_state_free(state);
     return true;

@@ -81,7 +81,7 @@ private:
     const LilvPlugin* plugin_;
     LilvInstance* instance_ = nullptr;
     uint32_t channels_ = 0;
-    std::vector<float> controls_;     // one per port, controls only used
+    std::vector<float> controls_;  // one per port, controls only used
     std::vector<uint32_t> audioIn_, audioOut_;
     uint32_t controlPort_ = UINT32_MAX, notifyPort_ = UINT32_MAX, latencyPort_ = UINT32_MAX;
     std::vector<uint64_t> controlAtoms_, notifyAtoms_;  // 8-byte aligned sequences

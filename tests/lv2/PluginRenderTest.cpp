@@ -41,16 +41,16 @@ const RenderCase Cases[] = {
     {"best, wet only, blocks of 64", Stereo, 48000, 64, StereoImpulse, 5, -80, 0, 0, 50, false, 1.4f, false, false},
     {"balanced, dry and wet, wet delayed, width, shelves, blocks of 1", Stereo, 48000, 1, StereoImpulse, 3, -6, -3,
      12.3f, 30, false, 1.4f, true, true},
-    {"fastest (one wet channel), dry delayed, 44.1 kHz, blocks of 8192", Stereo, 44100, 8192, StereoImpulse, 1, 0,
-     -10, -20, 50, false, 1.4f, false, false},
-    {"fast, envelope with a decay limit, odd blocks of 37", Stereo, 48000, 37, StereoImpulse, 2, -12, 0, 5.5f, 80,
-     true, 0.1f, false, true},
-    {"mono, fine, dry and delayed wet, blocks of 1024", Mono, 48000, 1024, StereoImpulse, 4, -3, -1, 7, 50, false,
-     1.4f, true, false},
+    {"fastest (one wet channel), dry delayed, 44.1 kHz, blocks of 8192", Stereo, 44100, 8192, StereoImpulse, 1, 0, -10,
+     -20, 50, false, 1.4f, false, false},
+    {"fast, envelope with a decay limit, odd blocks of 37", Stereo, 48000, 37, StereoImpulse, 2, -12, 0, 5.5f, 80, true,
+     0.1f, false, true},
+    {"mono, fine, dry and delayed wet, blocks of 1024", Mono, 48000, 1024, StereoImpulse, 4, -3, -1, 7, 50, false, 1.4f,
+     true, false},
     {"mono impulse on stereo, 96 kHz, blocks of 333", Stereo, 96000, 333, MonoImpulse, 5, -20, 0, -3, 0, false, 1.4f,
      false, false},
-    {"true stereo, dry and wet, width, shelves, blocks of 64", Stereo, 48000, 64, TrueStereoImpulse, 5, -10, 0, 4,
-     70, false, 1.4f, true, true},
+    {"true stereo, dry and wet, width, shelves, blocks of 64", Stereo, 48000, 64, TrueStereoImpulse, 5, -10, 0, 4, 70,
+     false, 1.4f, true, true},
     {"true stereo, balanced, envelope, odd blocks of 37", Stereo, 44100, 37, TrueStereoImpulse, 3, -80, -2, -6, 50,
      true, 0.2f, false, false},
     {"true stereo impulse on mono, blocks of 256", Mono, 48000, 256, TrueStereoImpulse, 5, -6, 0, 0, 50, false, 1.4f,
@@ -134,10 +134,12 @@ TEST(Lv2PluginRender, EqualsTheEngineBehindTheReportedLatency) {
         ASSERT_EQ(plugin.Latency(), float(latency));
 
         float peak = 0.0f;
-        for (float v : want) peak = std::max(peak, std::fabs(v));
+        for (float v : want)
+            peak = std::max(peak, std::fabs(v));
         ASSERT_GT(peak, 0.01f);
         const size_t compared = input.size() - size_t(latency) * ch;
-        for (size_t i = 0; i < size_t(latency) * ch; ++i) ASSERT_EQ(got[i], 0.0f) << "before the latency, at " << i;
+        for (size_t i = 0; i < size_t(latency) * ch; ++i)
+            ASSERT_EQ(got[i], 0.0f) << "before the latency, at " << i;
         size_t worst = 0;
         float worstError = 0.0f;
         for (size_t i = 0; i < compared; ++i) {
@@ -182,7 +184,8 @@ TEST(Lv2PluginRender, LevelChangesGlideWithinTheBlock) {
         ASSERT_LE(v, previous) << "frame " << i;
         previous = v;
     }
-    for (uint32_t i = ramp; i < 4096; ++i) ASSERT_EQ(after[2 * i], low) << "frame " << i;
+    for (uint32_t i = ramp; i < 4096; ++i)
+        ASSERT_EQ(after[2 * i], low) << "frame " << i;
 }
 
 // A host without a worker still gets the impulse, built in place: a click
@@ -206,7 +209,8 @@ TEST(Lv2PluginRender, HostWithoutWorkerLoadsTheImpulse) {
     plugin.Run(nullptr, nullptr, 0);
     EXPECT_EQ(plugin.Latency(), 64.0f);
     const std::vector<float> with = plugin.Process(click, 64);
-    for (size_t i = 0; i < 64; ++i) ASSERT_EQ(with[i], 0.0f) << "before the latency, at " << i;
+    for (size_t i = 0; i < 64; ++i)
+        ASSERT_EQ(with[i], 0.0f) << "before the latency, at " << i;
     EXPECT_GT(*std::max_element(with.begin() + 64, with.begin() + 128), 0.0f);
 }
 

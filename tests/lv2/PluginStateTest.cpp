@@ -80,7 +80,8 @@ TEST(Lv2PluginState, RestoredInstanceSoundsTheSameAfterTheFolderMoved) {
     EXPECT_EQ(b.Latency(), latency);
     ASSERT_EQ(restored.size(), original.size());
     size_t differing = 0;
-    for (size_t i = 0; i < original.size(); ++i) differing += restored[i] != original[i];
+    for (size_t i = 0; i < original.size(); ++i)
+        differing += restored[i] != original[i];
     EXPECT_EQ(differing, 0u) << "of " << original.size() << " samples";
 
     // The settings were restored, not the defaults kept: those sound otherwise.
@@ -97,7 +98,8 @@ float WetPeakOfClick(Lv2Instance& plugin) {
     std::vector<float> click(2 * 4096, 0.0f);
     click[0] = click[1] = 1.0f;
     float peak = 0.0f;
-    for (float v : plugin.Process(click, 256)) peak = std::max(peak, std::fabs(v));
+    for (float v : plugin.Process(click, 256))
+        peak = std::max(peak, std::fabs(v));
     return peak;
 }
 

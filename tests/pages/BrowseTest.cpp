@@ -114,7 +114,8 @@ TEST_F(Browse, TheOpenDialogTakesATypedName) {
     focus.cbSize = sizeof focus;
     EXPECT_TRUE(Eventually([&] {
         return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &focus) && focus.hwndFocus == name;
-    })) << "the focus is in window " << GetDlgCtrlID(focus.hwndFocus);
+    })) << "the focus is in window "
+        << GetDlgCtrlID(focus.hwndFocus);
     for (char c : hall) {
         SendBounded(focus.hwndFocus, WM_CHAR, static_cast<unsigned char>(c), 1);
     }

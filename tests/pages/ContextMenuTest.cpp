@@ -25,7 +25,7 @@ struct PresetItem {
 struct MenuSeen {
     std::atomic<bool> opened{false};
     std::atomic<bool> closed{false};
-    std::string firstItem;            // written before `opened`
+    std::string firstItem;  // written before `opened`
     std::vector<PresetItem> presets;
 };
 MenuSeen* seen = nullptr;
@@ -146,12 +146,15 @@ TEST_F(ContextMenu, PlacedAtThePageFromTheKeyboardAndAtThePointerFromTheMouse) {
         std::function<void()> open;
         POINT at;
     } cases[] = {
-        {"Shift+F10", [] { TypeKeys({VK_SHIFT, VK_F10}); }, quarter},
+        {"Shift+F10",
+         [] {
+             TypeKeys({VK_SHIFT, VK_F10});
+         },
+         quarter},
         {"the menu key", [] { TypeKeys({VK_APPS}); }, quarter},
         {"a right click",
          [&] {
-             PostMessageA(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control),
-                          MAKELPARAM(clicked.x, clicked.y));
+             PostMessageA(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), MAKELPARAM(clicked.x, clicked.y));
          },
          clicked},
     };

@@ -46,8 +46,8 @@ TEST_F(EnvelopePage, TimeAxisAndLimitLine) {
         const char* axisEnd;
         int32_t limitLine;
     } cases[] = {
-        {90405, 1200, "2.05", 1000},   // 2.05 s
-        {123480, 140, "2.80", 500},    // 1.40 s on 2.80 s
+        {90405, 1200, "2.05", 1000},  // 2.05 s
+        {123480, 140, "2.80", 500},   // 1.40 s on 2.80 s
     };
     for (const auto& c : cases) {
         OpenWith(c.frames, c.decayLimit);
@@ -116,18 +116,16 @@ std::vector<int> HorizontalLines(const RECT& area) {
             ++whole[pixels.At(x, y)];
         }
     }
-    const uint32_t ground = std::max_element(whole.begin(), whole.end(), [](auto& a, auto& b) {
-                                return a.second < b.second;
-                            })->first;
+    const uint32_t ground =
+        std::max_element(whole.begin(), whole.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
     std::vector<int> rows;
     for (int y = 0; y < pixels.Height(); ++y) {
         std::map<uint32_t, int> row;
         for (int x = 0; x < pixels.Width(); ++x) {
             ++row[pixels.At(x, y)];
         }
-        const auto common = std::max_element(row.begin(), row.end(), [](auto& a, auto& b) {
-            return a.second < b.second;
-        });
+        const auto common =
+            std::max_element(row.begin(), row.end(), [](auto& a, auto& b) { return a.second < b.second; });
         if (common->first != ground && common->second * 10 > pixels.Width() * 7) {
             rows.push_back(area.top + y);
         }

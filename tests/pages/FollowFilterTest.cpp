@@ -63,10 +63,12 @@ TEST_F(FollowFilter, AnEditOnOnePageShowsOnTheOthers) {
     TypeAndLeave(page, IDC_IMPULSE_COMBO, impulse.c_str());
     page = Show(Envelope);
     EXPECT_TRUE(WaitForText(page, IDC_IMPULSE_COMBO, impulse)) << ControlText(page, IDC_IMPULSE_COMBO);
-    EXPECT_TRUE(WaitForText(page, IDC_AXIS_END_TEXT, "2.05")) << ControlText(page, IDC_AXIS_END_TEXT) << "the graph's axis is the new impulse's";
+    EXPECT_TRUE(WaitForText(page, IDC_AXIS_END_TEXT, "2.05"))
+        << ControlText(page, IDC_AXIS_END_TEXT) << "the graph's axis is the new impulse's";
     page = Show(Summary);
     EXPECT_TRUE(WaitForText(page, IDC_IMPULSE_COMBO, impulse)) << ControlText(page, IDC_IMPULSE_COMBO);
-    EXPECT_TRUE(WaitForText(page, IDC_ATTRIBUTES_TEXT, "44,100 Hz, 1 Channels, 2.05 Seconds")) << ControlText(page, IDC_ATTRIBUTES_TEXT);
+    EXPECT_TRUE(WaitForText(page, IDC_ATTRIBUTES_TEXT, "44,100 Hz, 1 Channels, 2.05 Seconds"))
+        << ControlText(page, IDC_ATTRIBUTES_TEXT);
 
     Scroll(WM_HSCROLL, IDC_QUALITY_TRACKBAR, SB_PAGEDOWN);  // 3 -> 4
     Scroll(WM_HSCROLL, IDC_QUALITY_TRACKBAR, SB_PAGEDOWN);  // 4 -> 5
@@ -156,7 +158,8 @@ TEST_F(FollowFilter, TabThroughTheDecayBoxKeepsTheLimitLastEntered) {
     EXPECT_TRUE(Eventually([&] {
         SendTo(IDC_ENVELOPE_EDITOR, ENVM_GETLIMIT, 0, reinterpret_cast<LPARAM>(&limit));
         return limit == 750;
-    })) << "1.50 of 2.00 s, not " << limit;
+    })) << "1.50 of 2.00 s, not "
+        << limit;
 
     // Every box of the General page, left untouched after another page changed
     // its value, keeps the filter's value.
@@ -212,9 +215,7 @@ TEST_F(FollowFilter, NumberBoxesClampNumbersAndRestoreOtherText) {
         {IDC_DELAY_EDIT,
          &IConvoControl::GetResponseDelay,
          {{"99999", 5000}, {"999999999999", 5000}, {"-999999999999", -5000}, {"12.5", 125}}},
-        {IDC_DECAY_EDIT,
-         &IConvoControl::GetDecayLimit,
-         {{"99", 1200}, {"999999999999", 1200}, {"0", 1}, {"2.5", 250}}},
+        {IDC_DECAY_EDIT, &IConvoControl::GetDecayLimit, {{"99", 1200}, {"999999999999", 1200}, {"0", 1}, {"2.5", 250}}},
         {IDC_LOW_FREQ_EDIT,
          &IConvoControl::GetLowShelfFreq,
          {{"99999", 15000}, {"999999999999", 15000}, {"-999999999999", 20}, {"1,500", 1500}}},

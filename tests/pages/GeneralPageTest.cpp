@@ -86,9 +86,11 @@ TEST_F(GeneralPage, SwitchesDisableTheirControlsAndKeepTheValues) {
         std::initializer_list<int> controls;
     } switches[] = {
         {IDC_APPLY_ENVELOPE, &IConvoControl::GetApplyEnvelope, {IDC_DECAY_TRACKBAR, IDC_DECAY_EDIT}},
-        {IDC_LOW_SHELF_ON, &IConvoControl::GetLowShelfOn,
+        {IDC_LOW_SHELF_ON,
+         &IConvoControl::GetLowShelfOn,
          {IDC_LOW_GAIN_TRACKBAR, IDC_LOW_FREQ_EDIT, IDC_LOW_GAIN_TEXT, IDC_LOW_FREQ_SPINNER}},
-        {IDC_HIGH_SHELF_ON, &IConvoControl::GetHighShelfOn,
+        {IDC_HIGH_SHELF_ON,
+         &IConvoControl::GetHighShelfOn,
          {IDC_HIGH_GAIN_TRACKBAR, IDC_HIGH_FREQ_EDIT, IDC_HIGH_GAIN_TEXT, IDC_HIGH_FREQ_SPINNER}},
     };
     for (const auto& s : switches) {

@@ -254,8 +254,8 @@ TEST_P(PageAllocation, EveryFailedAllocationOfAPageSessionFailsCleanly) {
         FreshIni::Write(section, "Dir0", impulse.c_str());
         FreshIni::Write(section, "Dir1", scratch.Path("cave.wav").c_str());
     }
-    const HWND parent = CreateWindowExA(0, "STATIC", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480,
-                                        nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    const HWND parent = CreateWindowExA(0, "STATIC", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr,
+                                        nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(parent, nullptr);
 
     // Module-wide caches (library colours, cursors, window classes) are

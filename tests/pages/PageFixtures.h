@@ -46,8 +46,8 @@ inline Bytes SummaryImpulse(uint32_t frames, const std::string& author, const st
                             const std::string& comments, uint32_t pictureRgb) {
     Bytes info;
     wavefixtures::PutId(info, "INFO");
-    for (const auto& [id, text] : {std::pair{"IENG", author}, std::pair{"ICOP", copyright},
-                                   std::pair{"ICMT", comments}}) {
+    for (const auto& [id, text] :
+         {std::pair{"IENG", author}, std::pair{"ICOP", copyright}, std::pair{"ICMT", comments}}) {
         if (!text.empty()) {
             const Bytes field = wavefixtures::Chunk(id, wavefixtures::Text(text));
             info.insert(info.end(), field.begin(), field.end());
@@ -58,9 +58,9 @@ inline Bytes SummaryImpulse(uint32_t frames, const std::string& author, const st
     const Bytes dib = SolidDib(64, 40, pictureRgb);
     disp.insert(disp.end(), dib.begin(), dib.end());
     if (pictureRgb == 0) {
-        return wavefixtures::Riff("WAVE", {wavefixtures::Chunk("fmt ", wavefixtures::Format(1, 1, 44100, 16)),
-                                           wavefixtures::Chunk("data", SilentData(frames, 1)),
-                                           wavefixtures::Chunk("LIST", info)});
+        return wavefixtures::Riff(
+            "WAVE", {wavefixtures::Chunk("fmt ", wavefixtures::Format(1, 1, 44100, 16)),
+                     wavefixtures::Chunk("data", SilentData(frames, 1)), wavefixtures::Chunk("LIST", info)});
     }
     return wavefixtures::Riff("WAVE", {wavefixtures::Chunk("fmt ", wavefixtures::Format(1, 1, 44100, 16)),
                                        wavefixtures::Chunk("data", SilentData(frames, 1)),

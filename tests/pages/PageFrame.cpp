@@ -118,8 +118,8 @@ DWORD PageFrame::RunFrame() {
         CAUUID pages = {0, nullptr};
         specify->GetPages(&pages);
         SetEvent(ready_);
-        frameResult_ = OleCreatePropertyFrame(nullptr, 0, 0, L"Halvora", 1, &filter_, pages.cElems, pages.pElems,
-                                              0, 0, nullptr);
+        frameResult_ =
+            OleCreatePropertyFrame(nullptr, 0, 0, L"Halvora", 1, &filter_, pages.cElems, pages.pElems, 0, 0, nullptr);
         CoTaskMemFree(pages.pElems);
         specify->Release();
     } else {

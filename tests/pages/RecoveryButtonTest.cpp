@@ -51,7 +51,8 @@ std::string AnswerMessageBox(int button) {
             char text[2048] = "";
             GetDlgItemTextA(box, kMessageText, text, sizeof text);
             PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-            for (int j = 0; j < 6000 && IsWindow(box); ++j) Sleep(10);
+            for (int j = 0; j < 6000 && IsWindow(box); ++j)
+                Sleep(10);
             return text;
         }
         Sleep(10);
@@ -90,7 +91,8 @@ std::string WriteRecording(const wavefixtures::ScratchDir& dir, const std::strin
     WaveClose(reader);
     std::vector<float> samples(frames);
     EXPECT_EQ(LoadWaveImpulse(tone.c_str(), samples.data(), nullptr, frames, 0), int32_t(frames));
-    if (lowFirstSpike) samples[0] = 20;  // 26 dB over a silent recording's floor of one step
+    if (lowFirstSpike)
+        samples[0] = 20;  // 26 dB over a silent recording's floor of one step
     EXPECT_EQ(WaveWrite16(path.c_str(), samples.data(), nullptr, frames, rate, 1), 0);
     return path;
 }

@@ -1,7 +1,6 @@
 #include "tests/pages/ScreenPixels.h"
 
-ScreenPixels::ScreenPixels(const RECT& area)
-    : width_(area.right - area.left), height_(area.bottom - area.top) {
+ScreenPixels::ScreenPixels(const RECT& area) : width_(area.right - area.left), height_(area.bottom - area.top) {
     if (width_ <= 0 || height_ <= 0) {
         width_ = height_ = 0;
         return;
@@ -40,7 +39,8 @@ std::vector<int> ScreenPixels::InkRows(int level) const {
     for (int y = 0; y < height_; ++y) {
         for (int x = 0; x < width_; ++x) {
             const uint32_t p = At(x, y);
-            if ((p >> 16 & 0xFF) < uint32_t(level) && (p >> 8 & 0xFF) < uint32_t(level) && (p & 0xFF) < uint32_t(level)) {
+            if ((p >> 16 & 0xFF) < uint32_t(level) && (p >> 8 & 0xFF) < uint32_t(level) &&
+                (p & 0xFF) < uint32_t(level)) {
                 rows.push_back(y);
                 break;
             }

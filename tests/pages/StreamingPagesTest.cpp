@@ -137,7 +137,8 @@ TEST_F(StreamingPages, StatusFaderAndClosingWhileStreaming) {
     }
     ASSERT_EQ(ControlText(page, IDC_STATUS), "[Processing]");
     const HDC dc = CreateCompatibleDC(nullptr);
-    SendBounded(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_STATUS)));
+    SendBounded(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_STATUS)));
     EXPECT_EQ(GetTextColor(dc), RGB(0x00, 0x80, 0x00)) << "library colour 134";
     DeleteDC(dc);
 

@@ -80,7 +80,8 @@ TEST_F(SummaryPage, UnreadableImpulseEmptiesTheTexts) {
 // show the impulse's attributes say so.
 TEST_F(SummaryPage, FourChannelsAreTrueStereoOnTheSummaryAndEnvelopePages) {
     wavefixtures::Bytes data(4 * 2 * 44100, 0);
-    const std::string impulse = scratch.Write("ts.wav", wavefixtures::Wave(wavefixtures::Format(1, 4, 44100, 16), data));
+    const std::string impulse =
+        scratch.Write("ts.wav", wavefixtures::Wave(wavefixtures::Format(1, 4, 44100, 16), data));
     for (int index : {SummaryPageIndex, 1}) {
         Open(index, [&](IConvoControl* control) { control->SetImpulseFile(impulse.c_str()); });
         EXPECT_EQ(ControlText(page, IDC_ATTRIBUTES_TEXT), "44,100 Hz, True Stereo (4 Ch.), 1.00 Seconds")

@@ -16,8 +16,7 @@ constexpr uint32_t kRate = 48000;
 // limit's), the direct sound of the right channel 1 ms before the left's and
 // at -6 dB, a tail falling 4.3 dB a thousand samples into noise at -80 dB,
 // which it meets some 14000 samples after the direct sound.
-std::vector<std::vector<float>> Response(uint32_t direct)
-{
+std::vector<std::vector<float>> Response(uint32_t direct) {
     std::vector<std::vector<float>> channels(2, std::vector<float>(kRate, 0.0f));
     for (int c = 0; c < 2; ++c) {
         std::vector<float>& x = channels[c];
@@ -34,8 +33,7 @@ std::vector<std::vector<float>> Response(uint32_t direct)
 // The range starts 20 ms before the earliest direct sound (whichever channel
 // has it), however much weaker ringing precedes it, and ends where the tail
 // has sunk into the noise.
-TEST(ImpulseRange, StartsTwentyMillisecondsBeforeTheDirectSound)
-{
+TEST(ImpulseRange, StartsTwentyMillisecondsBeforeTheDirectSound) {
     for (uint32_t direct : {5000u, 1500u}) {
         std::vector<std::vector<float>> channels = Response(direct);
         const float* pointers[2] = {channels[0].data(), channels[1].data()};

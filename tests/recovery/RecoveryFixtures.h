@@ -26,8 +26,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // In place, size a power of two; X[k] = sum x[n] e^(-2 pi i k n / N), the
 // inverse with 1/N.
-inline void Fft(Spectrum& x, bool inverse)
-{
+inline void Fft(Spectrum& x, bool inverse) {
     const size_t n = x.size();
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
@@ -52,16 +51,14 @@ inline void Fft(Spectrum& x, bool inverse)
             v /= double(n);
 }
 
-inline size_t PowerOfTwoAtLeast(size_t n)
-{
+inline size_t PowerOfTwoAtLeast(size_t n) {
     size_t size = 1;
     while (size < n)
         size <<= 1;
     return size;
 }
 
-inline Spectrum Transform(const Signal& x, size_t n)
-{
+inline Spectrum Transform(const Signal& x, size_t n) {
     Spectrum spectrum(n);
     for (size_t i = 0; i < std::min(n, x.size()); ++i)
         spectrum[i] = x[i];
@@ -69,8 +66,7 @@ inline Spectrum Transform(const Signal& x, size_t n)
     return spectrum;
 }
 
-inline Signal Convolve(const Signal& a, const Signal& b)
-{
+inline Signal Convolve(const Signal& a, const Signal& b) {
     const size_t length = a.size() + b.size() - 1;
     const size_t n = PowerOfTwoAtLeast(length);
     Spectrum x = Transform(a, n);
@@ -87,8 +83,7 @@ inline Signal Convolve(const Signal& a, const Signal& b)
 // Zero-phase raised-cosine band edges: nothing below lowStart, all from
 // lowEnd up to highStart, nothing above highEnd (Hz).
 inline Signal BandLimit(const Signal& x, double rate, double lowStart, double lowEnd, double highStart,
-                        double highEnd)
-{
+                        double highEnd) {
     const size_t n = PowerOfTwoAtLeast(2 * x.size());
     Spectrum s = Transform(x, n);
     for (size_t k = 0; k < n; ++k) {
@@ -117,8 +112,7 @@ constexpr size_t kDirect = 256;
 // differ per ear, and a decaying noise tail (about 0.8 s to -60 dB), band
 // limited to what a sweep of 20 Hz..0.45 of the rate measures. lowStart 0
 // keeps the lows.
-inline Signal SyntheticRoom(double rate, int ear, double lowStart = 30)
-{
+inline Signal SyntheticRoom(double rate, int ear, double lowStart = 30) {
     Signal h(kDirect + size_t(rate), 0.0);
     h[kDirect] = 1.0;
     static const double reflections[2][5][2] = {
@@ -143,8 +137,7 @@ struct Tone {
     Signal Sweep;  // the spikes zeroed
 };
 
-inline Signal ReadChannel(const std::string& path, uint32_t channel = 0)
-{
+inline Signal ReadChannel(const std::string& path, uint32_t channel = 0) {
     WaveReader reader;
     if (WaveOpen(path.c_str(), reader) != 0)
         return {};
@@ -158,8 +151,7 @@ inline Signal ReadChannel(const std::string& path, uint32_t channel = 0)
     return Signal(chosen.begin(), chosen.begin() + read);
 }
 
-inline Tone MakeTone(const std::string& path, uint32_t rate, double seconds)
-{
+inline Tone MakeTone(const std::string& path, uint32_t rate, double seconds) {
     Tone tone;
     tone.Path = path;
     EXPECT_EQ(WriteTestTone(path.c_str(), rate, seconds, 1), 0);
@@ -173,8 +165,7 @@ inline Tone MakeTone(const std::string& path, uint32_t rate, double seconds)
 // What a microphone in the room picks up while the tone plays: the sweep's
 // response plus each spike's, scaled by firstSpike and endSpike.
 inline Signal RoomResponse(const Tone& tone, const Signal& sweepResponse, const Signal& room, double firstSpike,
-                           double endSpike)
-{
+                           double endSpike) {
     Signal y = sweepResponse;
     const size_t end = tone.Samples.size() - 1;
     for (size_t i = 0; i < room.size(); ++i) {
@@ -186,8 +177,7 @@ inline Signal RoomResponse(const Tone& tone, const Signal& sweepResponse, const 
 
 // The signal as a recorder whose clock runs `fast` (0.00005 for 50 ppm) too
 // fast samples it: y at n / (1 + fast), by a Blackman-windowed sinc of 64 taps.
-inline Signal Drift(const Signal& y, double fast)
-{
+inline Signal Drift(const Signal& y, double fast) {
     if (fast == 0)
         return y;
     const int half = 32;
@@ -213,16 +203,14 @@ inline Signal Drift(const Signal& y, double fast)
     return out;
 }
 
-inline void AddNoise(Signal& x, double rms, unsigned seed)
-{
+inline void AddNoise(Signal& x, double rms, unsigned seed) {
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, rms);
     for (double& v : x)
         v += noise(random);
 }
 
-inline Signal Slice(const Signal& x, int64_t from, int64_t to)
-{
+inline Signal Slice(const Signal& x, int64_t from, int64_t to) {
     Signal out(size_t(to - from), 0.0);
     for (int64_t i = from; i < to; ++i)
         if (i >= 0 && i < int64_t(x.size()))
@@ -230,13 +218,12 @@ inline Signal Slice(const Signal& x, int64_t from, int64_t to)
     return out;
 }
 
-inline void WriteWave(const std::string& path, const std::vector<Signal>& channels, uint32_t rate)
-{
+inline void WriteWave(const std::string& path, const std::vector<Signal>& channels, uint32_t rate) {
     std::vector<std::vector<float>> samples;
     for (const Signal& channel : channels)
         samples.emplace_back(channel.begin(), channel.end());
-    ASSERT_EQ(WaveWrite16(path.c_str(), samples[0].data(), samples.back().data(), uint32_t(samples[0].size()),
-                          rate, uint32_t(channels.size())),
+    ASSERT_EQ(WaveWrite16(path.c_str(), samples[0].data(), samples.back().data(), uint32_t(samples[0].size()), rate,
+                          uint32_t(channels.size())),
               0);
 }
 
@@ -245,8 +232,7 @@ inline void WriteWave(const std::string& path, const std::vector<Signal>& channe
 // with one gain and one fractional delay for all channels, both chosen to fit
 // best.
 inline double ImpulseErrorDb(const std::vector<Signal>& recovered, const std::vector<Signal>& known, double rate,
-                             double seconds)
-{
+                             double seconds) {
     const size_t begin = kDirect - 64;
     const size_t window = size_t(seconds * rate) + 64;
     const size_t n = PowerOfTwoAtLeast(recovered[0].size() + window + 4096);

@@ -25,19 +25,15 @@ using Answer = RecoveryAnswer;
 class ScriptedReport : public RecoveryReport {
 public:
     explicit ScriptedReport(std::vector<Answer> answers, uint32_t cancelAt = 0)
-        : answers_(std::move(answers)), cancelAt_(cancelAt)
-    {
-    }
+        : answers_(std::move(answers)), cancelAt_(cancelAt) {}
     void Tell(int32_t message) override { calls.push_back("tell " + std::to_string(message)); }
-    Answer Ask(int32_t message) override
-    {
+    Answer Ask(int32_t message) override {
         calls.push_back("ask " + std::to_string(message));
         if (next_ >= answers_.size())
             return Answer::Cancel;
         return answers_[next_++];
     }
-    bool Progress(uint32_t done, uint32_t total) override
-    {
+    bool Progress(uint32_t done, uint32_t total) override {
         EXPECT_LE(done, total);
         return cancelAt_ == 0 || done < cancelAt_;
     }
@@ -57,8 +53,7 @@ struct Scene {
     Signal sweepResponse;
     double lowSpike = 0;  // a spike scale that puts the spike about 25 dB over the noise
 
-    Scene()
-    {
+    Scene() {
         tone = MakeTone(dir.Path("tone.wav"), kRate, 1.0);
         room = SyntheticRoom(kRate, 0);
         sweepResponse = Convolve(tone.Sweep, room);
@@ -77,8 +72,7 @@ struct Scene {
 
     // Started 0.3 s early, stopped 0.5 s late, with room noise; the second
     // channel, when asked for, hears everything `lateSeconds` later.
-    std::vector<Signal> Recording(double firstSpike, double endSpike, double lateSeconds = -1) const
-    {
+    std::vector<Signal> Recording(double firstSpike, double endSpike, double lateSeconds = -1) const {
         const Signal y = RoomResponse(tone, sweepResponse, room, firstSpike, endSpike);
         const int64_t start = -int64_t(0.3 * kRate), end = int64_t(tone.Samples.size() + kRate / 2);
         std::vector<Signal> channels{Slice(y, start, end)};
@@ -90,27 +84,26 @@ struct Scene {
     }
 
     // The recording trimmed to its spikes, `stretch` times the tone's length.
-    std::vector<Signal> Trimmed(double stretch) const
-    {
+    std::vector<Signal> Trimmed(double stretch) const {
         const Signal y = RoomResponse(tone, sweepResponse, room, 1, 1);
         return {Slice(y, int64_t(kDirect), int64_t(kDirect) + int64_t(double(tone.Samples.size()) * stretch))};
     }
 };
 
-const Scene& TheScene()
-{
+const Scene& TheScene() {
     static const std::unique_ptr<Scene> scene(new Scene);
     return *scene;
 }
 
 // A WAVE header claiming `frames` 16-bit mono frames, the file extended to
 // hold them without writing them (sparse where the file system allows).
-void WriteHugeWave(const std::string& path, uint32_t frames)
-{
+void WriteHugeWave(const std::string& path, uint32_t frames) {
     using namespace wavefixtures;
-    Bytes header = Riff("WAVE", {Chunk("fmt ", Format(1, 1, kRate, 16, {}, false)), Chunk("data", {}, 2 * uint64_t(frames))});
+    Bytes header =
+        Riff("WAVE", {Chunk("fmt ", Format(1, 1, kRate, 16, {}, false)), Chunk("data", {}, 2 * uint64_t(frames))});
     Set32(header, 4, static_cast<uint32_t>(header.size() - 8 + 2 * uint64_t(frames)));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
     std::filesystem::resize_file(path, header.size() + 2 * uint64_t(frames));
 }
 
@@ -125,121 +118,184 @@ struct MessageCase {
 };
 
 // A stereo recording of the tone's length in which every sample is zero.
-void WriteSilence(const std::string& path, const Scene& scene)
-{
+void WriteSilence(const std::string& path, const Scene& scene) {
     WriteWave(path, {Signal(scene.tone.Samples.size(), 0.0), Signal(scene.tone.Samples.size(), 0.0)}, kRate);
 }
 
-std::string Bad(const ScratchDir& dir) { return dir.Write("bad.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'}); }
+std::string Bad(const ScratchDir& dir) {
+    return dir.Write("bad.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
+}
 
 const MessageCase kCases[] = {
     {"NoRecordedName", 1504, [](auto&, auto&, auto& r) { r.RecordedFile.clear(); }, {}, {"tell 64297"}},
     {"NoTestName", 1504, [](auto&, auto&, auto& r) { r.TestFile.clear(); }, {}, {"tell 64297"}},
     {"NoOutputName", 1504, [](auto&, auto&, auto& r) { r.OutputFile.clear(); }, {}, {"tell 64297"}},
-    {"NamesBeforeFiles", 1504, [](auto&, auto& d, auto& r) { r.RecordedFile = d.Path("none.wav"); r.OutputFile.clear(); },
-     {}, {"tell 64297"}},
-    {"RecordedNotFound", 1504, [](auto&, auto& d, auto& r) { r.RecordedFile = d.Path("none.wav"); }, {},
+    {"NamesBeforeFiles",
+     1504,
+     [](auto&, auto& d, auto& r) {
+         r.RecordedFile = d.Path("none.wav");
+         r.OutputFile.clear();
+     },
+     {},
+     {"tell 64297"}},
+    {"RecordedNotFound",
+     1504,
+     [](auto&, auto& d, auto& r) { r.RecordedFile = d.Path("none.wav"); },
+     {},
      {"tell 64298"}},
     {"TestNotFound", 1504, [](auto&, auto& d, auto& r) { r.TestFile = d.Path("none.wav"); }, {}, {"tell 64299"}},
-    {"BothNotFound", 1504,
+    {"BothNotFound",
+     1504,
      [](auto&, auto& d, auto& r) {
          r.TestFile = d.Path("none.wav");
          r.RecordedFile = d.Path("none.wav");
      },
-     {}, {"tell 64298"}},
+     {},
+     {"tell 64298"}},
     {"TestUnreadable", 1504, [](auto&, auto& d, auto& r) { r.TestFile = Bad(d); }, {}, {"tell 64293"}},
     {"RecordedUnreadable", 1504, [](auto&, auto& d, auto& r) { r.RecordedFile = Bad(d); }, {}, {"tell 64294"}},
-    {"BothUnreadable", 1504, [](auto&, auto& d, auto& r) { r.RecordedFile = r.TestFile = Bad(d); }, {},
-     {"tell 64293"}},
-    {"SilentTestFile", 1504,
+    {"BothUnreadable", 1504, [](auto&, auto& d, auto& r) { r.RecordedFile = r.TestFile = Bad(d); }, {}, {"tell 64293"}},
+    {"SilentTestFile",
+     1504,
      [](auto&, auto& d, auto& r) {
          r.TestFile = d.Path("silent.wav");
          WriteWave(r.TestFile, {Signal(5 * kRate, 0.0)}, kRate);
      },
-     {}, {"tell 64287"}},
-    {"TestFileAtAnotherRate", 1504,
+     {},
+     {"tell 64287"}},
+    {"TestFileAtAnotherRate",
+     1504,
      [](auto&, auto& d, auto& r) {
          r.TestFile = d.Path("tone16k.wav");
          ASSERT_EQ(WriteTestTone(r.TestFile.c_str(), 2 * kRate, 1.0, 1), 0);
      },
-     {}, {"tell 64302"}},
-    {"BareSweepWithSpikeMode", 1505,
+     {},
+     {"tell 64302"}},
+    {"BareSweepWithSpikeMode",
+     1505,
      [](const Scene& s, auto& d, auto& r) {
          r.TestFile = d.Path("sweep.wav");
          WriteWave(r.TestFile, {s.tone.Sweep}, kRate);
          WriteWave(r.RecordedFile, s.Trimmed(1.0), kRate);
      },
-     {}, {"tell 64287"}},
-    {"BareSweepWithoutSpikes", 1503,
+     {},
+     {"tell 64287"}},
+    {"BareSweepWithoutSpikes",
+     1503,
      [](const Scene& s, auto& d, auto& r) {
          r.TestFile = d.Path("sweep.wav");
          WriteWave(r.TestFile, {s.tone.Sweep}, kRate);
          WriteWave(r.RecordedFile, s.Trimmed(1.0), kRate);
      },
-     {}, {"tell 64292"}},
-    {"TrimmedTooShort", 1505, [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Trimmed(0.5), kRate); },
-     {}, {"tell 64284"}},
-    {"TrimmedTooLong", 1505, [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Trimmed(1.05), kRate); },
-     {}, {"tell 64296"}},
-    {"UntrimmedTooLong", 1504, [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Trimmed(3.0), kRate); },
-     {}, {"tell 64296"}},
-    {"TooBigForMemory", 1505,
+     {},
+     {"tell 64292"}},
+    {"TrimmedTooShort",
+     1505,
+     [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Trimmed(0.5), kRate); },
+     {},
+     {"tell 64284"}},
+    {"TrimmedTooLong",
+     1505,
+     [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Trimmed(1.05), kRate); },
+     {},
+     {"tell 64296"}},
+    {"UntrimmedTooLong",
+     1504,
+     [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Trimmed(3.0), kRate); },
+     {},
+     {"tell 64296"}},
+    {"TooBigForMemory",
+     1505,
      [](auto&, auto& d, auto& r) {
          r.TestFile = d.Path("huge-tone.wav");
          r.RecordedFile = d.Path("huge-recording.wav");
          WriteHugeWave(r.TestFile, 1u << 24);
          WriteHugeWave(r.RecordedFile, 1u << 24);
      },
-     {}, {"tell 64285"}},
-    {"OutputFolderMissing", 1504, [](auto&, auto& d, auto& r) { r.OutputFile = d.Path("missing/impulse.wav"); }, {},
+     {},
+     {"tell 64285"}},
+    {"OutputFolderMissing",
+     1504,
+     [](auto&, auto& d, auto& r) { r.OutputFile = d.Path("missing/impulse.wav"); },
+     {},
      {"tell 64303"}},
     {"Recovered", 1504, [](auto&, auto&, auto&) {}, {}, {"tell 64292"}},
-    {"FirstSpikeLowUsed", 1504,
+    {"FirstSpikeLowUsed",
+     1504,
      [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(s.lowSpike, 1), kRate); },
-     {Answer::Yes}, {"ask 64291", "tell 64292"}},
-    {"FirstSpikeLowDeclined", 1504,
+     {Answer::Yes},
+     {"ask 64291", "tell 64292"}},
+    {"FirstSpikeLowDeclined",
+     1504,
      [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(s.lowSpike, 1), kRate); },
-     {Answer::No}, {"ask 64291", "tell 64292"}},
-    {"FirstSpikeLowCancelled", 1504,
+     {Answer::No},
+     {"ask 64291", "tell 64292"}},
+    {"FirstSpikeLowCancelled",
+     1504,
      [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(s.lowSpike, 1), kRate); },
-     {Answer::Cancel}, {"ask 64291"}},
-    {"SecondSpikeLowUsed", 1504,
+     {Answer::Cancel},
+     {"ask 64291"}},
+    {"SecondSpikeLowUsed",
+     1504,
      [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(1, s.lowSpike), kRate); },
-     {Answer::Yes}, {"ask 64288", "tell 64292"}},
-    {"SecondSpikeLowDeclined", 1504,
+     {Answer::Yes},
+     {"ask 64288", "tell 64292"}},
+    {"SecondSpikeLowDeclined",
+     1504,
      [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(1, s.lowSpike), kRate); },
-     {Answer::No}, {"ask 64288", "tell 64292"}},
-    {"SecondSpikeLowCancelled", 1504,
+     {Answer::No},
+     {"ask 64288", "tell 64292"}},
+    {"SecondSpikeLowCancelled",
+     1504,
      [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(1, s.lowSpike), kRate); },
-     {Answer::Cancel}, {"ask 64288"}},
-    {"EndSpikeMissing", 1504,
-     [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(1, 0), kRate); }, {},
+     {Answer::Cancel},
+     {"ask 64288"}},
+    {"EndSpikeMissing",
+     1504,
+     [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(1, 0), kRate); },
+     {},
      {"tell 64289", "tell 64292"}},
-    {"SpikesMisalignedUsed", 1504,
+    {"SpikesMisalignedUsed",
+     1504,
      [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(1, 1, 0.03), kRate); },
-     {Answer::Yes}, {"ask 64290", "tell 64292"}},
-    {"SpikesMisalignedDeclined", 1504,
+     {Answer::Yes},
+     {"ask 64290", "tell 64292"}},
+    {"SpikesMisalignedDeclined",
+     1504,
      [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(1, 1, 0.03), kRate); },
-     {Answer::No}, {"ask 64290", "tell 64292"}},
-    {"SpikesMisalignedCancelled", 1504,
+     {Answer::No},
+     {"ask 64290", "tell 64292"}},
+    {"SpikesMisalignedCancelled",
+     1504,
      [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(1, 1, 0.03), kRate); },
-     {Answer::Cancel}, {"ask 64290"}},
+     {Answer::Cancel},
+     {"ask 64290"}},
     // Digital silence recovers nothing in any mode.
-    {"SilentRecordingNoSpikes", 1503, [](const Scene& s, auto&, auto& r) { WriteSilence(r.RecordedFile, s); }, {},
+    {"SilentRecordingNoSpikes",
+     1503,
+     [](const Scene& s, auto&, auto& r) { WriteSilence(r.RecordedFile, s); },
+     {},
      {"tell 64295"}},
-    {"SilentRecordingFindSpikes", 1504, [](const Scene& s, auto&, auto& r) { WriteSilence(r.RecordedFile, s); }, {},
+    {"SilentRecordingFindSpikes",
+     1504,
+     [](const Scene& s, auto&, auto& r) { WriteSilence(r.RecordedFile, s); },
+     {},
      {"tell 64295"}},
-    {"SilentRecordingEdgeSpikes", 1505, [](const Scene& s, auto&, auto& r) { WriteSilence(r.RecordedFile, s); }, {},
+    {"SilentRecordingEdgeSpikes",
+     1505,
+     [](const Scene& s, auto&, auto& r) { WriteSilence(r.RecordedFile, s); },
+     {},
      {"tell 64295"}},
-    {"StereoSpikesAligned", 1504,
-     [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(1, 1, 0.002), kRate); }, {},
+    {"StereoSpikesAligned",
+     1504,
+     [](const Scene& s, auto&, auto& r) { WriteWave(r.RecordedFile, s.Recording(1, 1, 0.002), kRate); },
+     {},
      {"tell 64292"}},
 };
 
 class RecoveryMessages : public ::testing::TestWithParam<MessageCase> {};
 
-TEST_P(RecoveryMessages, ReportsInOrder)
-{
+TEST_P(RecoveryMessages, ReportsInOrder) {
     const Scene& scene = TheScene();
     const MessageCase& c = GetParam();
     ScratchDir dir;
@@ -255,8 +311,9 @@ TEST_P(RecoveryMessages, ReportsInOrder)
     const int32_t result = RecoverImpulse(request, report);
     EXPECT_EQ(report.calls, c.Calls);
     const bool recovered = c.Calls.back() == "tell 64292";
-    EXPECT_EQ(result, recovered ? MsgRecovered : c.Calls.back().rfind("ask", 0) == 0 ? RecoveryCancelled
-                                                                                     : std::stoi(c.Calls.back().substr(5)));
+    EXPECT_EQ(result, recovered                             ? MsgRecovered
+                      : c.Calls.back().rfind("ask", 0) == 0 ? RecoveryCancelled
+                                                            : std::stoi(c.Calls.back().substr(5)));
     EXPECT_EQ(std::filesystem::exists(request.OutputFile), recovered);
     EXPECT_FALSE(std::filesystem::exists(request.OutputFile + ".part"));
     if (recovered) {
@@ -271,8 +328,7 @@ TEST_P(RecoveryMessages, ReportsInOrder)
 INSTANTIATE_TEST_SUITE_P(Cases, RecoveryMessages, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<MessageCase>& info) { return info.param.Name; });
 
-TEST(RecoveryOutput, AFailedRecoveryKeepsTheEarlierImpulse)
-{
+TEST(RecoveryOutput, AFailedRecoveryKeepsTheEarlierImpulse) {
     const Scene& scene = TheScene();
     ScratchDir dir;
     RecoveryRequest request;
@@ -307,8 +363,7 @@ TEST(RecoveryOutput, AFailedRecoveryKeepsTheEarlierImpulse)
 
 // The spikes are found by their magnitude: a recording of inverted polarity
 // recovers, with the same answers, the negated impulse.
-TEST(RecoveryOutput, AnInvertedRecordingGivesTheNegatedImpulse)
-{
+TEST(RecoveryOutput, AnInvertedRecordingGivesTheNegatedImpulse) {
     const Scene& scene = TheScene();
     ScratchDir dir;
     std::vector<Signal> recording = scene.Recording(1, 1);
@@ -337,10 +392,9 @@ TEST(RecoveryOutput, AnInvertedRecordingGivesTheNegatedImpulse)
         ASSERT_NEAR(negated[i], -impulse[i], 1.0) << i;
 }
 
-TEST(RecoveryOutput, EveryMessageHasItsText)
-{
-    for (int32_t id : {64284, 64285, 64286, 64287, 64288, 64289, 64290, 64291, 64292, 64293, 64294, 64295, 64296,
-                       64297, 64298, 64299, 64302, 64303})
+TEST(RecoveryOutput, EveryMessageHasItsText) {
+    for (int32_t id : {64284, 64285, 64286, 64287, 64288, 64289, 64290, 64291, 64292, 64293, 64294, 64295, 64296, 64297,
+                       64298, 64299, 64302, 64303})
         EXPECT_GT(std::string(RecoveryMessageText(id)).size(), 20u) << id;
     EXPECT_STREQ(RecoveryMessageText(64289), "The end spike was not found.");
     EXPECT_NE(std::string(RecoveryMessageText(64295)).find("silent"), std::string::npos);

@@ -19,8 +19,7 @@ constexpr double kNoiseRms = 32.768;  // -60 dB of full scale
 class SilentReport : public RecoveryReport {
 public:
     void Tell(int32_t message) override { messages.push_back(message); }
-    RecoveryAnswer Ask(int32_t message) override
-    {
+    RecoveryAnswer Ask(int32_t message) override {
         messages.push_back(message);
         return RecoveryAnswer::Yes;
     }
@@ -36,8 +35,7 @@ struct Scene {
     std::vector<Signal> responses;  // what the microphones pick up at the player's rate
     std::vector<Signal> drifted;    // the same through a recorder 50 ppm fast
 
-    Scene()
-    {
+    Scene() {
         tone = MakeTone(dir.Path("tone.wav"), kRate, 1.0);
         double peak = 0;
         for (int ear = 0; ear < 2; ++ear) {
@@ -58,8 +56,7 @@ struct Scene {
     }
 };
 
-const Scene& TheScene()
-{
+const Scene& TheScene() {
     static const std::unique_ptr<Scene> scene(new Scene);
     return *scene;
 }
@@ -75,8 +72,7 @@ class RecoveryQuality : public ::testing::TestWithParam<QualityCase> {};
 
 // The recording a user makes in each mode: trimmed to the tone's start, or
 // started early and stopped late, or trimmed to the spikes' direct sound.
-std::vector<Signal> Record(const Scene& scene, const QualityCase& c)
-{
+std::vector<Signal> Record(const Scene& scene, const QualityCase& c) {
     const double clock = c.Drifted ? 1 + 50e-6 : 1;
     const int64_t toneEnd = std::llround(double(scene.tone.Samples.size()) * clock);
     const int64_t endSpike = int64_t(scene.tone.Samples.size()) - 1;
@@ -97,8 +93,7 @@ std::vector<Signal> Record(const Scene& scene, const QualityCase& c)
     return recording;
 }
 
-TEST_P(RecoveryQuality, RecoveredImpulseMatchesTheRoom)
-{
+TEST_P(RecoveryQuality, RecoveredImpulseMatchesTheRoom) {
     const Scene& scene = TheScene();
     const QualityCase& c = GetParam();
     wavefixtures::ScratchDir dir;
@@ -127,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, RecoveryQuality,
                                            QualityCase{RecoveryEdgeSpikes, true, kNoiseRms, -30}));
 
 // The spectrum of x at f Hz.
-std::complex<double> At(const Signal& x, double f)
-{
+std::complex<double> At(const Signal& x, double f) {
     std::complex<double> sum = 0;
     for (size_t i = 0; i < x.size(); ++i)
         sum += x[i] * std::polar(1.0, -2 * kPi * f * double(i) / kRate);
@@ -139,8 +133,7 @@ std::complex<double> At(const Signal& x, double f)
 // phase: -7.2 dB at 25 Hz against 1 kHz, nothing at 200 Hz, and no phase
 // turned at 100 Hz (the recursive filter turns it by 45 degrees). The room
 // is a plain delay, so that the responses' magnitudes are smooth.
-TEST(RecoveryLowCut, RemovesOnlyTheVeryLowFrequencies)
-{
+TEST(RecoveryLowCut, RemovesOnlyTheVeryLowFrequencies) {
     const Scene& scene = TheScene();
     wavefixtures::ScratchDir dir;
     Signal room(2 * kDirect, 0.0);

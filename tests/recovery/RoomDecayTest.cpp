@@ -17,8 +17,7 @@ constexpr uint32_t kRate = 48000;
 // A diffuse room: Gaussian noise whose amplitude falls 60 dB in rt60
 // seconds, then room noise `noiseDb` under its start, as long as it takes
 // the decay to sink 20 dB into the noise and half a second more.
-Signal ExponentialRoom(double rt60, double noiseDb, unsigned seed)
-{
+Signal ExponentialRoom(double rt60, double noiseDb, unsigned seed) {
     const double seconds = rt60 * (-noiseDb + 20) / 60 + 0.5;
     Signal h(size_t(seconds * kRate));
     std::mt19937 random(seed);
@@ -36,16 +35,14 @@ Signal ExponentialRoom(double rt60, double noiseDb, unsigned seed)
 // several percent about its RT60 (a short decay in a narrow band holds few
 // independent values), and the figures of the summed channels show the
 // measurement's own error.
-std::vector<Signal> ExponentialRooms(double rt60, double noiseDb, unsigned seed)
-{
+std::vector<Signal> ExponentialRooms(double rt60, double noiseDb, unsigned seed) {
     std::vector<Signal> rooms;
     for (unsigned c = 0; c < 8; ++c)
         rooms.push_back(ExponentialRoom(rt60, noiseDb, seed + c));
     return rooms;
 }
 
-RoomDecay Measure(const std::vector<Signal>& channels)
-{
+RoomDecay Measure(const std::vector<Signal>& channels) {
     std::vector<std::vector<float>> samples;
     std::vector<const float*> pointers;
     for (const Signal& channel : channels)
@@ -53,8 +50,8 @@ RoomDecay Measure(const std::vector<Signal>& channels)
     for (const std::vector<float>& channel : samples)
         pointers.push_back(channel.data());
     RoomDecay decay;
-    EXPECT_TRUE(MeasureRoomDecay(pointers.data(), uint32_t(pointers.size()), uint32_t(samples[0].size()), 0, kRate,
-                                 &decay));
+    EXPECT_TRUE(
+        MeasureRoomDecay(pointers.data(), uint32_t(pointers.size()), uint32_t(samples[0].size()), 0, kRate, &decay));
     return decay;
 }
 
@@ -70,8 +67,7 @@ class RoomDecayOfExponentialRooms : public ::testing::TestWithParam<DecayCase> {
 // would bend the curve's end upwards (and the figures longer) without the
 // compensation. The shorter stretches of EDT (10 dB) and T20 scatter more
 // in the low octaves, where they hold only some tens of independent values.
-TEST_P(RoomDecayOfExponentialRooms, GiveTheirRt60InEveryBand)
-{
+TEST_P(RoomDecayOfExponentialRooms, GiveTheirRt60InEveryBand) {
     const DecayCase c = GetParam();
     const RoomDecay decay = Measure(ExponentialRooms(c.Rt60, c.NoiseDb, 5));
     for (const RoomDecayBand& band : decay.Bands) {
@@ -87,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Rooms, RoomDecayOfExponentialRooms,
                                            DecayCase{2.0, -70}, DecayCase{1.2, -90}));
 
 // Each octave its own reverberation time: the bands are told apart.
-TEST(RoomDecay, FollowsEachOctaveOfARoom)
-{
+TEST(RoomDecay, FollowsEachOctaveOfARoom) {
     const double rt60[7] = {1.6, 1.4, 1.2, 1.0, 0.85, 0.7, 0.6};
     Signal room(size_t(2.5 * kRate), 0.0);
     for (int b = 0; b < 7; ++b) {
@@ -108,8 +103,7 @@ TEST(RoomDecay, FollowsEachOctaveOfARoom)
 
 // Too little decay above the noise for T30 (35 dB) leaves it out, and a
 // band above 0.45 of the rate has no figures.
-TEST(RoomDecay, LeavesOutWhatCannotBeMeasured)
-{
+TEST(RoomDecay, LeavesOutWhatCannotBeMeasured) {
     const RoomDecay shallow = Measure(ExponentialRooms(0.8, -30, 3));
     EXPECT_EQ(shallow.Bands[3].T30, 0.0);
     EXPECT_NEAR(shallow.Bands[3].Edt, 0.8, 0.08);
@@ -127,19 +121,19 @@ TEST(RoomDecay, LeavesOutWhatCannotBeMeasured)
     EXPECT_EQ(RoomDecayText(decay).substr(0, 40), "125 Hz: EDT " + RoomDecayText(decay).substr(12, 28));
 }
 
-TEST(RoomDecay, TextHasOneLineABand)
-{
+TEST(RoomDecay, TextHasOneLineABand) {
     RoomDecay decay;
     for (int b = 0; b < RoomDecayBandCount; ++b)
         decay.Bands[b] = {b == RoomDecayBandCount - 1 ? 0 : 125 * std::pow(2.0, b), 0.5 + b * 0.1, 0.61, 0};
-    EXPECT_EQ(RoomDecayText(decay), "125 Hz: EDT 0.50 s, T20 0.61 s, T30 -\n"
-                                    "250 Hz: EDT 0.60 s, T20 0.61 s, T30 -\n"
-                                    "500 Hz: EDT 0.70 s, T20 0.61 s, T30 -\n"
-                                    "1 kHz: EDT 0.80 s, T20 0.61 s, T30 -\n"
-                                    "2 kHz: EDT 0.90 s, T20 0.61 s, T30 -\n"
-                                    "4 kHz: EDT 1.00 s, T20 0.61 s, T30 -\n"
-                                    "8 kHz: EDT 1.10 s, T20 0.61 s, T30 -\n"
-                                    "Broadband: EDT 1.20 s, T20 0.61 s, T30 -");
+    EXPECT_EQ(RoomDecayText(decay),
+              "125 Hz: EDT 0.50 s, T20 0.61 s, T30 -\n"
+              "250 Hz: EDT 0.60 s, T20 0.61 s, T30 -\n"
+              "500 Hz: EDT 0.70 s, T20 0.61 s, T30 -\n"
+              "1 kHz: EDT 0.80 s, T20 0.61 s, T30 -\n"
+              "2 kHz: EDT 0.90 s, T20 0.61 s, T30 -\n"
+              "4 kHz: EDT 1.00 s, T20 0.61 s, T30 -\n"
+              "8 kHz: EDT 1.10 s, T20 0.61 s, T30 -\n"
+              "Broadband: EDT 1.20 s, T20 0.61 s, T30 -");
 }
 
 }  // namespace

@@ -22,8 +22,7 @@ class TestToneFile : public ::testing::TestWithParam<ToneCase> {};
 
 // Spike, 2 s of silence, the sweep, 2 s of silence, spike; 16-bit, the
 // channels identical.
-TEST_P(TestToneFile, HoldsSpikesAroundTheSweep)
-{
+TEST_P(TestToneFile, HoldsSpikesAroundTheSweep) {
     const ToneCase& c = GetParam();
     wavefixtures::ScratchDir dir;
     const std::string path = dir.Path("tone.wav");
@@ -75,11 +74,9 @@ TEST_P(TestToneFile, HoldsSpikesAroundTheSweep)
     EXPECT_LT(outside / inside, 1e-2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, TestToneFile,
-                         ::testing::Values(ToneCase{44100, 2.0, 1}, ToneCase{48000, 1.5, 2}));
+INSTANTIATE_TEST_SUITE_P(Formats, TestToneFile, ::testing::Values(ToneCase{44100, 2.0, 1}, ToneCase{48000, 1.5, 2}));
 
-TEST(TestTone, RefusesWhatItCannotWriteAndKeepsAnEarlierFile)
-{
+TEST(TestTone, RefusesWhatItCannotWriteAndKeepsAnEarlierFile) {
     wavefixtures::ScratchDir dir;
     const std::string path = dir.Write("tone.wav", {'o', 'l', 'd'});
     EXPECT_EQ(WriteTestTone(path.c_str(), 44100, 1.0, 3), -1);

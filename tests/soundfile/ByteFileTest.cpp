@@ -15,8 +15,7 @@ using namespace wavefixtures;
 
 namespace {
 
-TEST(ByteFile, CreateWriteReadBack)
-{
+TEST(ByteFile, CreateWriteReadBack) {
     ScratchDir dir;
     std::string path = dir.Path("a.bin");
     {
@@ -42,8 +41,7 @@ TEST(ByteFile, CreateWriteReadBack)
     EXPECT_EQ(file.Size(), 0);
 }
 
-TEST(ByteFile, ShortReadIsAFailure)
-{
+TEST(ByteFile, ShortReadIsAFailure) {
     ScratchDir dir;
     std::string path = dir.Write("three.bin", {1, 2, 3});
     ByteFile file;
@@ -58,8 +56,7 @@ TEST(ByteFile, ShortReadIsAFailure)
     EXPECT_FALSE(file.Write(buffer, 1));
 }
 
-TEST(ByteFile, SeekFromEachOriginAndOutOfRange)
-{
+TEST(ByteFile, SeekFromEachOriginAndOutOfRange) {
     ScratchDir dir;
     std::string path = dir.Write("ten.bin", Bytes(10, 7));
     ByteFile file;
@@ -70,8 +67,8 @@ TEST(ByteFile, SeekFromEachOriginAndOutOfRange)
         int32_t expected;  // -1: refused, position unchanged
     };
     const Case cases[] = {
-        {4, SeekOrigin::Begin, 4},     {2, SeekOrigin::Current, 6},         {-3, SeekOrigin::End, 7},
-        {-8, SeekOrigin::Current, -1}, {-1, SeekOrigin::Begin, -1},         {20, SeekOrigin::End, 30},
+        {4, SeekOrigin::Begin, 4},     {2, SeekOrigin::Current, 6},          {-3, SeekOrigin::End, 7},
+        {-8, SeekOrigin::Current, -1}, {-1, SeekOrigin::Begin, -1},          {20, SeekOrigin::End, 30},
         {3, SeekOrigin::Begin, 3},     {INT32_MAX, SeekOrigin::Current, -1}, {INT32_MAX, SeekOrigin::Begin, INT32_MAX},
     };
     int32_t position = 0;
@@ -89,8 +86,7 @@ TEST(ByteFile, SeekFromEachOriginAndOutOfRange)
     EXPECT_EQ(file.Size(), 10);
 }
 
-TEST(ByteFile, MissingFilesAndClosedObjects)
-{
+TEST(ByteFile, MissingFilesAndClosedObjects) {
     ScratchDir dir;
     std::string missing = dir.Path("missing.bin");
     ByteFile file;
@@ -108,8 +104,7 @@ TEST(ByteFile, MissingFilesAndClosedObjects)
     EXPECT_FALSE(ByteFile::Remove(missing.c_str()));
 }
 
-TEST(ByteFile, MoveHandsOverTheFileAndRemoveDeletes)
-{
+TEST(ByteFile, MoveHandsOverTheFileAndRemoveDeletes) {
     ScratchDir dir;
     std::string path = dir.Path("moved.bin");
     ByteFile first;
@@ -127,8 +122,7 @@ TEST(ByteFile, MoveHandsOverTheFileAndRemoveDeletes)
     EXPECT_FALSE(Exists(path));
 }
 
-TEST(ByteFile, ReplacePutsTheNewFileOverAnOldOne)
-{
+TEST(ByteFile, ReplacePutsTheNewFileOverAnOldOne) {
     ScratchDir dir;
     std::string target = dir.Write("target.bin", {1, 2, 3});
     std::string fresh = dir.Write("fresh.bin", {9});
@@ -139,8 +133,7 @@ TEST(ByteFile, ReplacePutsTheNewFileOverAnOldOne)
     EXPECT_EQ(ReadAll(target), (Bytes{9}));
 }
 
-TEST(ByteFile, TwoReadersShareAFile)
-{
+TEST(ByteFile, TwoReadersShareAFile) {
     ScratchDir dir;
     std::string path = dir.Write("shared.bin", {1, 2});
     ByteFile a, b;
@@ -154,8 +147,7 @@ TEST(ByteFile, TwoReadersShareAFile)
 
 #ifndef _WIN32
 // Opening a FIFO would wait for its other end; devices are no sound files.
-TEST(ByteFile, OnlyRegularFilesOpen)
-{
+TEST(ByteFile, OnlyRegularFilesOpen) {
     ScratchDir dir;
     const std::string fifo = dir.Path("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -26,19 +26,17 @@ using namespace wavefixtures;
 
 namespace {
 
-Bytes Record(const ImpulseInfo& info)
-{
+Bytes Record(const ImpulseInfo& info) {
     Bytes b;
-    for (uint32_t v : {info.RecordSize, info.Version, info.Channels, info.BytesPerSample, info.DataBytes,
-                       info.SampleRate})
+    for (uint32_t v :
+         {info.RecordSize, info.Version, info.Channels, info.BytesPerSample, info.DataBytes, info.SampleRate})
         Put32(b, v);
     b.insert(b.end(), info.Reserved, info.Reserved + sizeof info.Reserved);
     return b;
 }
 
 ImpulseInfo Info(uint32_t channels, uint32_t dataBytes, uint32_t rate = 44100, uint32_t recordSize = 36,
-                 uint32_t version = 100)
-{
+                 uint32_t version = 100) {
     ImpulseInfo info{};
     info.RecordSize = recordSize;
     info.Version = version;
@@ -49,8 +47,7 @@ ImpulseInfo Info(uint32_t channels, uint32_t dataBytes, uint32_t rate = 44100, u
     return info;
 }
 
-Bytes Pcm16(const std::vector<int16_t>& samples)
-{
+Bytes Pcm16(const std::vector<int16_t>& samples) {
     Bytes b;
     for (int16_t v : samples)
         Put16(b, static_cast<uint16_t>(v));
@@ -58,8 +55,7 @@ Bytes Pcm16(const std::vector<int16_t>& samples)
 }
 
 // 16-bit samples scrambled in 8192-byte blocks, as an embedded impulse holds them.
-Bytes Scrambled(const std::vector<int16_t>& samples)
-{
+Bytes Scrambled(const std::vector<int16_t>& samples) {
     Bytes b = Pcm16(samples);
     for (size_t at = 0; at < b.size(); at += ImpulseBlockBytes)
         ScrambleImpulseData(b.data() + at, static_cast<uint32_t>(std::min<size_t>(ImpulseBlockBytes, b.size() - at)),
@@ -68,8 +64,7 @@ Bytes Scrambled(const std::vector<int16_t>& samples)
 }
 
 // "fmt " body: the record, RecordSize - 36 extra bytes, SourcePathLength, payload.
-Bytes ImpulseFmt(const ImpulseInfo& info, uint32_t sourcePathLength, const Bytes& payload)
-{
+Bytes ImpulseFmt(const ImpulseInfo& info, uint32_t sourcePathLength, const Bytes& payload) {
     Bytes body = Record(info);
     body.resize(body.size() + (info.RecordSize > 36 ? info.RecordSize - 36 : 0), 0xEE);
     Put32(body, sourcePathLength);
@@ -77,8 +72,7 @@ Bytes ImpulseFmt(const ImpulseInfo& info, uint32_t sourcePathLength, const Bytes
     return Chunk("fmt ", body);
 }
 
-std::vector<int16_t> Ramp(size_t n, int step, int offset = 0)
-{
+std::vector<int16_t> Ramp(size_t n, int step, int offset = 0) {
     std::vector<int16_t> v(n);
     for (size_t i = 0; i < n; ++i)
         v[i] = static_cast<int16_t>((static_cast<int>(i) * step + offset) % 65536 - 32768);
@@ -90,22 +84,19 @@ struct Loaded {
     std::vector<float> Left, Right;
 };
 
-Loaded Load(const std::string& path, uint32_t count, bool withRight, uint32_t channelIndex = 0)
-{
+Loaded Load(const std::string& path, uint32_t count, bool withRight, uint32_t channelIndex = 0) {
     Loaded l{0, std::vector<float>(count, 7.0f), std::vector<float>(withRight ? count : 0, 7.0f)};
     l.Result = LoadImpulse(path.c_str(), l.Left.data(), withRight ? l.Right.data() : nullptr, count, channelIndex);
     return l;
 }
 
-Loaded LoadWave(const std::string& path, uint32_t count, bool withRight)
-{
+Loaded LoadWave(const std::string& path, uint32_t count, bool withRight) {
     Loaded l{0, std::vector<float>(count, 7.0f), std::vector<float>(withRight ? count : 0, 7.0f)};
     l.Result = LoadWaveImpulse(path.c_str(), l.Left.data(), withRight ? l.Right.data() : nullptr, count, 0);
     return l;
 }
 
-TEST(ImpulseFile, KindFromTheFormType)
-{
+TEST(ImpulseFile, KindFromTheFormType) {
     ScratchDir dir;
     struct Case {
         const char* Name;
@@ -124,8 +115,7 @@ TEST(ImpulseFile, KindFromTheFormType)
     EXPECT_EQ(GetImpulseFileKind(dir.Path("missing.wvi").c_str()), ImpulseFileKind::Neither);
 }
 
-TEST(ImpulseFile, InfoOfAWaveFile)
-{
+TEST(ImpulseFile, InfoOfAWaveFile) {
     ScratchDir dir;
     const std::string wave = dir.Write("a.wav", Wave(Format(1, 2, 48000, 16), Pcm16(Ramp(20, 5))));
     ImpulseInfo info;
@@ -142,8 +132,7 @@ TEST(ImpulseFile, InfoOfAWaveFile)
 }
 
 // Recorders that stream write a RIFF size they could not know yet.
-TEST(ImpulseFile, StreamingStyleRiffSizesLoadAndPackage)
-{
+TEST(ImpulseFile, StreamingStyleRiffSizesLoadAndPackage) {
     ScratchDir dir;
     const std::vector<int16_t> samples = Ramp(600, 37, -9000);
     for (uint32_t size : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFF0u}) {
@@ -167,25 +156,25 @@ TEST(ImpulseFile, StreamingStyleRiffSizesLoadAndPackage)
 }
 
 // A 16-bit stereo WAVE of 48000 frames at 44100 Hz, with a summary.
-TEST(ImpulseFile, PackageStereoWave)
-{
+TEST(ImpulseFile, PackageStereoWave) {
     ScratchDir dir;
     const std::vector<int16_t> samples = Ramp(96000, 7, 3);
     const Bytes dib = {40, 0, 0, 0, 1, 2, 3};
-    const std::string wave = dir.Write(
-        "hall.wav", Riff("WAVE", {Chunk("fmt ", Format(1, 2, 44100, 16)), Chunk("data", Pcm16(samples)),
-                                  Chunk("LIST", [] {
-                                      Bytes b = {'I', 'N', 'F', 'O'};
-                                      const Bytes f = Chunk("INAM", Text("Great Hall"));
-                                      b.insert(b.end(), f.begin(), f.end());
-                                      return b;
-                                  }()),
-                                  Chunk("DISP", [&] {
-                                      Bytes b;
-                                      Put32(b, DispFormatDib);
-                                      b.insert(b.end(), dib.begin(), dib.end());
-                                      return b;
-                                  }())}));
+    const std::string wave =
+        dir.Write("hall.wav", Riff("WAVE", {Chunk("fmt ", Format(1, 2, 44100, 16)), Chunk("data", Pcm16(samples)),
+                                            Chunk("LIST",
+                                                  [] {
+                                                      Bytes b = {'I', 'N', 'F', 'O'};
+                                                      const Bytes f = Chunk("INAM", Text("Great Hall"));
+                                                      b.insert(b.end(), f.begin(), f.end());
+                                                      return b;
+                                                  }()),
+                                            Chunk("DISP", [&] {
+                                                Bytes b;
+                                                Put32(b, DispFormatDib);
+                                                b.insert(b.end(), dib.begin(), dib.end());
+                                                return b;
+                                            }())}));
     const std::string wvi = dir.Path("hall.wvi");
     ASSERT_EQ(PackageImpulse(wave.c_str(), wvi.c_str()), 0);
 
@@ -228,8 +217,7 @@ TEST(ImpulseFile, PackageStereoWave)
     EXPECT_EQ(isSelf, 1);
 }
 
-TEST(ImpulseFile, PackageEightBitMonoAndReadItBack)
-{
+TEST(ImpulseFile, PackageEightBitMonoAndReadItBack) {
     ScratchDir dir;
     Bytes pcm8(1000);
     for (size_t i = 0; i < pcm8.size(); ++i)
@@ -251,13 +239,13 @@ TEST(ImpulseFile, PackageEightBitMonoAndReadItBack)
 }
 
 // Wider and compressed sources package as their samples rounded to 16 bits.
-TEST(ImpulseFile, PackageOtherSampleFormats)
-{
+TEST(ImpulseFile, PackageOtherSampleFormats) {
     ScratchDir dir;
     Bytes pcm24, float32, mulaw;
     for (int i = 0; i < 3000; ++i) {
         const int32_t v = (i * 7919) % 16777216 - 8388608;
-        pcm24.insert(pcm24.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)});
+        pcm24.insert(pcm24.end(),
+                     {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)});
         const float f = static_cast<float>(i % 200 - 100) / 101.0f;
         uint32_t bits;
         std::memcpy(&bits, &f, 4);
@@ -290,8 +278,7 @@ TEST(ImpulseFile, PackageOtherSampleFormats)
 }
 
 // Three-channel frames straddle the 8192-byte blocks.
-TEST(ImpulseFile, PackageFramesAcrossBlocks)
-{
+TEST(ImpulseFile, PackageFramesAcrossBlocks) {
     ScratchDir dir;
     const std::vector<int16_t> samples = Ramp(3 * 3000, 11);
     const std::string wave = dir.Write("t.wav", Wave(Format(1, 3, 8000, 16), Pcm16(samples)));
@@ -306,8 +293,7 @@ TEST(ImpulseFile, PackageFramesAcrossBlocks)
     EXPECT_EQ(l.Right[2999], samples[3 * 2999 + 2]);
 }
 
-TEST(ImpulseFile, LoadStopsAtCountAndChoosesTheChannel)
-{
+TEST(ImpulseFile, LoadStopsAtCountAndChoosesTheChannel) {
     ScratchDir dir;
     const std::vector<int16_t> samples = Ramp(2 * 5000, 3);
     const std::string wvi = dir.Write("c.wvi", Riff("WVIP", {ImpulseFmt(Info(2, 20000), 0, Scrambled(samples))}));
@@ -321,12 +307,11 @@ TEST(ImpulseFile, LoadStopsAtCountAndChoosesTheChannel)
     EXPECT_EQ(l.Left[5000], 7.0f);  // not written past the data
 }
 
-TEST(ImpulseFile, RecordVersionAndSize)
-{
+TEST(ImpulseFile, RecordVersionAndSize) {
     ScratchDir dir;
     const std::vector<int16_t> samples = Ramp(100, 101);
-    const std::string v99 = dir.Write("v99.wvi", Riff("WVIP", {ImpulseFmt(Info(1, 200, 44100, 36, 99), 0,
-                                                                         Scrambled(samples))}));
+    const std::string v99 =
+        dir.Write("v99.wvi", Riff("WVIP", {ImpulseFmt(Info(1, 200, 44100, 36, 99), 0, Scrambled(samples))}));
     ImpulseInfo info;
     ASSERT_EQ(GetImpulseInfo(v99.c_str(), &info), 1);
     EXPECT_EQ(info.Version, 99u);
@@ -334,19 +319,18 @@ TEST(ImpulseFile, RecordVersionAndSize)
     Bytes data(200);
     EXPECT_EQ(ReadImpulseData16(v99.c_str(), data.data(), 200), 0u);
 
-    const std::string r40 = dir.Write("r40.wvi", Riff("WVIP", {ImpulseFmt(Info(1, 200, 44100, 40), 0,
-                                                                         Scrambled(samples))}));
+    const std::string r40 =
+        dir.Write("r40.wvi", Riff("WVIP", {ImpulseFmt(Info(1, 200, 44100, 40), 0, Scrambled(samples))}));
     const Loaded l = Load(r40, 100, false);
     EXPECT_EQ(l.Result, 100);
     EXPECT_EQ(l.Left[99], samples[99]);
 }
 
-TEST(ImpulseFile, ReadData16ReturnsTrueBytesForAnyLength)
-{
+TEST(ImpulseFile, ReadData16ReturnsTrueBytesForAnyLength) {
     ScratchDir dir;
     const std::vector<int16_t> samples = Ramp(5000, 17);
-    const std::string wvi = dir.Write("d.wvi", Riff("WVIP", {ImpulseFmt(Info(1, 10000), 0, Scrambled(samples)),
-                                                             Chunk("JUNK", Bytes(64, 0xAB))}));
+    const std::string wvi = dir.Write(
+        "d.wvi", Riff("WVIP", {ImpulseFmt(Info(1, 10000), 0, Scrambled(samples)), Chunk("JUNK", Bytes(64, 0xAB))}));
     const Bytes all = Pcm16(samples);
     for (uint32_t length : {0u, 1u, 100u, 8192u, 9000u, 10000u, 20000u}) {
         Bytes out(length + 1, 0xCD);
@@ -357,14 +341,13 @@ TEST(ImpulseFile, ReadData16ReturnsTrueBytesForAnyLength)
     }
 }
 
-TEST(ImpulseFile, ReferenceVariantLoadsTheNamedWave)
-{
+TEST(ImpulseFile, ReferenceVariantLoadsTheNamedWave) {
     ScratchDir dir;
     const std::vector<int16_t> samples = Ramp(2 * 300, 29);
     const std::string wave = dir.Write("src.wav", Wave(Format(1, 2, 32000, 16), Pcm16(samples)));
     const std::string ref =
-        dir.Write("ref.wvi", Riff("WVIP", {ImpulseFmt(Info(2, 1200, 32000), static_cast<uint32_t>(wave.size() + 1),
-                                                      Text(wave))}));
+        dir.Write("ref.wvi",
+                  Riff("WVIP", {ImpulseFmt(Info(2, 1200, 32000), static_cast<uint32_t>(wave.size() + 1), Text(wave))}));
     EXPECT_EQ(GetImpulseFileKind(ref.c_str()), ImpulseFileKind::ImpulseFile);
     ImpulseInfo info;
     ASSERT_EQ(GetImpulseInfo(ref.c_str(), &info), 1);
@@ -391,8 +374,7 @@ TEST(ImpulseFile, ReferenceVariantLoadsTheNamedWave)
     EXPECT_EQ(Load(ref, 300, true).Result, -1);
 }
 
-TEST(ImpulseFile, ResolveResults)
-{
+TEST(ImpulseFile, ResolveResults) {
     ScratchDir dir;
     const std::string wave = dir.Write("w.wav", Wave(Format(1, 1, 8000, 16), Samples16({1, 2})));
     char out[260] = "junk";
@@ -409,8 +391,7 @@ TEST(ImpulseFile, ResolveResults)
 
 // A stored path must fit its chunk and a path buffer; the copy is always
 // terminated, even when the file's path is not.
-TEST(ImpulseFile, StoredPathsAreBounded)
-{
+TEST(ImpulseFile, StoredPathsAreBounded) {
     ScratchDir dir;
     const std::string wave = dir.Write("w.wav", Wave(Format(1, 1, 8000, 16), Samples16({5, 6})));
     struct Case {
@@ -436,8 +417,7 @@ TEST(ImpulseFile, StoredPathsAreBounded)
     }
 }
 
-TEST(ImpulseFile, PackagingFailuresLeaveNoDestination)
-{
+TEST(ImpulseFile, PackagingFailuresLeaveNoDestination) {
     ScratchDir dir;
     const std::string wvi = dir.Write("i.wvi", Riff("WVIP", {ImpulseFmt(Info(1, 4), 0, Scrambled({1, 2}))}));
     const std::string wave = dir.Write("w.wav", Wave(Format(1, 1, 8000, 16), Samples16({1, 2})));
@@ -459,8 +439,7 @@ TEST(ImpulseFile, PackagingFailuresLeaveNoDestination)
 #ifndef _WIN32
 // Runs PackageImpulse in a child whose files may not grow beyond `limit`
 // bytes, so that a write fails part-way; returns the child's result.
-int PackageWithFileLimit(const std::string& source, const std::string& destination, rlim_t limit)
-{
+int PackageWithFileLimit(const std::string& source, const std::string& destination, rlim_t limit) {
     const pid_t child = fork();
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -475,8 +454,7 @@ int PackageWithFileLimit(const std::string& source, const std::string& destinati
 
 // A reference impulse file naming a FIFO or a device: every operation is
 // refused at once. Run in a child that an alarm ends, so that a hang fails.
-TEST(ImpulseFile, ReferenceToAFifoOrADeviceIsRefusedAtOnce)
-{
+TEST(ImpulseFile, ReferenceToAFifoOrADeviceIsRefusedAtOnce) {
     ScratchDir dir;
     const std::string fifo = dir.Path("pipe.wav");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -501,16 +479,14 @@ TEST(ImpulseFile, ReferenceToAFifoOrADeviceIsRefusedAtOnce)
     }
 }
 
-TEST(ImpulseFile, PackageThatFailsToWriteRemovesTheDestination)
-{
+TEST(ImpulseFile, PackageThatFailsToWriteRemovesTheDestination) {
     ScratchDir dir;
     const std::vector<int16_t> samples = Ramp(2 * 20000, 5);
     Bytes list = {'I', 'N', 'F', 'O'};
     const Bytes field = Chunk("ICMT", Text(std::string(500, 'c')));
     list.insert(list.end(), field.begin(), field.end());
-    const std::string wave = dir.Write(
-        "w.wav", Riff("WAVE", {Chunk("fmt ", Format(1, 2, 44100, 16)), Chunk("data", Pcm16(samples)),
-                               Chunk("LIST", list)}));
+    const std::string wave = dir.Write("w.wav", Riff("WAVE", {Chunk("fmt ", Format(1, 2, 44100, 16)),
+                                                              Chunk("data", Pcm16(samples)), Chunk("LIST", list)}));
     const std::string wvi = dir.Path("out.wvi");
     // Inside the header, inside the sample data, and inside the summary.
     for (rlim_t limit : {30, 20000, 60 + 80000 + 100}) {
@@ -525,8 +501,7 @@ TEST(ImpulseFile, PackageThatFailsToWriteRemovesTheDestination)
 // An embedded impulse file with a summary, damaged in every way the tests
 // can think of: every readers gives a defined result, never more data than
 // the file holds.
-TEST(ImpulseFile, DamagedImpulseFilesAreReadSafely)
-{
+TEST(ImpulseFile, DamagedImpulseFilesAreReadSafely) {
     ScratchDir dir;
     const std::vector<int16_t> samples = Ramp(2 * 4500, 13);  // 18000 bytes: two full blocks and a short one
     Bytes list = {'I', 'N', 'F', 'O'};
@@ -544,12 +519,14 @@ TEST(ImpulseFile, DamagedImpulseFilesAreReadSafely)
     // The description is the 36 bytes after the "fmt " header at offset 20.
     for (size_t cut : {size_t{0}, size_t{4}, size_t{8}, size_t{12}, size_t{16}, size_t{20}, size_t{30}, size_t{56},
                        payload, payload + 8192, payload + 9000, dataEnd, dataEnd + 8, good.size() - 1})
-        variants.push_back({"cut at " + std::to_string(cut), Bytes(good.begin(), good.begin() + cut), cut >= 56 ? 1 : 0});
-    const std::pair<const char*, size_t> fields[] = {{"RIFF size", 4},  {"fmt size", 16},        {"RecordSize", 20},
-                                                     {"Channels", 28},  {"DataBytes", 36},       {"SourcePathLength", 56},
-                                                     {"LIST size", dataEnd + 4}};
+        variants.push_back(
+            {"cut at " + std::to_string(cut), Bytes(good.begin(), good.begin() + cut), cut >= 56 ? 1 : 0});
+    const std::pair<const char*, size_t> fields[] = {
+        {"RIFF size", 4},  {"fmt size", 16},         {"RecordSize", 20},        {"Channels", 28},
+        {"DataBytes", 36}, {"SourcePathLength", 56}, {"LIST size", dataEnd + 4}};
     for (const auto& [name, at] : fields)
-        for (uint32_t value : {0u, 1u, 37u, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, static_cast<uint32_t>(good.size())}) {
+        for (uint32_t value :
+             {0u, 1u, 37u, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, static_cast<uint32_t>(good.size())}) {
             Bytes b = good;
             Set32(b, at, value);
             variants.push_back({std::string(name) + " = " + std::to_string(value), b, -1});
@@ -583,8 +560,7 @@ TEST(ImpulseFile, DamagedImpulseFilesAreReadSafely)
 }
 
 // The results that a damaged file must give.
-TEST(ImpulseFile, DamagedImpulseFileResults)
-{
+TEST(ImpulseFile, DamagedImpulseFileResults) {
     ScratchDir dir;
     const std::vector<int16_t> samples = Ramp(2 * 4500, 13);
     const Bytes good = Riff("WVIP", {ImpulseFmt(Info(2, 18000), 0, Scrambled(samples))});
@@ -597,9 +573,9 @@ TEST(ImpulseFile, DamagedImpulseFileResults)
     struct Case {
         const char* Name;
         Bytes File;
-        int Info;          // GetImpulseInfo
+        int Info;            // GetImpulseInfo
         uint32_t DataBytes;  // when Info is 1
-        int32_t Load;      // LoadImpulse of 4500 frames
+        int32_t Load;        // LoadImpulse of 4500 frames
     };
     const Case cases[] = {
         {"intact", good, 1, 18000, 4500},

@@ -15,10 +15,13 @@ constexpr double kPi = 3.141592653589793;
 // Blackman-Harris window spanning +-5 input samples.
 double WindowedSinc(double a) {
     a = std::fabs(a);
-    if (a >= 5.0) return 0.0;
-    if (a == 0.0) return 1.0;
+    if (a >= 5.0)
+        return 0.0;
+    if (a == 0.0)
+        return 1.0;
     const double theta = kPi + kPi * a / 5.0;
-    const double w = 0.35875 - 0.48829 * std::cos(theta) + 0.14128 * std::cos(2 * theta) - 0.01168 * std::cos(3 * theta);
+    const double w =
+        0.35875 - 0.48829 * std::cos(theta) + 0.14128 * std::cos(2 * theta) - 0.01168 * std::cos(3 * theta);
     return std::sin(kPi * a) / (kPi * a) * w;
 }
 
@@ -30,7 +33,8 @@ double Interpolate(const std::vector<float>& x, int count, double pos, bool shri
     const int centre = static_cast<int>(shrinking ? std::floor(pos) : std::ceil(pos));
     double y = 0.0;
     for (int k = centre - 4; k <= centre + 4; ++k)
-        if (k >= 0 && k < count) y += x[k] * WindowedSinc(pos - k);
+        if (k >= 0 && k < count)
+            y += x[k] * WindowedSinc(pos - k);
     return y;
 }
 
@@ -74,8 +78,10 @@ TEST(ImpulseResampler, UnitImpulseShrunkToHalf) {
     x[0] = 1.0f;
     ASSERT_EQ(ResampleImpulse(nullptr, x.data(), nullptr, 1000, 500), ResampleDone);
     EXPECT_NEAR(x[0], 1.0f, 1e-6f);
-    for (int i = 1; i < 500; ++i) EXPECT_NEAR(x[i], 0.0f, 1e-6f) << i;
-    for (int i = 500; i < 1000; ++i) EXPECT_EQ(x[i], 0.0f) << i;
+    for (int i = 1; i < 500; ++i)
+        EXPECT_NEAR(x[i], 0.0f, 1e-6f) << i;
+    for (int i = 500; i < 1000; ++i)
+        EXPECT_EQ(x[i], 0.0f) << i;
 }
 
 TEST(ImpulseResampler, GrowingFourToEightEndsOnTheLastSample) {
@@ -95,8 +101,8 @@ TEST(ImpulseResampler, MatchesWindowedSincInterpolationBothWays) {
     struct Case {
         int count, n;
     };
-    const Case cases[] = {{1000, 2177}, {2177, 1000}, {4, 8}, {9, 4}, {5, 1}, {1, 3}, {300, 301}, {301, 300},
-                          {0, 6}, {6, 0}, {2000, 1000}, {1000, 3000}};
+    const Case cases[] = {{1000, 2177}, {2177, 1000}, {4, 8}, {9, 4}, {5, 1},       {1, 3},
+                          {300, 301},   {301, 300},   {0, 6}, {6, 0}, {2000, 1000}, {1000, 3000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " -> " << c.n);
         const int size = std::max(c.count, c.n);

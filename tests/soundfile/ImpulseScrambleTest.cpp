@@ -12,8 +12,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-TEST(ImpulseScramble, ConstantsMeetTheFormat)
-{
+TEST(ImpulseScramble, ConstantsMeetTheFormat) {
     for (uint32_t i = 0; i < ImpulseKeyBytes; ++i)
         EXPECT_NE(ImpulseKey[i], 0) << i;
     EXPECT_EQ(ImpulseKey[ImpulseKeyBytes], 0);
@@ -24,8 +23,7 @@ TEST(ImpulseScramble, ConstantsMeetTheFormat)
     }
 }
 
-TEST(ImpulseScramble, UnscramblingRestoresEveryLength)
-{
+TEST(ImpulseScramble, UnscramblingRestoresEveryLength) {
     for (uint32_t n : {0u, 1u, 31u, 32u, 33u, 66u, 67u, 99u, 100u, 1000u, 8191u, 8192u}) {
         Bytes original(n);
         for (uint32_t i = 0; i < n; ++i)
@@ -43,8 +41,7 @@ TEST(ImpulseScramble, UnscramblingRestoresEveryLength)
 // A block whose front half is 0x00 and back half 0xFF: after scrambling and
 // undoing only the key, every 0xFF byte in the front half came there by an
 // exchange, 13 per swap group.
-TEST(ImpulseScramble, SwapGroupsPerBlockLength)
-{
+TEST(ImpulseScramble, SwapGroupsPerBlockLength) {
     struct Case {
         uint32_t Length;
         uint32_t Groups;
@@ -64,8 +61,7 @@ TEST(ImpulseScramble, SwapGroupsPerBlockLength)
 // The scrambled form is part of the file format: stored impulse files must
 // keep reading back the same way. In a 100-byte block one group is exchanged
 // (front at 0, back at 67): bytes 2, 5 and 6 come from 83, 76 and 81.
-TEST(ImpulseScramble, KnownBlockIsStable)
-{
+TEST(ImpulseScramble, KnownBlockIsStable) {
     Bytes b(100);
     for (uint32_t i = 0; i < b.size(); ++i)
         b[i] = static_cast<uint8_t>(i);

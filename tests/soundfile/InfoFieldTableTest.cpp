@@ -19,18 +19,17 @@ struct KnownField {
 };
 
 const KnownField knownFields[InfoFieldCount] = {
-    {"IARL", "Archival Location"}, {"IART", "Artist"},          {"ICMS", "Commissioned"},
-    {"ICMT", "Comments"},          {"ICOP", "Copyright"},       {"ICRD", "Creation date"},
-    {"ICRP", "Cropped"},           {"IDIM", "Dimensions"},      {"IDPI", "Dots Per Inch"},
-    {"IENG", "Engineer"},          {"IGNR", "Genre"},           {"IKEY", "Keywords"},
-    {"ILGT", "Lightness"},         {"IMED", "Medium"},          {"INAM", "Name/Title"},
-    {"IPLT", "Palette Setting"},   {"IPRD", "Product"},         {"ISBJ", "Subject"},
-    {"ISFT", "Software"},          {"ISHP", "Sharpness"},       {"ISRC", "Source"},
-    {"ISRF", "Source Form"},       {"ITCH", "Technician"},      {"DISP", "Sound Scheme Title"},
+    {"IARL", "Archival Location"}, {"IART", "Artist"},     {"ICMS", "Commissioned"},
+    {"ICMT", "Comments"},          {"ICOP", "Copyright"},  {"ICRD", "Creation date"},
+    {"ICRP", "Cropped"},           {"IDIM", "Dimensions"}, {"IDPI", "Dots Per Inch"},
+    {"IENG", "Engineer"},          {"IGNR", "Genre"},      {"IKEY", "Keywords"},
+    {"ILGT", "Lightness"},         {"IMED", "Medium"},     {"INAM", "Name/Title"},
+    {"IPLT", "Palette Setting"},   {"IPRD", "Product"},    {"ISBJ", "Subject"},
+    {"ISFT", "Software"},          {"ISHP", "Sharpness"},  {"ISRC", "Source"},
+    {"ISRF", "Source Form"},       {"ITCH", "Technician"}, {"DISP", "Sound Scheme Title"},
 };
 
-TEST(InfoFieldTable, LoadsTheKnownFieldsInOrder)
-{
+TEST(InfoFieldTable, LoadsTheKnownFieldsInOrder) {
     ASSERT_EQ(LoadInfoFieldTable(), 1);
     const InfoFieldEntry* table = GetInfoFieldTable();
     ASSERT_NE(table, nullptr);
@@ -45,8 +44,7 @@ TEST(InfoFieldTable, LoadsTheKnownFieldsInOrder)
 
 // The string table of the resource script is what the module loads; the
 // texts used where there is no string table must be the same.
-TEST(InfoFieldTable, StringsMatchTheResourceScript)
-{
+TEST(InfoFieldTable, StringsMatchTheResourceScript) {
     std::ifstream script(KV_INFO_FIELD_SCRIPT);
     ASSERT_TRUE(script) << KV_INFO_FIELD_SCRIPT;
     const std::regex entry(R"re(^\s*(\d+),\s*"([^"]*)"\s*$)re");
@@ -69,8 +67,7 @@ TEST(InfoFieldTable, StringsMatchTheResourceScript)
     }
 }
 
-TEST(InfoFieldTable, LongStringsAreCutToTheCapacity)
-{
+TEST(InfoFieldTable, LongStringsAreCutToTheCapacity) {
     char name[8];
     LoadInfoFieldString(InfoFieldStringBase + 1, name, sizeof name);
     EXPECT_STREQ(name, "Archiva");
@@ -79,8 +76,7 @@ TEST(InfoFieldTable, LongStringsAreCutToTheCapacity)
     EXPECT_STREQ(missing, "");
 }
 
-TEST(InfoFieldTable, LivesFromTheFirstReferenceToTheLastRelease)
-{
+TEST(InfoFieldTable, LivesFromTheFirstReferenceToTheLastRelease) {
     EXPECT_EQ(GetInfoFieldTable(), nullptr);
     ASSERT_EQ(LoadInfoFieldTable(), 1);
     const InfoFieldEntry* first = GetInfoFieldTable();
@@ -98,8 +94,7 @@ TEST(InfoFieldTable, LivesFromTheFirstReferenceToTheLastRelease)
 }
 
 // Filter objects are created and destroyed on any thread.
-TEST(InfoFieldTable, SharedAcrossThreads)
-{
+TEST(InfoFieldTable, SharedAcrossThreads) {
     ASSERT_EQ(LoadInfoFieldTable(), 1);
     // The threads only count what they saw; the test asserts once all are joined.
     std::atomic<int> wrong{0};

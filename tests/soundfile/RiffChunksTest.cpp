@@ -19,23 +19,20 @@ static_assert(MakeFourCC("RIFF") == 0x46464952u, "ids read as little-endian numb
 struct OpenBytes {
     ScratchDir dir;
     ByteFile file;
-    explicit OpenBytes(const Bytes& bytes, ByteFileMode mode = ByteFileMode::Read)
-    {
+    explicit OpenBytes(const Bytes& bytes, ByteFileMode mode = ByteFileMode::Read) {
         std::string path = dir.Write("f.bin", bytes);
         EXPECT_TRUE(file.Open(path.c_str(), mode));
     }
 };
 
-Bytes Header(const char* id, uint32_t size)
-{
+Bytes Header(const char* id, uint32_t size) {
     Bytes b;
     PutId(b, id);
     Put32(b, size);
     return b;
 }
 
-TEST(RiffChunks, ChunkHeaderResults)
-{
+TEST(RiffChunks, ChunkHeaderResults) {
     struct Case {
         Bytes bytes;
         int32_t result;
@@ -62,8 +59,7 @@ TEST(RiffChunks, ChunkHeaderResults)
     }
 }
 
-TEST(RiffChunks, FormHeaderResults)
-{
+TEST(RiffChunks, FormHeaderResults) {
     Bytes riffx = Riff("WAVE", {});
     riffx[3] = 'X';
     // Streaming writers leave sizes they could not know: the chunks then run
@@ -103,8 +99,7 @@ TEST(RiffChunks, FormHeaderResults)
     }
 }
 
-TEST(RiffChunks, FindChunkCountsTheBudget)
-{
+TEST(RiffChunks, FindChunkCountsTheBudget) {
     // "fmt " 16, "fact" 4, "data" 5 (odd, padded).
     Bytes file = Riff("WAVE", {Chunk("fmt ", Bytes(16, 1)), Chunk("fact", Bytes(4, 2)), Chunk("data", Bytes(5, 3))});
     OpenBytes f(file);
@@ -125,8 +120,7 @@ TEST(RiffChunks, FindChunkCountsTheBudget)
     EXPECT_EQ(remaining, 0);
 }
 
-TEST(RiffChunks, FindChunkStopsBeforeReadingWhenTheBudgetIsShort)
-{
+TEST(RiffChunks, FindChunkStopsBeforeReadingWhenTheBudgetIsShort) {
     OpenBytes f(Riff("WAVE", {Chunk("data", {1})}));
     ASSERT_EQ(f.file.Seek(12, SeekOrigin::Begin), 12);
     uint32_t size = 0;
@@ -136,8 +130,7 @@ TEST(RiffChunks, FindChunkStopsBeforeReadingWhenTheBudgetIsShort)
     EXPECT_EQ(f.file.Tell(), 12);
 }
 
-TEST(RiffChunks, FindChunkSkipsABodyThatRunsPastTheBudgetInFull)
-{
+TEST(RiffChunks, FindChunkSkipsABodyThatRunsPastTheBudgetInFull) {
     // The budget ends inside "fmt "; its body is skipped by its own size and
     // the search ends with a negative budget.
     OpenBytes f(Riff("WAVE", {Chunk("fmt ", Bytes(16, 0)), Chunk("data", {1, 2})}));
@@ -149,8 +142,7 @@ TEST(RiffChunks, FindChunkSkipsABodyThatRunsPastTheBudgetInFull)
     EXPECT_EQ(f.file.Tell(), 12 + 24);
 }
 
-TEST(RiffChunks, UnboundedSearchesEndAtTheEndOfTheFile)
-{
+TEST(RiffChunks, UnboundedSearchesEndAtTheEndOfTheFile) {
     Bytes file = Riff("WAVE", {Chunk("JUNK", {}), Chunk("JUNK", {}), Chunk("fmt ", Bytes(3, 9))});
     uint32_t size = 0;
     {
@@ -176,8 +168,7 @@ TEST(RiffChunks, UnboundedSearchesEndAtTheEndOfTheFile)
     }
 }
 
-TEST(RiffChunks, FindListSkipsOtherListTypes)
-{
+TEST(RiffChunks, FindListSkipsOtherListTypes) {
     Bytes adtl;
     PutId(adtl, "adtl");
     adtl.insert(adtl.end(), {1, 2, 3});  // odd: padded
@@ -193,8 +184,7 @@ TEST(RiffChunks, FindListSkipsOtherListTypes)
     EXPECT_EQ(RiffFindList(f.file, MakeFourCC("exif")), RiffNoList);
 }
 
-TEST(RiffChunks, FindListFailures)
-{
+TEST(RiffChunks, FindListFailures) {
     Bytes shortType = Riff("WAVE", {});
     Bytes header = Header("LIST", 8);
     shortType.insert(shortType.end(), header.begin(), header.end());
@@ -212,8 +202,7 @@ TEST(RiffChunks, FindListFailures)
     }
 }
 
-TEST(RiffChunks, OddBodiesArePadded)
-{
+TEST(RiffChunks, OddBodiesArePadded) {
     OpenBytes f(Bytes{1, 2, 3, 4, 5, 0, 7, 8});
     EXPECT_EQ(RiffSkipBody(f.file, 5), 6);
     EXPECT_EQ(f.file.Tell(), 6);
@@ -228,8 +217,7 @@ TEST(RiffChunks, OddBodiesArePadded)
     EXPECT_EQ(RiffReadBody(f.file, body, 5), RiffOk);
 }
 
-TEST(RiffChunks, ReadBodyTakesLargeBodiesInOneTransfer)
-{
+TEST(RiffChunks, ReadBodyTakesLargeBodiesInOneTransfer) {
     Bytes big(70001);
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<uint8_t>(i * 7);
@@ -239,8 +227,7 @@ TEST(RiffChunks, ReadBodyTakesLargeBodiesInOneTransfer)
     EXPECT_EQ(body, big);
 }
 
-TEST(RiffChunks, WritingAFileChunkByChunk)
-{
+TEST(RiffChunks, WritingAFileChunkByChunk) {
     ScratchDir dir;
     std::string path = dir.Path("w.riff");
     ByteFile file;
@@ -261,8 +248,7 @@ TEST(RiffChunks, WritingAFileChunkByChunk)
     EXPECT_EQ(ReadAll(path), expected);
 }
 
-TEST(RiffChunks, AddToFormSizeKeepsThePosition)
-{
+TEST(RiffChunks, AddToFormSizeKeepsThePosition) {
     Bytes file = Riff("WAVE", {});
     file.insert(file.end(), 20, 0);
     OpenBytes f(file, ByteFileMode::ReadWrite);
@@ -273,8 +259,7 @@ TEST(RiffChunks, AddToFormSizeKeepsThePosition)
     EXPECT_EQ(Get32(ReadAll(f.dir.Path("f.bin")), 4), 24u);
 }
 
-TEST(RiffChunks, WriteFailuresGiveTheirCodes)
-{
+TEST(RiffChunks, WriteFailuresGiveTheirCodes) {
     // A file opened read-only refuses every write; the position is kept.
     OpenBytes f(Riff("WAVE", {Chunk("data", {1, 2})}));
     ASSERT_EQ(f.file.Seek(12, SeekOrigin::Begin), 12);

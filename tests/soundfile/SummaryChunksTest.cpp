@@ -20,12 +20,11 @@ using namespace wavefixtures;
 
 namespace {
 
-constexpr uint32_t SlotName = 14;     // INAM
-constexpr uint32_t SlotComments = 3;  // ICMT
-constexpr uint32_t SlotCopyright = 4; // ICOP
+constexpr uint32_t SlotName = 14;      // INAM
+constexpr uint32_t SlotComments = 3;   // ICMT
+constexpr uint32_t SlotCopyright = 4;  // ICOP
 
-Bytes InfoList(std::initializer_list<Bytes> fields)
-{
+Bytes InfoList(std::initializer_list<Bytes> fields) {
     Bytes body;
     PutId(body, "INFO");
     for (const Bytes& f : fields)
@@ -33,8 +32,7 @@ Bytes InfoList(std::initializer_list<Bytes> fields)
     return Chunk("LIST", body);
 }
 
-Bytes Disp(uint32_t format, const Bytes& data)
-{
+Bytes Disp(uint32_t format, const Bytes& data) {
     Bytes body;
     Put32(body, format);
     body.insert(body.end(), data.begin(), data.end());
@@ -46,14 +44,12 @@ Bytes SomeWave() { return Chunk("data", Samples16({1, -1, 2, -2})); }
 class SummaryFile : public ::testing::Test {
 protected:
     // Writes bytes to a scratch file and opens it for reading and writing.
-    ByteFile& Open(const Bytes& bytes, const char* name = "s.wav")
-    {
+    ByteFile& Open(const Bytes& bytes, const char* name = "s.wav") {
         path_ = dir_.Write(name, bytes);
         EXPECT_TRUE(file_.Open(path_.c_str(), ByteFileMode::ReadWrite));
         return file_;
     }
-    Bytes Contents()
-    {
+    Bytes Contents() {
         file_.Close();
         return ReadAll(path_);
     }
@@ -63,8 +59,7 @@ protected:
     ByteFile file_;
 };
 
-TEST(SummaryStrings, SlotsHoldTheirOwnCopies)
-{
+TEST(SummaryStrings, SlotsHoldTheirOwnCopies) {
     SummaryStrings s;
     char text[] = "Hall";
     EXPECT_EQ(s.Set(SlotName, text), 0);
@@ -81,8 +76,7 @@ TEST(SummaryStrings, SlotsHoldTheirOwnCopies)
     EXPECT_EQ(s.Get(23), nullptr);
 }
 
-TEST(DispTable, FindsSetsAndClearsItsTwoFormats)
-{
+TEST(DispTable, FindsSetsAndClearsItsTwoFormats) {
     DispTable t;
     EXPECT_EQ(t.Find(DispFormatText), 0);
     EXPECT_EQ(t.Find(DispFormatDib), 1);
@@ -100,8 +94,7 @@ TEST(DispTable, FindsSetsAndClearsItsTwoFormats)
     EXPECT_EQ(t.Entry(0).Size, 0u);
 }
 
-TEST_F(SummaryFile, ReadInfoFieldFindsOneFieldPastOddSizedOnes)
-{
+TEST_F(SummaryFile, ReadInfoFieldFindsOneFieldPastOddSizedOnes) {
     // "INAM" of size 11 (ten characters and the zero, then one pad byte).
     ByteFile& f = Open(Riff("WAVE", {Chunk("LIST", Bytes{'a', 'd', 't', 'l'}), SomeWave(),
                                      InfoList({Chunk("INAM", Text("Large Hall")), Chunk("ICMT", Text("Two omnis"))})}));
@@ -115,8 +108,7 @@ TEST_F(SummaryFile, ReadInfoFieldFindsOneFieldPastOddSizedOnes)
     EXPECT_STREQ(buffer, "");
 }
 
-TEST_F(SummaryFile, ReadInfoFieldCutsToTheCapacity)
-{
+TEST_F(SummaryFile, ReadInfoFieldCutsToTheCapacity) {
     ByteFile& f = Open(Riff("WAVE", {InfoList({Chunk("ICMT", Text(std::string(299, 'c')))})}));
     char buffer[128];
     EXPECT_EQ(ReadInfoField(f, MakeFourCC("ICMT"), buffer, sizeof buffer), 126);
@@ -126,8 +118,7 @@ TEST_F(SummaryFile, ReadInfoFieldCutsToTheCapacity)
     EXPECT_EQ(tiny[0], 0);
 }
 
-TEST_F(SummaryFile, ReadInfoFieldCutByTheEndOfTheFileLeavesATerminatedText)
-{
+TEST_F(SummaryFile, ReadInfoFieldCutByTheEndOfTheFileLeavesATerminatedText) {
     Bytes file = Riff("WAVE", {InfoList({Chunk("ICMT", Text("Two omnis in the nave"))})});
     file.resize(file.size() - 7);  // the zero and six characters
     ByteFile& f = Open(file);
@@ -140,8 +131,7 @@ TEST_F(SummaryFile, ReadInfoFieldCutByTheEndOfTheFileLeavesATerminatedText)
     EXPECT_STREQ(buffer.get(), "Two omnis in th");
 }
 
-TEST_F(SummaryFile, ReadInfoFieldFailures)
-{
+TEST_F(SummaryFile, ReadInfoFieldFailures) {
     char buffer[32];
     struct Case {
         const char* Name;
@@ -164,8 +154,7 @@ TEST_F(SummaryFile, ReadInfoFieldFailures)
     }
 }
 
-TEST_F(SummaryFile, ReadInfoListStoresKnownFieldsAndSkipsOthers)
-{
+TEST_F(SummaryFile, ReadInfoListStoresKnownFieldsAndSkipsOthers) {
     Bytes withZero = Text("Nave");
     withZero.insert(withZero.end(), {'x', 'y', 0});
     ByteFile& f = Open(Riff("WAVE", {SomeWave(), InfoList({
@@ -188,8 +177,7 @@ TEST_F(SummaryFile, ReadInfoListStoresKnownFieldsAndSkipsOthers)
     EXPECT_EQ(s.Get(0), nullptr);
 }
 
-TEST_F(SummaryFile, ReadInfoListResults)
-{
+TEST_F(SummaryFile, ReadInfoListResults) {
     SummaryStrings s;
     ByteFile& f = Open(Riff("WAVE", {SomeWave()}));
     EXPECT_EQ(ReadInfoList(f, s), -2);
@@ -200,8 +188,7 @@ TEST_F(SummaryFile, ReadInfoListResults)
     EXPECT_EQ(ReadInfoList(g, s), -1);
 }
 
-TEST_F(SummaryFile, WriteInfoListOneOddField)
-{
+TEST_F(SummaryFile, WriteInfoListOneOddField) {
     const Bytes original = Riff("WAVE", {SomeWave()});
     ByteFile& f = Open(original);
     SummaryStrings s;
@@ -209,14 +196,13 @@ TEST_F(SummaryFile, WriteInfoListOneOddField)
     ASSERT_EQ(WriteInfoList(f, s), 0);
     Bytes expected = original;
     Set32(expected, 4, Get32(original, 4) + 26);
-    const Bytes list = {'L', 'I', 'S', 'T', 18, 0, 0, 0, 'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M',
-                        5,   0,   0,   0,   'H', 'a', 'l', 'l', 0, 0};
+    const Bytes list = {'L', 'I', 'S', 'T', 18, 0, 0, 0,   'I', 'N', 'F', 'O', 'I',
+                        'N', 'A', 'M', 5,   0,  0, 0, 'H', 'a', 'l', 'l', 0,   0};
     expected.insert(expected.end(), list.begin(), list.end());
     EXPECT_EQ(Contents(), expected);
 }
 
-TEST_F(SummaryFile, WriteInfoListWritesNothingWithoutListFields)
-{
+TEST_F(SummaryFile, WriteInfoListWritesNothingWithoutListFields) {
     const Bytes original = Riff("WAVE", {SomeWave()});
     ByteFile& f = Open(original);
     SummaryStrings s;
@@ -226,8 +212,7 @@ TEST_F(SummaryFile, WriteInfoListWritesNothingWithoutListFields)
     EXPECT_EQ(Contents(), original);
 }
 
-TEST_F(SummaryFile, InfoListRoundTrip)
-{
+TEST_F(SummaryFile, InfoListRoundTrip) {
     ByteFile& f = Open(Riff("WAVE", {SomeWave()}));
     SummaryStrings written;
     for (uint32_t k = 0; k < InfoFieldCount; ++k)
@@ -242,8 +227,7 @@ TEST_F(SummaryFile, InfoListRoundTrip)
     EXPECT_EQ(size, Get32(Contents(), 4) + 8);
 }
 
-TEST_F(SummaryFile, FailedWritesLeaveTheRiffSizeAlone)
-{
+TEST_F(SummaryFile, FailedWritesLeaveTheRiffSizeAlone) {
     const Bytes original = Riff("WAVE", {SomeWave()});
     const std::string path = dir_.Write("ro.wav", original);
     ByteFile f;
@@ -258,8 +242,7 @@ TEST_F(SummaryFile, FailedWritesLeaveTheRiffSizeAlone)
     EXPECT_EQ(ReadAll(path), original);
 }
 
-TEST_F(SummaryFile, ReadDispChunksKeepsTheLastOfEachFormat)
-{
+TEST_F(SummaryFile, ReadDispChunksKeepsTheLastOfEachFormat) {
     ByteFile& f = Open(Riff("WAVE", {Disp(DispFormatDib, {1, 2, 3}), SomeWave(), Disp(2, {9, 9, 9, 9}),
                                      Chunk("DISP", Bytes{1, 0}),  // too small for its format: skipped
                                      Disp(DispFormatText, Text("Hall")), Disp(DispFormatDib, {4, 5, 6, 7, 8})}));
@@ -272,8 +255,7 @@ TEST_F(SummaryFile, ReadDispChunksKeepsTheLastOfEachFormat)
     EXPECT_STREQ(reinterpret_cast<const char*>(t.Entry(0).Data.get()), "Hall");
 }
 
-TEST_F(SummaryFile, ReadDispChunksResults)
-{
+TEST_F(SummaryFile, ReadDispChunksResults) {
     DispTable t;
     struct Case {
         const char* Name;
@@ -294,8 +276,7 @@ TEST_F(SummaryFile, ReadDispChunksResults)
 
 // A DISP chunk that claims more data than the file holds empties the table
 // without allocating what it claims.
-TEST_F(SummaryFile, ReadDispChunksRefusesDataBeyondTheFile)
-{
+TEST_F(SummaryFile, ReadDispChunksRefusesDataBeyondTheFile) {
     Bytes file = Riff("WAVE", {Disp(DispFormatText, Text("Hall")), Disp(DispFormatDib, {1, 2, 3, 4})});
     Set32(file, file.size() - 16 + 4, 0x7FFFFFF0);
     ByteFile& f = Open(file);
@@ -305,8 +286,7 @@ TEST_F(SummaryFile, ReadDispChunksRefusesDataBeyondTheFile)
     EXPECT_EQ(t.Entry(1).Data, nullptr);
 }
 
-TEST_F(SummaryFile, DispChunksRoundTrip)
-{
+TEST_F(SummaryFile, DispChunksRoundTrip) {
     const Bytes original = Riff("WAVE", {SomeWave()});
     ByteFile& f = Open(original);
     DispTable t;
@@ -327,8 +307,7 @@ TEST_F(SummaryFile, DispChunksRoundTrip)
     EXPECT_EQ(all, expected);
 }
 
-TEST_F(SummaryFile, CopySummaryCarriesTheListThePictureAndTheSchemeTitle)
-{
+TEST_F(SummaryFile, CopySummaryCarriesTheListThePictureAndTheSchemeTitle) {
     const std::string source = dir_.Write(
         "src.wav", Riff("WAVE", {SomeWave(), InfoList({Chunk("INAM", Text("Hall")), Chunk("DISP", Text("Scheme"))}),
                                  Disp(DispFormatText, Text("not carried")), Disp(DispFormatDib, {1, 2, 3})}));
@@ -349,8 +328,7 @@ TEST_F(SummaryFile, CopySummaryCarriesTheListThePictureAndTheSchemeTitle)
     EXPECT_EQ(size, Get32(Contents(), 4) + 8);
 }
 
-TEST_F(SummaryFile, CopySummaryWithoutAnInfoListWritesNothing)
-{
+TEST_F(SummaryFile, CopySummaryWithoutAnInfoListWritesNothing) {
     const std::string source = dir_.Write("src.wav", Riff("WAVE", {SomeWave(), Disp(DispFormatDib, {1, 2, 3})}));
     ByteFile src;
     ASSERT_TRUE(src.Open(source.c_str(), ByteFileMode::Read));
@@ -363,11 +341,10 @@ TEST_F(SummaryFile, CopySummaryWithoutAnInfoListWritesNothing)
 // Every reader on every truncation and on every size field set to 0, odd,
 // 2^31, 2^31 - 1 and just beyond the end: a defined code, no crash, and no
 // entry larger than the file.
-TEST_F(SummaryFile, DamagedSummariesAreReadSafely)
-{
-    const Bytes good = Riff("WAVE", {SomeWave(),
-                                     InfoList({Chunk("INAM", Text("Hall")), Chunk("ICMT", Text("Stone walls"))}),
-                                     Disp(DispFormatText, Text("Hall")), Disp(DispFormatDib, {1, 2, 3, 4, 5})});
+TEST_F(SummaryFile, DamagedSummariesAreReadSafely) {
+    const Bytes good =
+        Riff("WAVE", {SomeWave(), InfoList({Chunk("INAM", Text("Hall")), Chunk("ICMT", Text("Stone walls"))}),
+                      Disp(DispFormatText, Text("Hall")), Disp(DispFormatDib, {1, 2, 3, 4, 5})});
     std::vector<Bytes> damaged;
     for (size_t n = 0; n < good.size(); ++n)
         damaged.emplace_back(good.begin(), good.begin() + n);

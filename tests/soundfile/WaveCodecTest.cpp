@@ -24,8 +24,7 @@ struct Channels {
     std::vector<float> left, right;
 };
 
-Channels Load(const std::string& path, uint32_t channels, int32_t* result)
-{
+Channels Load(const std::string& path, uint32_t channels, int32_t* result) {
     Channels c;
     c.left.assign(1 << 16, 0.0f);
     c.right.assign(channels == 2 ? c.left.size() : 0, 0.0f);
@@ -36,8 +35,7 @@ Channels Load(const std::string& path, uint32_t channels, int32_t* result)
     return c;
 }
 
-double SnrDb(const std::vector<float>& source, const std::vector<float>& decoded)
-{
+double SnrDb(const std::vector<float>& source, const std::vector<float>& decoded) {
     double signal = 0, noise = 0;
     for (size_t i = 0; i < source.size(); ++i) {
         signal += double{source[i]} * source[i];
@@ -47,8 +45,7 @@ double SnrDb(const std::vector<float>& source, const std::vector<float>& decoded
 }
 
 // Offsets of every chunk header in a RIFF file, and its end.
-std::vector<size_t> ChunkBoundaries(const Bytes& file)
-{
+std::vector<size_t> ChunkBoundaries(const Bytes& file) {
     std::vector<size_t> at = {0, 12};
     for (size_t p = 12; p + 8 <= file.size();) {
         p += 8 + Get32(file, p + 4) + (Get32(file, p + 4) & 1);
@@ -58,8 +55,7 @@ std::vector<size_t> ChunkBoundaries(const Bytes& file)
 }
 
 // The file with its "fact" chunk taken out.
-Bytes WithoutFact(const Bytes& file)
-{
+Bytes WithoutFact(const Bytes& file) {
     Bytes out(file.begin(), file.begin() + 12);
     for (size_t p = 12; p + 8 <= file.size();) {
         size_t next = std::min(file.size(), p + 8 + Get32(file, p + 4) + (Get32(file, p + 4) & 1));
@@ -71,8 +67,7 @@ Bytes WithoutFact(const Bytes& file)
     return out;
 }
 
-size_t DataSizeField(const Bytes& file)
-{
+size_t DataSizeField(const Bytes& file) {
     for (size_t p = 12; p + 8 <= file.size(); p += 8 + Get32(file, p + 4) + (Get32(file, p + 4) & 1))
         if (std::equal(file.begin() + p, file.begin() + p + 4, "data"))
             return p + 4;
@@ -89,14 +84,12 @@ struct CodecCase {
 class WaveCodec : public ::testing::TestWithParam<CodecCase> {
 protected:
     std::string SourcePath() const { return Fixture(std::string(GetParam().layout) + ".wav"); }
-    std::string CodedPath() const
-    {
+    std::string CodedPath() const {
         return Fixture(std::string(GetParam().layout) + "-" + GetParam().encoding + ".wav");
     }
 };
 
-TEST_P(WaveCodec, DecodesToTheSourceWithinTheCodecError)
-{
+TEST_P(WaveCodec, DecodesToTheSourceWithinTheCodecError) {
     const CodecCase& c = GetParam();
     int32_t sourceFrames = 0;
     Channels source = Load(SourcePath(), c.channels, &sourceFrames);
@@ -121,8 +114,7 @@ TEST_P(WaveCodec, DecodesToTheSourceWithinTheCodecError)
     }
 }
 
-TEST_P(WaveCodec, WithoutAFactChunkTheConverterEstimatesTheLength)
-{
+TEST_P(WaveCodec, WithoutAFactChunkTheConverterEstimatesTheLength) {
     const CodecCase& c = GetParam();
     int32_t withFact = 0;
     Channels reference = Load(CodedPath(), c.channels, &withFact);
@@ -142,8 +134,7 @@ TEST_P(WaveCodec, WithoutAFactChunkTheConverterEstimatesTheLength)
     EXPECT_EQ(decoded.left, reference.left);
 }
 
-TEST_P(WaveCodec, SeeksAndBlocksStartAtTheFrameAsked)
-{
+TEST_P(WaveCodec, SeeksAndBlocksStartAtTheFrameAsked) {
     const CodecCase& c = GetParam();
     int32_t total = 0;
     Channels full = Load(CodedPath(), c.channels, &total);
@@ -178,8 +169,7 @@ TEST_P(WaveCodec, SeeksAndBlocksStartAtTheFrameAsked)
     EXPECT_EQ(next, static_cast<uint32_t>(total));
 }
 
-TEST_P(WaveCodec, TruncatedFilesDecodeWhatTheyHold)
-{
+TEST_P(WaveCodec, TruncatedFilesDecodeWhatTheyHold) {
     const CodecCase& c = GetParam();
     int32_t total = 0;
     Channels full = Load(CodedPath(), c.channels, &total);
@@ -209,8 +199,7 @@ TEST_P(WaveCodec, TruncatedFilesDecodeWhatTheyHold)
     }
 }
 
-TEST_P(WaveCodec, CorruptedSizesAreBoundedByTheFile)
-{
+TEST_P(WaveCodec, CorruptedSizesAreBoundedByTheFile) {
     const CodecCase& c = GetParam();
     int32_t total = 0;
     Channels full = Load(CodedPath(), c.channels, &total);
@@ -276,8 +265,7 @@ TEST_P(WaveCodec, CorruptedSizesAreBoundedByTheFile)
     EXPECT_EQ(decoded.left, full.left);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<CodecCase>& info)
-{
+std::string CaseName(const ::testing::TestParamInfo<CodecCase>& info) {
     std::string name = std::string(info.param.layout) + "_" + info.param.encoding;
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
@@ -289,8 +277,7 @@ const CodecCase kCases[] = {
 #ifdef _WIN32
     {"mono", "ms-adpcm", 1, 20},  {"stereo", "ms-adpcm", 2, 20},
 #endif
-    {"mono", "u-law", 1, 30},     {"stereo", "u-law", 2, 30},
-    {"mono", "a-law", 1, 30},     {"stereo", "a-law", 2, 30},
+    {"mono", "u-law", 1, 30},     {"stereo", "u-law", 2, 30},     {"mono", "a-law", 1, 30}, {"stereo", "a-law", 2, 30},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sox, WaveCodec, ::testing::ValuesIn(kCases), CaseName);
@@ -298,8 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Sox, WaveCodec, ::testing::ValuesIn(kCases), CaseName);
 #ifndef _WIN32
 // IMA ADPCM mono from random sample bytes (any nibbles are a valid stream):
 // a 4-byte header per block, then (block - 4) * 2 samples after the header's.
-Bytes ImaFile(uint32_t rate, uint32_t blockAlign, const std::vector<uint32_t>& blocks, int64_t fact)
-{
+Bytes ImaFile(uint32_t rate, uint32_t blockAlign, const std::vector<uint32_t>& blocks, int64_t fact) {
     const uint32_t perBlock = (blockAlign - 4) * 2 + 1;
     Bytes extra;
     Put16(extra, static_cast<uint16_t>(perBlock));
@@ -322,8 +308,7 @@ Bytes ImaFile(uint32_t rate, uint32_t blockAlign, const std::vector<uint32_t>& b
 }
 
 // sox's own decoding of a WAVE file to 16-bit samples.
-std::vector<float> SoxDecode(const ScratchDir& dir, const std::string& path)
-{
+std::vector<float> SoxDecode(const ScratchDir& dir, const std::string& path) {
     const std::string raw = dir.Path("sox.raw");
     EXPECT_EQ(std::system(("sox '" + path + "' -t raw -e signed -b 16 -L '" + raw + "'").c_str()), 0);
     Bytes bytes = ReadAll(raw);
@@ -343,8 +328,7 @@ struct ImaCase {
 
 // Every frame the file holds is delivered, by whole loads, by reads smaller
 // than a decoded block and by packaging, as sox decodes it.
-TEST(WaveCodecStandIn, ShortLastBlocksAndSmallReadsDeliverWhatSoxDecodes)
-{
+TEST(WaveCodecStandIn, ShortLastBlocksAndSmallReadsDeliverWhatSoxDecodes) {
     const ImaCase cases[] = {
         {"short last block", 8000, 36, {36, 36, 20}, 163},
         {"large blocks at a low rate", 4000, 32768, {32768, 32768}, -1},
@@ -386,8 +370,7 @@ TEST(WaveCodecStandIn, ShortLastBlocksAndSmallReadsDeliverWhatSoxDecodes)
     }
 }
 
-TEST(WaveCodecStandIn, FormatsWithoutACodecFailToOpen)
-{
+TEST(WaveCodecStandIn, FormatsWithoutACodecFailToOpen) {
     for (const char* name : {"mono-ms-adpcm.wav", "stereo-ms-adpcm.wav"}) {
         WaveReader reader;
         EXPECT_EQ(WaveOpen(Fixture(name).c_str(), reader), -1) << name;

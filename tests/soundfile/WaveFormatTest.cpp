@@ -10,8 +10,7 @@ using namespace wavefixtures;
 
 namespace {
 
-Bytes WithCbSize(Bytes record, uint16_t cbSize)
-{
+Bytes WithCbSize(Bytes record, uint16_t cbSize) {
     record[16] = static_cast<uint8_t>(cbSize);
     record[17] = static_cast<uint8_t>(cbSize >> 8);
     return record;
@@ -26,8 +25,7 @@ struct RecordCase {
     uint16_t SampleTag;
 };
 
-TEST(WaveFormat, DecodesPlainAndExtensibleRecords)
-{
+TEST(WaveFormat, DecodesPlainAndExtensibleRecords) {
     Bytes foreign = ExtensibleFormat(1, 2, 44100, 24, 24);
     foreign[39] ^= 0xFF;  // last byte of the subformat GUID
     const Bytes extensible24 = ExtensibleFormat(1, 2, 44100, 24, 20);
@@ -64,8 +62,7 @@ TEST(WaveFormat, DecodesPlainAndExtensibleRecords)
     EXPECT_EQ(f.ByteRate, 264600u);
 }
 
-TEST(WaveFormat, RefusesARecordShorterThan16Bytes)
-{
+TEST(WaveFormat, RefusesARecordShorterThan16Bytes) {
     const Bytes record = Format(1, 2, 44100, 16, {}, false);
     WaveFormat f;
     f.Channels = 7;
@@ -74,8 +71,7 @@ TEST(WaveFormat, RefusesARecordShorterThan16Bytes)
     EXPECT_FALSE(ParseWaveFormat(nullptr, 40, &f));
 }
 
-TEST(WaveFormat, StoresThePlainHeadWithItsBlockAlignAndByteRate)
-{
+TEST(WaveFormat, StoresThePlainHeadWithItsBlockAlignAndByteRate) {
     // 24-bit stereo at 44.1 kHz: 6-byte frames, 264600 bytes a second.
     const Bytes expected = {0x01, 0x00, 0x02, 0x00, 0x44, 0xAC, 0x00, 0x00,
                             0x98, 0x09, 0x04, 0x00, 0x06, 0x00, 0x18, 0x00};

@@ -18,8 +18,7 @@ using namespace wavefixtures;
 
 namespace {
 
-Bytes FloatSamples(std::initializer_list<float> values)
-{
+Bytes FloatSamples(std::initializer_list<float> values) {
     Bytes b;
     for (float v : values) {
         uint32_t bits;
@@ -29,8 +28,7 @@ Bytes FloatSamples(std::initializer_list<float> values)
     return b;
 }
 
-Bytes DoubleSamples(std::initializer_list<double> values)
-{
+Bytes DoubleSamples(std::initializer_list<double> values) {
     Bytes b;
     for (double v : values) {
         uint64_t bits;
@@ -41,8 +39,7 @@ Bytes DoubleSamples(std::initializer_list<double> values)
     return b;
 }
 
-std::vector<float> LoadAll(const std::string& path, int32_t* result, uint32_t channel = 0)
-{
+std::vector<float> LoadAll(const std::string& path, int32_t* result, uint32_t channel = 0) {
     std::vector<float> left(64, -1.0f);
     *result = LoadWaveImpulse(path.c_str(), left.data(), nullptr, static_cast<uint32_t>(left.size()), channel);
     left.resize(*result > 0 ? *result : 0);
@@ -54,17 +51,20 @@ struct SampleCase {
     Bytes format;
     Bytes data;
     uint32_t bytesPerSample;
-    std::vector<float> values;    // on the 16-bit scale, channel 0 of each frame
-    std::vector<int16_t> sixteen; // what WaveReadBlock16 makes of them
+    std::vector<float> values;     // on the 16-bit scale, channel 0 of each frame
+    std::vector<int16_t> sixteen;  // what WaveReadBlock16 makes of them
 };
 
-TEST(WaveReader, EverySampleWidthLoadsOnTheSixteenBitScale)
-{
+TEST(WaveReader, EverySampleWidthLoadsOnTheSixteenBitScale) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const SampleCase cases[] = {
         {"8-bit", Format(1, 1, 8000, 8), {128, 255, 0}, 1, {0, 32512, -32768}, {0, 32512, -32768}},
-        {"16-bit", Format(1, 1, 8000, 16), Samples16({0, 32767, -32768, -1}), 2, {0, 32767, -32768, -1},
+        {"16-bit",
+         Format(1, 1, 8000, 16),
+         Samples16({0, 32767, -32768, -1}),
+         2,
+         {0, 32767, -32768, -1},
          {0, 32767, -32768, -1}},
         {"24-bit",
          Format(1, 1, 44100, 24),
@@ -72,24 +72,34 @@ TEST(WaveReader, EverySampleWidthLoadsOnTheSixteenBitScale)
          3,
          {32767.99609375f, -32768.0f, 0.5f, -0.5f, 127.99609375f},
          {32767, -32768, 1, -1, 128}},
-        {"32-bit", Format(1, 1, 44100, 32),
+        {"32-bit",
+         Format(1, 1, 44100, 32),
          [] {
              Bytes b;
              for (uint32_t v : {0x7FFFFFFFu, 0x80000000u, 0x00018000u, 0xFFFF4000u})
                  Put32(b, v);
              return b;
          }(),
-         4, {32768.0f, -32768.0f, 1.5f, -0.75f}, {32767, -32768, 2, -1}},
-        {"float", Format(3, 1, 48000, 32), FloatSamples({1.0f, -1.0f, 0.25f, 2.0f, nan, inf, 1.0f / 65536}), 4,
-         {32768.0f, -32768.0f, 8192.0f, 65536.0f, 0.0f, 0.0f, 0.5f}, {32767, -32768, 8192, 32767, 0, 0, 1}},
+         4,
+         {32768.0f, -32768.0f, 1.5f, -0.75f},
+         {32767, -32768, 2, -1}},
+        {"float",
+         Format(3, 1, 48000, 32),
+         FloatSamples({1.0f, -1.0f, 0.25f, 2.0f, nan, inf, 1.0f / 65536}),
+         4,
+         {32768.0f, -32768.0f, 8192.0f, 65536.0f, 0.0f, 0.0f, 0.5f},
+         {32767, -32768, 8192, 32767, 0, 0, 1}},
         {"double", Format(3, 1, 48000, 64), DoubleSamples({0.5, -0.125}), 8, {16384.0f, -4096.0f}, {16384, -4096}},
-        {"extensible 24 in 32", ExtensibleFormat(1, 1, 96000, 32, 24),
+        {"extensible 24 in 32",
+         ExtensibleFormat(1, 1, 96000, 32, 24),
          [] {
              Bytes b;
              Put32(b, 0x12345600u);
              return b;
          }(),
-         4, {4660.3359375f}, {4660}},
+         4,
+         {4660.3359375f},
+         {4660}},
         {"extensible float", ExtensibleFormat(3, 1, 96000, 32, 32), FloatSamples({-0.5f}), 4, {-16384.0f}, {-16384}},
     };
     ScratchDir dir;
@@ -119,8 +129,7 @@ TEST(WaveReader, EverySampleWidthLoadsOnTheSixteenBitScale)
     }
 }
 
-TEST(WaveReader, StereoChannelsGoWhereAsked)
-{
+TEST(WaveReader, StereoChannelsGoWhereAsked) {
     ScratchDir dir;
     std::string path = dir.Write("s.wav", Wave(Format(1, 2, 44100, 16), Samples16({1, -1, 2, -2, 3, -3})));
     float left[3] = {}, right[3] = {};
@@ -144,8 +153,7 @@ TEST(WaveReader, StereoChannelsGoWhereAsked)
     EXPECT_EQ(LoadWaveImpulse(mono.c_str(), nullptr, nullptr, 3, 0), -1);
 }
 
-TEST(WaveReader, DescribesThePcmAndKeepsTheFormat)
-{
+TEST(WaveReader, DescribesThePcmAndKeepsTheFormat) {
     ScratchDir dir;
     // A 16-byte format record without cbSize, a "fact" and an unknown chunk before the data.
     Bytes file = Riff("WAVE", {Chunk("fmt ", Format(1, 2, 22050, 16, {}, false)), Chunk("JUNK", {1, 2, 3}),
@@ -182,8 +190,7 @@ TEST(WaveReader, DescribesThePcmAndKeepsTheFormat)
     EXPECT_FALSE(reader.File.IsOpen());
 }
 
-TEST(WaveReader, DataSizesAreCutToWhatTheFileHolds)
-{
+TEST(WaveReader, DataSizesAreCutToWhatTheFileHolds) {
     ScratchDir dir;
     // An odd 8-bit data chunk ending the file without its pad byte.
     Bytes odd = Wave(Format(1, 1, 8000, 8), {128, 255, 0});
@@ -216,8 +223,7 @@ TEST(WaveReader, DataSizesAreCutToWhatTheFileHolds)
     EXPECT_EQ(result, -12);
 }
 
-TEST(WaveReader, UnusableFormatsFailToOpen)
-{
+TEST(WaveReader, UnusableFormatsFailToOpen) {
     const Bytes data = Samples16({1, 2});
     const std::pair<const char*, Bytes> cases[] = {
         {"no channels", Wave(Format(1, 0, 8000, 16), data)},
@@ -225,14 +231,16 @@ TEST(WaveReader, UnusableFormatsFailToOpen)
         {"40-bit PCM", Wave(Format(1, 1, 8000, 40), Bytes(10, 0))},
         {"16-bit float", Wave(Format(3, 1, 8000, 16), data)},
         {"rate 0", Wave(Format(1, 1, 0, 16), data)},
-        {"format body of 14 bytes", [&] {
+        {"format body of 14 bytes",
+         [&] {
              Bytes f = Format(1, 1, 8000, 16);
              f.resize(14);
              return Wave(f, data);
          }()},
         {"format body of 0 bytes", Wave({}, data)},
         {"no codec for the format", Wave(Format(0x2222, 1, 8000, 16), data)},
-        {"extensible with an unknown subformat", [&] {
+        {"extensible with an unknown subformat",
+         [&] {
              Bytes f = ExtensibleFormat(1, 1, 8000, 16, 16);
              f[24 + 4] = 0x77;
              return Wave(f, data);
@@ -257,8 +265,7 @@ TEST(WaveReader, UnusableFormatsFailToOpen)
     EXPECT_EQ(WaveOpen(dir.Path("missing.wav").c_str(), reader), -1);
 }
 
-TEST(WaveReader, CorruptedChunkSizes)
-{
+TEST(WaveReader, CorruptedChunkSizes) {
     // fmt at 12 (size field 16), data at 36 (size field 40), LIST after it.
     Bytes info;
     PutId(info, "INFO");
@@ -272,10 +279,9 @@ TEST(WaveReader, CorruptedChunkSizes)
         int32_t loaded;  // LoadWaveImpulse's result
     };
     const Case cases[] = {
-        {16, 0, -1},           {16, 15, -1},          {16, 17, -1},         {16, 0x80000000u, -1},
-        {16, 0xFFFFFFFFu, -1}, {16, 5000, -1},        {40, 0, -12},         {40, 5, 2},
-        {40, 0x80000000u, -1}, {40, 0x7FFFFFFFu, 9}, {40, 4, 2},           {4, 0, 3},
-        {4, 0xFFFFFFFFu, 3},
+        {16, 0, -1},    {16, 15, -1}, {16, 17, -1},        {16, 0x80000000u, -1}, {16, 0xFFFFFFFFu, -1},
+        {16, 5000, -1}, {40, 0, -12}, {40, 5, 2},          {40, 0x80000000u, -1}, {40, 0x7FFFFFFFu, 9},
+        {40, 4, 2},     {4, 0, 3},    {4, 0xFFFFFFFFu, 3},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -287,8 +293,7 @@ TEST(WaveReader, CorruptedChunkSizes)
     }
 }
 
-TEST(WaveReader, EveryTruncationOpensOrFailsCleanly)
-{
+TEST(WaveReader, EveryTruncationOpensOrFailsCleanly) {
     Bytes info;
     PutId(info, "INFO");
     Bytes inam = Chunk("INAM", {'x', 0});
@@ -315,8 +320,7 @@ TEST(WaveReader, EveryTruncationOpensOrFailsCleanly)
     }
 }
 
-TEST(WaveWrite16, RoundsClampsAndInterleaves)
-{
+TEST(WaveWrite16, RoundsClampsAndInterleaves) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> left = {32767.6f, -32768.4f, 1.5f, -1.5f, 0.49f, -0.49f, 1e9f, -1e9f, nan, 100.0f};
     const std::vector<int16_t> expected = {32767, -32768, 2, -2, 0, 0, 32767, -32768, 0, 100};
@@ -343,8 +347,7 @@ TEST(WaveWrite16, RoundsClampsAndInterleaves)
         EXPECT_EQ(loaded[i], expected[i]) << i;
 }
 
-TEST(WaveWrite16, LongSignalsSpanSeveralBlocks)
-{
+TEST(WaveWrite16, LongSignalsSpanSeveralBlocks) {
     std::vector<float> left(2500), right(2500);
     for (size_t i = 0; i < left.size(); ++i) {
         left[i] = static_cast<float>(i % 3001) - 1500.0f;
@@ -359,8 +362,7 @@ TEST(WaveWrite16, LongSignalsSpanSeveralBlocks)
     EXPECT_EQ(r, right);
 }
 
-TEST(WaveWrite16, RefusedArgumentsAndUnwritablePaths)
-{
+TEST(WaveWrite16, RefusedArgumentsAndUnwritablePaths) {
     ScratchDir dir;
     float one = 1.0f;
     std::string path = dir.Path("x.wav");
@@ -376,13 +378,13 @@ TEST(WaveWrite16, RefusedArgumentsAndUnwritablePaths)
 }
 
 #ifndef _WIN32
-TEST(WaveWrite16, AFileThatFailsPartWayIsRemoved)
-{
+TEST(WaveWrite16, AFileThatFailsPartWayIsRemoved) {
     ScratchDir dir;
     std::string path = dir.Path("cut.wav");
     std::vector<float> left(20000, 1000.0f);
     // Writes past 4 KB fail (EFBIG) instead of raising SIGXFSZ.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &previous);
     rlimit saved{};

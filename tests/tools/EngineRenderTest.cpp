@@ -50,7 +50,8 @@ TEST(EngineRender, MatchesTheReferenceConvolution) {
         }
         // 16-bit output is truncated toward zero.
         EXPECT_LT(error, pcm ? 1.01f : 1e-5f * peak) << "peak " << peak;
-        for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
+        for (const std::string& p : {in, hall, out})
+            std::remove(p.c_str());
     }
 }
 
@@ -68,21 +69,23 @@ TEST(EngineRender, OutputIsTheInputPlusTheTail) {
         bool dry;
         uint64_t frames;
     } rows[] = {
-        {5, false, 526289}, {5, true, 526289},  // B = 1024: 512 blocks, then 1001 + 1000
-        {4, false, 525789}, {4, true, 525789},  // B = 512: 1025 blocks, then 489 + 500
-        {3, false, 525790},                     // 262645 positions, B = 256: 1025 blocks, then 245 + 250
-        {3, true, 525788},                      // 262644 positions: 1025 blocks, then 244 + 250
+        {5, false, 526289}, {5, true, 526289},   // B = 1024: 512 blocks, then 1001 + 1000
+        {4, false, 525789}, {4, true, 525789},   // B = 512: 1025 blocks, then 489 + 500
+        {3, false, 525790},                      // 262645 positions, B = 256: 1025 blocks, then 245 + 250
+        {3, true, 525788},                       // 262644 positions: 1025 blocks, then 244 + 250
         {2, false, 525540}, {1, false, 525540},  // B = 128: 2051 blocks, then 117 + 125
-        {2, true, 525538}, {1, true, 525538},    // 2051 blocks, then 116 + 125
+        {2, true, 525538},  {1, true, 525538},   // 2051 blocks, then 116 + 125
     };
     for (const auto& r : rows) {
         RenderOptions options = Options(hall, in, out, r.quality);
-        if (r.dry) options.DryLevel = 0;
+        if (r.dry)
+            options.DryLevel = 0;
         const RenderOutcome outcome = RenderFileWithEngine(options);
         ASSERT_EQ(outcome.Exit, RenderExitOk) << outcome.Message;
         EXPECT_EQ(ReadWave(out).Frames(), r.frames) << "quality " << r.quality << (r.dry ? ", with dry" : "");
     }
-    for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out})
+        std::remove(p.c_str());
 }
 
 TEST(EngineRender, FailuresAndTheMissingImpulse) {
@@ -93,9 +96,9 @@ TEST(EngineRender, FailuresAndTheMissingImpulse) {
     const std::string doubles = FixturePath("double.wav");
     {
         std::FILE* f = std::fopen(doubles.c_str(), "wb");
-        const uint8_t header[44] = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                    16, 0, 0, 0, 3, 0, 1, 0, 0x22, 0x56, 0, 0, 0x10, 0xB1, 2, 0, 8, 0, 64, 0,
-                                    'd', 'a', 't', 'a', 8, 0, 0, 0};
+        const uint8_t header[44] = {'R', 'I', 'F', 'F', 44, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                                    ' ', 16,  0,   0,   0,  3, 0,   1,   0,   0x22, 0x56, 0,   0,   0x10, 0xB1,
+                                    2,   0,   8,   0,   64, 0, 'd', 'a', 't', 'a',  8,    0,   0,   0};
         std::fwrite(header, 1, sizeof header, f);
         std::fwrite("\0\0\0\0\0\0\0\0", 1, 8, f);
         std::fclose(f);
@@ -110,7 +113,8 @@ TEST(EngineRender, FailuresAndTheMissingImpulse) {
         {"missing input", Options(hall, in + ".none", out, 5), RenderExitFailed, in + ".none: cannot open the file"},
         {"64-bit float input", Options(hall, doubles, out, 5), RenderExitFailed,
          doubles + ": unsupported format (64-bit float, mono, 22050 Hz)"},
-        {"long impulse path", Options(std::string(300, 'x'), in, out, 5), RenderExitUsage, "--impulse: the path is longer"},
+        {"long impulse path", Options(std::string(300, 'x'), in, out, 5), RenderExitUsage,
+         "--impulse: the path is longer"},
         {"missing folder", Options(hall, in, FixturePath("none/out.wav"), 5), RenderExitFailed,
          FixturePath("none/out.wav") + ": cannot create the file"},
     };
@@ -130,7 +134,8 @@ TEST(EngineRender, FailuresAndTheMissingImpulse) {
     ASSERT_EQ(RenderFileWithEngine(save).Exit, RenderExitOk);
     RenderOptions fromPreset = Options("", in, out, 5);
     fromPreset.LoadPreset = preset;
-    const std::string refusal = "the impulse '" + hall + ".none' was not found or is not an impulse: nothing "
+    const std::string refusal = "the impulse '" + hall +
+                                ".none' was not found or is not an impulse: nothing "
                                 "written (--dry LEVEL renders the dry signal alone)";
     for (const RenderOptions& o : {Options(hall + ".none", in, out, 5), fromPreset}) {
         std::ofstream(out) << "an earlier render";
@@ -149,13 +154,15 @@ TEST(EngineRender, FailuresAndTheMissingImpulse) {
     options.DryLevel = 0;
     const RenderOutcome outcome = RenderFileWithEngine(options);
     EXPECT_EQ(outcome.Exit, RenderExitImpulseNotFound);
-    EXPECT_EQ(outcome.Message, "warning: the impulse '" + hall + ".none' was not found or is not an impulse: the "
-                               "output holds the dry signal only");
+    EXPECT_EQ(outcome.Message, "warning: the impulse '" + hall +
+                                   ".none' was not found or is not an impulse: the "
+                                   "output holds the dry signal only");
     EXPECT_EQ(outcome.Summary.rfind("wrote " + out + ": 16-bit PCM, stereo, 22050 Hz, ", 0), 0u) << outcome.Summary;
     const WaveData written = ReadWave(out);
     ASSERT_GE(written.Samples.size(), dry.size());
     EXPECT_TRUE(std::equal(dry.begin(), dry.end(), written.Samples.begin()));
-    for (const std::string& p : {in, hall, out, doubles, preset}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out, doubles, preset})
+        std::remove(p.c_str());
 }
 
 // A preset saved with a relative impulse path keeps the absolute one: it
@@ -180,7 +187,8 @@ TEST(EngineRender, APresetFindsItsImpulseFromAnyFolder) {
     EXPECT_EQ(loaded.Exit, RenderExitOk) << loaded.Message;
     ASSERT_EQ(RenderFileWithEngine(Options(hall, in, direct, 5)).Exit, RenderExitOk);
     EXPECT_EQ(ReadWave(out).Samples, ReadWave(direct).Samples);
-    for (const std::string& p : {in, hall, out, preset, direct}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out, preset, direct})
+        std::remove(p.c_str());
 }
 
 // The output may replace its own input.
@@ -193,7 +201,8 @@ TEST(EngineRender, RendersInPlace) {
     ASSERT_EQ(outcome.Exit, RenderExitOk) << outcome.Message;
     EXPECT_EQ(ReadWave(in).Samples, ReadWave(out).Samples);
     EXPECT_FALSE(FileExists(in + ".part"));
-    for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out})
+        std::remove(p.c_str());
 }
 
 #ifndef _WIN32
@@ -225,7 +234,8 @@ void MakeExtensible(const std::string& path) {
     const Bytes file = ReadBytes(path), fmt = ChunkBody(file, "fmt "), data = ChunkBody(file, "data");
     Bytes b;
     auto put = [&b](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < bytes; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
     auto id = [&b](const char* s) { b.insert(b.end(), s, s + 4); };
     id("RIFF");
@@ -236,9 +246,9 @@ void MakeExtensible(const std::string& path) {
     put(0xFFFE, 2);
     b.insert(b.end(), fmt.begin() + 2, fmt.begin() + 16);
     put(22, 2);
-    put(fmt[14] | fmt[15] << 8, 2);       // valid bits
-    put(fmt[2] == 2 ? 3 : 4, 4);          // channel mask
-    put(fmt[0] | fmt[1] << 8, 2);         // the subformat's tag
+    put(fmt[14] | fmt[15] << 8, 2);  // valid bits
+    put(fmt[2] == 2 ? 3 : 4, 4);     // channel mask
+    put(fmt[0] | fmt[1] << 8, 2);    // the subformat's tag
     const uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
     b.insert(b.end(), tail, tail + 14);
     id("fact");
@@ -257,7 +267,8 @@ std::vector<int32_t> SoxSamples32(const std::string& path) {
     const Bytes bytes = ReadBytes(raw);
     std::remove(raw.c_str());
     std::vector<int32_t> samples(bytes.size() / 4);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int32_t>(Get32(bytes, 4 * i));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int32_t>(Get32(bytes, 4 * i));
     return samples;
 }
 
@@ -267,7 +278,8 @@ std::vector<int32_t> SoxSamples32(const std::string& path) {
 // written back in their own format; the samples equal the render of the same
 // input converted to float by sox, within one step of the output's width.
 TEST(EngineRender, EveryInputWidthIsWrittenBackInItsOwnFormat) {
-    if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    if (std::system("sox --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
     struct Case {
         const char* Name;
         const char* SoxFormat;
@@ -293,11 +305,14 @@ TEST(EngineRender, EveryInputWidthIsWrittenBackInItsOwnFormat) {
         // Loud enough that the reverb clips in places. At most 24 bits of
         // precision, which sox's float conversion keeps exactly.
         const std::string synth = FixturePath("synth.wav");
-        ASSERT_EQ(std::system(("sox -D -n -r 22050 -b 24 -c 2 '" + synth + "' synth 0.4 sine 200-4000 vol 0.9 && sox -D '" +
-                               synth + "' " + c.SoxFormat + " '" + in + "' >/dev/null 2>&1").c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(("sox -D -n -r 22050 -b 24 -c 2 '" + synth + "' synth 0.4 sine 200-4000 vol 0.9 && sox -D '" +
+                         synth + "' " + c.SoxFormat + " '" + in + "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
         std::remove(synth.c_str());
-        if (c.Extensible) MakeExtensible(in);
+        if (c.Extensible)
+            MakeExtensible(in);
         ASSERT_EQ(std::system(("sox -D '" + in + "' -e floating-point -b 32 '" + reference + "'").c_str()), 0);
 
         RenderOptions options = Options(hall, in, out, 5);
@@ -327,7 +342,8 @@ TEST(EngineRender, EveryInputWidthIsWrittenBackInItsOwnFormat) {
         }
         EXPECT_GT(clipped, 0u);
     }
-    for (const std::string& p : {in, reference, hall, out, referenceOut}) std::remove(p.c_str());
+    for (const std::string& p : {in, reference, hall, out, referenceOut})
+        std::remove(p.c_str());
 }
 #endif
 
@@ -364,5 +380,6 @@ TEST(EngineRender, EveryLatencyModeWritesTheSameFile) {
             EXPECT_LE(error, 1e-6f * peak) << "latency " << latency;
         }
     }
-    for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out})
+        std::remove(p.c_str());
 }

@@ -25,7 +25,8 @@ double LevelDb(const ExampleSound& s, int channel, double from, double to) {
 
 int Peak(const ExampleSound& s) {
     int peak = 0;
-    for (int16_t v : s.Samples) peak = std::max(peak, std::abs(int(v)));
+    for (int16_t v : s.Samples)
+        peak = std::max(peak, std::abs(int(v)));
     return peak;
 }
 
@@ -43,9 +44,9 @@ TEST(ExampleSignals, MelodyIsAStereoPerformance) {
         EXPECT_GT(LevelDb(melody, 0, bar * 2.0, bar * 2.0 + 2), -30) << bar;
         EXPECT_GT(LevelDb(melody, 1, bar * 2.0, bar * 2.0 + 2), -30) << bar;
     }
-    EXPECT_GT(LevelDb(melody, 0, 0.0, 0.2) - LevelDb(melody, 1, 0.0, 0.2), 0.0);    // first notes left
+    EXPECT_GT(LevelDb(melody, 0, 0.0, 0.2) - LevelDb(melody, 1, 0.0, 0.2), 0.0);      // first notes left
     EXPECT_GT(LevelDb(melody, 1, 1.75, 1.95) - LevelDb(melody, 0, 1.75, 1.95), 0.0);  // last of the bar right
-    EXPECT_LT(LevelDb(melody, 0, 9.4, 9.5), -50);  // the strings have rung out
+    EXPECT_LT(LevelDb(melody, 0, 9.4, 9.5), -50);                                     // the strings have rung out
 }
 
 TEST(ExampleSignals, HallDecaysAndIsDecorrelated) {
@@ -79,8 +80,8 @@ TEST(ExampleSignals, FilesHoldTheSounds) {
     const std::string folder = scratch.Path("");
     std::string message;
     ASSERT_TRUE(WriteExampleFiles(folder, &message)) << message;
-    for (const auto& [name, sound] : {std::pair{ExampleDryName, PluckedMelody()},
-                                      std::pair{ExampleImpulseName, SyntheticHall()}}) {
+    for (const auto& [name, sound] :
+         {std::pair{ExampleDryName, PluckedMelody()}, std::pair{ExampleImpulseName, SyntheticHall()}}) {
         RenderWaveReader reader;
         ASSERT_TRUE(reader.Open((folder + name).c_str(), &message)) << message;
         EXPECT_EQ(DescribeFormat(reader.Format()), "16-bit PCM, stereo, 44100 Hz");

@@ -28,8 +28,8 @@ IPin* Pin(IBaseFilter* filter) {
 }
 
 // source -> writer in a new graph; the caller releases the three objects.
-void BuildGraph(const std::string& input, const std::string& output, IGraphBuilder** graph,
-                WaveSourceFilter** source, WaveWriterFilter** writer) {
+void BuildGraph(const std::string& input, const std::string& output, IGraphBuilder** graph, WaveSourceFilter** source,
+                WaveWriterFilter** writer) {
     RenderWaveReader reader;
     std::string message;
     ASSERT_TRUE(reader.Open(input.c_str(), &message)) << message;
@@ -52,7 +52,8 @@ long NextEvent(IGraphBuilder* graph, long timeoutMs) {
     long code = 0;
     LONG_PTR p1 = 0, p2 = 0;
     const HRESULT hr = events->GetEvent(&code, &p1, &p2, timeoutMs);
-    if (hr == S_OK) events->FreeEventParams(code, p1, p2);
+    if (hr == S_OK)
+        events->FreeEventParams(code, p1, p2);
     events->Release();
     return hr == S_OK ? code : 0;
 }
@@ -65,8 +66,8 @@ TEST_F(GraphFilters, CopyAFileThroughTheGraph) {
         DWORD Rate;
         uint32_t Frames;
     };
-    for (const Case c : {Case{WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 3 * RenderChunkFrames + 5},
-                         Case{WAVE_FORMAT_PCM, 1, 8000, 100}}) {
+    for (const Case c :
+         {Case{WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 3 * RenderChunkFrames + 5}, Case{WAVE_FORMAT_PCM, 1, 8000, 100}}) {
         const std::string in = FixturePath("in.wav"), out = FixturePath("out.wav");
         WriteWave(in, c.Tag, c.Channels, c.Rate,
                   TestNoise(c.Frames * c.Channels, c.Tag == WAVE_FORMAT_PCM ? 30000.0f : 1.0f, c.Frames));
@@ -80,7 +81,8 @@ TEST_F(GraphFilters, CopyAFileThroughTheGraph) {
         graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
         ASSERT_HRESULT_SUCCEEDED(control->Run());
         long code = 0;
-        for (int i = 0; i < 100 && code != EC_COMPLETE; ++i) code = NextEvent(graph, 100);
+        for (int i = 0; i < 100 && code != EC_COMPLETE; ++i)
+            code = NextEvent(graph, 100);
         EXPECT_EQ(code, EC_COMPLETE);
         control->Stop();
         control->Release();
@@ -94,7 +96,8 @@ TEST_F(GraphFilters, CopyAFileThroughTheGraph) {
         writer->Release();
         source->Release();
         graph->Release();
-        for (const std::string& p : {in, out}) std::remove(p.c_str());
+        for (const std::string& p : {in, out})
+            std::remove(p.c_str());
     }
 }
 
@@ -116,17 +119,20 @@ TEST_F(GraphFilters, CompletionWaitsForRun) {
     }
     EXPECT_TRUE(writer->Completed()) << writer->Error();
     EXPECT_TRUE(FileExists(out));
-    for (long code = NextEvent(graph, 50); code != 0; code = NextEvent(graph, 50)) EXPECT_NE(code, EC_COMPLETE);
+    for (long code = NextEvent(graph, 50); code != 0; code = NextEvent(graph, 50))
+        EXPECT_NE(code, EC_COMPLETE);
     control->Run();
     long code = 0;
-    for (int i = 0; i < 100 && code != EC_COMPLETE; ++i) code = NextEvent(graph, 100);
+    for (int i = 0; i < 100 && code != EC_COMPLETE; ++i)
+        code = NextEvent(graph, 100);
     EXPECT_EQ(code, EC_COMPLETE);
     control->Stop();
     control->Release();
     writer->Release();
     source->Release();
     graph->Release();
-    for (const std::string& p : {in, out}) std::remove(p.c_str());
+    for (const std::string& p : {in, out})
+        std::remove(p.c_str());
 }
 
 TEST_F(GraphFilters, WriterTakesOnlyRenderFormats) {
@@ -136,11 +142,11 @@ TEST_F(GraphFilters, WriterTakesOnlyRenderFormats) {
         WORD Tag, Bits, Channels;
         HRESULT Expected;
     };
-    for (const Case c : {Case{WAVE_FORMAT_PCM, 16, 2, S_OK}, Case{WAVE_FORMAT_IEEE_FLOAT, 32, 1, S_OK},
-                         Case{WAVE_FORMAT_PCM, 8, 1, VFW_E_TYPE_NOT_ACCEPTED},
-                         Case{WAVE_FORMAT_PCM, 24, 2, VFW_E_TYPE_NOT_ACCEPTED},
-                         Case{WAVE_FORMAT_IEEE_FLOAT, 64, 2, VFW_E_TYPE_NOT_ACCEPTED},
-                         Case{WAVE_FORMAT_PCM, 16, 6, VFW_E_TYPE_NOT_ACCEPTED}}) {
+    for (const Case c :
+         {Case{WAVE_FORMAT_PCM, 16, 2, S_OK}, Case{WAVE_FORMAT_IEEE_FLOAT, 32, 1, S_OK},
+          Case{WAVE_FORMAT_PCM, 8, 1, VFW_E_TYPE_NOT_ACCEPTED}, Case{WAVE_FORMAT_PCM, 24, 2, VFW_E_TYPE_NOT_ACCEPTED},
+          Case{WAVE_FORMAT_IEEE_FLOAT, 64, 2, VFW_E_TYPE_NOT_ACCEPTED},
+          Case{WAVE_FORMAT_PCM, 16, 6, VFW_E_TYPE_NOT_ACCEPTED}}) {
         CMediaType type;
         type.majortype = MEDIATYPE_Audio;
         type.formattype = FORMAT_WaveFormatEx;

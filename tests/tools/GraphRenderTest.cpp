@@ -32,7 +32,7 @@ TEST(GraphRender, SameOutputAsTheEngineAlone) {
     struct Case {
         WORD Tag;
         int Quality;
-        bool Mix;  // dry signal, width and delay as well
+        bool Mix;         // dry signal, width and delay as well
         uint64_t Frames;  // of output
     };
     // 441000 input frames, L = 88200: at quality 5 the input and the whole
@@ -70,7 +70,8 @@ TEST(GraphRender, SameOutputAsTheEngineAlone) {
             ASSERT_LE(std::fabs(a.Samples[i] - b.Samples[i]), limit) << "sample " << i;
         }
     }
-    for (const std::string& p : {hall, in, viaGraph, viaEngine}) std::remove(p.c_str());
+    for (const std::string& p : {hall, in, viaGraph, viaEngine})
+        std::remove(p.c_str());
 }
 
 TEST(GraphRender, MissingImpulseGivesTheDrySignalAndAWarning) {
@@ -98,7 +99,8 @@ TEST(GraphRender, MissingImpulseGivesTheDrySignalAndAWarning) {
     const WaveData written = ReadWave(out);
     ASSERT_GE(written.Samples.size(), dry.size());
     EXPECT_TRUE(std::equal(dry.begin(), dry.end(), written.Samples.begin()));
-    for (const std::string& p : {in, out}) std::remove(p.c_str());
+    for (const std::string& p : {in, out})
+        std::remove(p.c_str());
 }
 
 // The output may replace its own input: the source lets go of it at its end.
@@ -111,7 +113,8 @@ TEST(GraphRender, RendersInPlace) {
     ASSERT_EQ(outcome.Exit, RenderExitOk) << outcome.Message;
     EXPECT_EQ(ReadWave(in).Samples, ReadWave(out).Samples);
     EXPECT_FALSE(FileExists(in + ".part"));
-    for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out})
+        std::remove(p.c_str());
 }
 
 TEST(GraphRender, FailuresSayWhyAndWriteNothing) {
@@ -140,7 +143,8 @@ TEST(GraphRender, FailuresSayWhyAndWriteNothing) {
         EXPECT_EQ(outcome.Message.rfind(c.Message, 0), 0u) << c.Name << ": " << outcome.Message;
         EXPECT_FALSE(FileExists(out)) << c.Name;
     }
-    for (const std::string& p : {in, hall}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall})
+        std::remove(p.c_str());
 }
 
 // An input cut short renders what it holds, with a warning giving both lengths.
@@ -153,10 +157,12 @@ TEST(GraphRender, AnInputCutShortSaysSo) {
     options.Quality = 5;
     const RenderOutcome outcome = RenderFileThroughGraph(options);
     EXPECT_EQ(outcome.Exit, RenderExitOk);
-    EXPECT_EQ(outcome.Message,
-              "warning: " + in + " is shorter than its header says: 3000 frames declared, 1000 held; rendered the 1000");
+    EXPECT_EQ(
+        outcome.Message,
+        "warning: " + in + " is shorter than its header says: 3000 frames declared, 1000 held; rendered the 1000");
     EXPECT_EQ(ReadWave(out).Frames(), 1000u + 200u);
-    for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out})
+        std::remove(p.c_str());
 }
 
 // A true-stereo impulse through Wine's graph, in block and low latency: the
@@ -193,5 +199,6 @@ TEST(GraphRender, TrueStereoImpulseInEveryMode) {
         ASSERT_EQ(RenderFileWithEngine(options).Exit, RenderExitOk);
         EXPECT_FALSE(ReadWave(viaEngine).Samples == a.Samples);
     }
-    for (const std::string& p : {four, two, in, viaGraph, viaEngine}) std::remove(p.c_str());
+    for (const std::string& p : {four, two, in, viaGraph, viaEngine})
+        std::remove(p.c_str());
 }

@@ -24,7 +24,8 @@ std::string WithoutProgress(const std::string& err) {
     size_t at = 0;
     while (at < err.size()) {
         const size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
-        if (err[at] != '\r') kept += err.substr(at, end - at);
+        if (err[at] != '\r')
+            kept += err.substr(at, end - at);
         at = end;
     }
     return kept;
@@ -33,7 +34,8 @@ std::string WithoutProgress(const std::string& err) {
 Outcome Measure(std::vector<std::string> args) {
     args.insert(args.begin(), "kvrender");
     std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     Outcome run;
@@ -154,8 +156,9 @@ TEST(MeasureCommands, SayWhichRatesAndFoldersWork) {
     const std::string impulse = dir.Path("impulse.wav");
     run = Measure({"--recover", tone, "--test-tone-file", tone, impulse});
     ASSERT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(run.Out.rfind("wrote " + impulse + ": recovered impulse\nDecay times of the recovered impulse:\n125 Hz: ", 0),
-              0u)
+    EXPECT_EQ(
+        run.Out.rfind("wrote " + impulse + ": recovered impulse\nDecay times of the recovered impulse:\n125 Hz: ", 0),
+        0u)
         << run.Out;
     EXPECT_NE(run.Out.find("\nBroadband: EDT "), std::string::npos) << run.Out;
 

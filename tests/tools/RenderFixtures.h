@@ -66,7 +66,8 @@ inline WaveData ReadWave(const std::string& path) {
     RenderWaveReader reader;
     std::string message;
     EXPECT_TRUE(reader.Open(path.c_str(), &message)) << message;
-    if (!message.empty()) return data;
+    if (!message.empty())
+        return data;
     data.Format = reader.Format();
     const size_t count = static_cast<size_t>(reader.FrameCount()) * data.Format.nChannels;
     data.Samples.resize(count);
@@ -87,7 +88,8 @@ inline std::vector<float> TestNoise(size_t count, float amplitude, uint32_t seed
     for (float& x : v) {
         seed = seed * 1664525u + 1013904223u;
         x = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-        if (amplitude > 1) x = std::round(x);
+        if (amplitude > 1)
+            x = std::round(x);
     }
     return v;
 }
@@ -114,7 +116,8 @@ inline WaveData ReferenceRender(const WaveData& input, const WaveData& impulse) 
     double norm = 0;
     for (int c = 0; c < impulseChannels; ++c) {
         double sum = 0;
-        for (uint64_t i = 0; i < l; ++i) sum += double(impulse.At(i, c)) * impulse.At(i, c);
+        for (uint64_t i = 0; i < l; ++i)
+            sum += double(impulse.At(i, c)) * impulse.At(i, c);
         norm = std::max(norm, std::sqrt(sum));
     }
     WaveData out;
@@ -125,10 +128,13 @@ inline WaveData ReferenceRender(const WaveData& input, const WaveData& impulse) 
         std::vector<double> acc(n + l, 0.0);
         for (uint64_t i = 0; i < n; ++i) {
             const double x = input.At(i, c);
-            if (x == 0) continue;
-            for (uint64_t k = 0; k < l; ++k) acc[i + k] += x * impulse.At(k, hc);
+            if (x == 0)
+                continue;
+            for (uint64_t k = 0; k < l; ++k)
+                acc[i + k] += x * impulse.At(k, hc);
         }
-        for (uint64_t i = 0; i < n + l; ++i) out.Samples[i * channels + c] = static_cast<float>(acc[i] / norm);
+        for (uint64_t i = 0; i < n + l; ++i)
+            out.Samples[i * channels + c] = static_cast<float>(acc[i] / norm);
     }
     return out;
 }

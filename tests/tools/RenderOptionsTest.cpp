@@ -23,8 +23,8 @@ Parsed Parse(std::vector<const char*> args) {
 
 TEST(RenderOptions, ConvertsFriendlyUnitsToTheRecordsUnits) {
     const Parsed p = Parse({"--dry", "-6dB", "--wet=+2.55", "--width", "30%", "--delay", "-12.5ms", "--quality", "5",
-                            "--decay-limit", "1.4 s", "--low-gain", "3", "--high-freq", "8kHz", "--impulse",
-                            "hall.wvi", "in.wav", "out.wav"});
+                            "--decay-limit", "1.4 s", "--low-gain", "3", "--high-freq", "8kHz", "--impulse", "hall.wvi",
+                            "in.wav", "out.wav"});
     ASSERT_TRUE(p.Ok) << p.Message;
     const RenderOptions& o = p.Options;
     EXPECT_EQ(o.Impulse, "hall.wvi");
@@ -57,8 +57,8 @@ TEST(RenderOptions, UnsetParametersStayUnsetAndSwitchesWin) {
     ASSERT_TRUE(preset.Ok) << preset.Message;
     EXPECT_FALSE(preset.Options.Quality);
 
-    const Parsed explicitOff = Parse({"--envelope", "off", "--decay-limit", "2", "--high-shelf", "OFF",
-                                      "--high-gain", "-4", "--impulse", "h.wav", "a.wav", "b.wav"});
+    const Parsed explicitOff = Parse({"--envelope", "off", "--decay-limit", "2", "--high-shelf", "OFF", "--high-gain",
+                                      "-4", "--impulse", "h.wav", "a.wav", "b.wav"});
     ASSERT_TRUE(explicitOff.Ok) << explicitOff.Message;
     EXPECT_EQ(explicitOff.Options.ApplyEnvelope, 0);
     EXPECT_EQ(explicitOff.Options.DecayLimit, 200);
@@ -71,14 +71,14 @@ TEST(RenderOptions, LevelsOffAndRangeEnds) {
         const char* Value;
         int32_t Expected;
     };
-    for (const Case c : {Case{"off", -800}, Case{"-INF", -800}, Case{"-80", -800}, Case{"20", 200},
-                         Case{"-79.9", -799}, Case{".5", 5}}) {
+    for (const Case c : {Case{"off", -800}, Case{"-INF", -800}, Case{"-80", -800}, Case{"20", 200}, Case{"-79.9", -799},
+                         Case{".5", 5}}) {
         const Parsed p = Parse({"--dry", c.Value, "--impulse", "h.wav", "a.wav", "b.wav"});
         ASSERT_TRUE(p.Ok) << c.Value << ": " << p.Message;
         EXPECT_EQ(p.Options.DryLevel, c.Expected) << c.Value;
     }
-    const Parsed ends = Parse({"--delay", "-0.5s", "--decay-limit", "10ms", "--low-freq", "15kHz", "--impulse",
-                               "h.wav", "a.wav", "b.wav"});
+    const Parsed ends = Parse(
+        {"--delay", "-0.5s", "--decay-limit", "10ms", "--low-freq", "15kHz", "--impulse", "h.wav", "a.wav", "b.wav"});
     ASSERT_TRUE(ends.Ok) << ends.Message;
     EXPECT_EQ(ends.Options.ResponseDelay, -5000);
     EXPECT_EQ(ends.Options.DecayLimit, 1);

@@ -56,13 +56,16 @@ ToolRun RunKvrender(const std::vector<std::string>& args, rlim_t fileLimit = RLI
     if (child == 0) {
         const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(126);
+        if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0)
+            _exit(126);
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{fileLimit, fileLimit};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
         alarm(60);
         std::vector<char*> argv{const_cast<char*>(KV_KVRENDER)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(KV_KVRENDER, argv.data());
         _exit(127);
@@ -70,7 +73,8 @@ ToolRun RunKvrender(const std::vector<std::string>& args, rlim_t fileLimit = RLI
     ToolRun run;
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
-    if (WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
+    if (WIFEXITED(status))
+        run.Exit = WEXITSTATUS(status);
     const Bytes outBytes = ReadBytes(out), errBytes = ReadBytes(err);
     run.Out.assign(outBytes.begin(), outBytes.end());
     run.Err.assign(errBytes.begin(), errBytes.end());
@@ -121,7 +125,8 @@ TEST(RenderTool, AWriteFailureKeepsTheEarlierOutput) {
     EXPECT_EQ(run.Exit, RenderExitOk) << run.Err;
     EXPECT_EQ(ReadBytes(out).size(), fullSize);
     EXPECT_EQ(FolderEntries(out), files);
-    for (const std::string& p : {in, hall, out}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out})
+        std::remove(p.c_str());
 }
 
 // An input cut off part-way through its data (a download or a copy that
@@ -176,7 +181,8 @@ TEST(RenderTool, AnInputCutShortRendersWhatItHolds) {
         EXPECT_FALSE(FileExists(out));
         EXPECT_FALSE(FileExists(out + ".part"));
     }
-    for (const std::string& p : {in, hall, out, whole, wholeOut}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out, whole, wholeOut})
+        std::remove(p.c_str());
 }
 
 namespace {
@@ -219,7 +225,8 @@ TEST(RenderTool, OutputsThatAreNotRegularFiles) {
         uint8_t buffer[65536];
         while (poll(&wait, 1, 30000) > 0) {
             const ssize_t n = read(readEnd, buffer, sizeof buffer);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             streamed.insert(streamed.end(), buffer, buffer + n);
         }
     });
@@ -242,7 +249,8 @@ TEST(RenderTool, OutputsThatAreNotRegularFiles) {
         std::remove(device.c_str());
     }
     rmdir(folder.c_str());
-    for (const std::string& p : {in, hall, out, fifo}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out, fifo})
+        std::remove(p.c_str());
 }
 
 // "-" reads and writes WAVE streams on pipes, with sox on either side: the
@@ -254,8 +262,8 @@ TEST(RenderTool, StreamsOnPipesAsSoxDoes) {
     WriteWave(in, WAVE_FORMAT_PCM, 2, 44100, TestNoise(100000 * 2, 3000.0f, 31));
     WriteWave(hall, WAVE_FORMAT_PCM, 2, 44100, TestImpulse(2000, 2, 32));
     ASSERT_EQ(RunKvrender({"--impulse", hall, in, out}).Exit, RenderExitOk);
-    const std::string line = "sox " + in + " -t wav - | " KV_KVRENDER " --impulse " + hall + " - - 2>" + err +
-                             " | sox -t wav - " + piped;
+    const std::string line =
+        "sox " + in + " -t wav - | " KV_KVRENDER " --impulse " + hall + " - - 2>" + err + " | sox -t wav - " + piped;
     ASSERT_EQ(std::system(line.c_str()), 0);
     const WaveData direct = ReadWave(out), streamed = ReadWave(piped);
     EXPECT_EQ(streamed.Format.wFormatTag, WAVE_FORMAT_PCM);
@@ -263,5 +271,6 @@ TEST(RenderTool, StreamsOnPipesAsSoxDoes) {
     EXPECT_EQ(streamed.Samples, direct.Samples);
     const Bytes said = ReadBytes(err);
     EXPECT_EQ(std::string(said.begin(), said.end()).rfind("wrote -: 16-bit PCM, stereo, 44100 Hz", 0), 0u);
-    for (const std::string& p : {in, hall, out, piped, err}) std::remove(p.c_str());
+    for (const std::string& p : {in, hall, out, piped, err})
+        std::remove(p.c_str());
 }

@@ -44,7 +44,8 @@ void AddChunk(Bytes& b, const char* id, const Bytes& body, uint32_t declaredSize
     b.insert(b.end(), id, id + 4);
     Add32(b, declaredSize ? declaredSize : static_cast<uint32_t>(body.size()));
     b.insert(b.end(), body.begin(), body.end());
-    if (body.size() & 1) b.push_back(0);
+    if (body.size() & 1)
+        b.push_back(0);
 }
 Bytes Riff(const Bytes& chunks, const char* form = "WAVE") {
     Bytes b = {'R', 'I', 'F', 'F'};
@@ -77,7 +78,8 @@ Bytes ExtensibleFmt(uint16_t subtype, uint16_t channels, uint32_t rate, uint16_t
 template <typename Sample>
 std::vector<Sample> Ramp(size_t count) {
     std::vector<Sample> v(count);
-    for (size_t i = 0; i < count; ++i) v[i] = static_cast<Sample>((static_cast<int>(i * 7919) % 20001) - 10000);
+    for (size_t i = 0; i < count; ++i)
+        v[i] = static_cast<Sample>((static_cast<int>(i * 7919) % 20001) - 10000);
     return v;
 }
 
@@ -94,7 +96,8 @@ TEST(RenderWave, RoundTripsEveryRenderFormat) {
         const WAVEFORMATEX format = MakeRenderFormat(c.Tag, c.Channels, c.Rate);
         const uint32_t frames = 1001;
         Bytes samples(frames * format.nBlockAlign);
-        for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 31 + c.Channels);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<uint8_t>(i * 31 + c.Channels);
         const std::string path = TempPath(DescribeFormat(format).substr(0, 6) + std::to_string(c.Channels) + ".wav");
         std::string message;
         {
@@ -129,20 +132,57 @@ TEST(RenderWave, RefusesWhatTheToolsCannotRender) {
     };
     const Bytes data = Bytes(64, 1);
     const Case cases[] = {
-        {"12bit", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(1, 1, 22050, 12)); AddChunk(b, "data", data); return b; }()),
+        {"12bit", Riff([&] {
+             Bytes b;
+             AddChunk(b, "fmt ", Fmt(1, 1, 22050, 12));
+             AddChunk(b, "data", data);
+             return b;
+         }()),
          "unsupported format (12-bit PCM, mono, 22050 Hz); 8-, 16-, 24- or 32-bit PCM or 32-bit float, mono or "
          "stereo, is needed"},
-        {"40in32", Riff([&] { Bytes b; AddChunk(b, "fmt ", ExtensibleFmt(1, 2, 48000, 32, 40)); AddChunk(b, "data", data); return b; }()),
+        {"40in32", Riff([&] {
+             Bytes b;
+             AddChunk(b, "fmt ", ExtensibleFmt(1, 2, 48000, 32, 40));
+             AddChunk(b, "data", data);
+             return b;
+         }()),
          "unsupported format (32-bit PCM (extensible), stereo, 48000 Hz, 40 valid bits in 32)"},
-        {"double", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(3, 2, 44100, 64)); AddChunk(b, "data", data); return b; }()),
+        {"double", Riff([&] {
+             Bytes b;
+             AddChunk(b, "fmt ", Fmt(3, 2, 44100, 64));
+             AddChunk(b, "data", data);
+             return b;
+         }()),
          "unsupported format (64-bit float, stereo, 44100 Hz)"},
-        {"extensible double", Riff([&] { Bytes b; AddChunk(b, "fmt ", ExtensibleFmt(3, 1, 44100, 64, 64)); AddChunk(b, "data", data); return b; }()),
+        {"extensible double", Riff([&] {
+             Bytes b;
+             AddChunk(b, "fmt ", ExtensibleFmt(3, 1, 44100, 64, 64));
+             AddChunk(b, "data", data);
+             return b;
+         }()),
          "unsupported format (64-bit float (extensible), mono, 44100 Hz)"},
-        {"unknown subformat", Riff([&] { Bytes b; Bytes f = ExtensibleFmt(1, 1, 44100, 16, 16); f[30] = 0x11; AddChunk(b, "fmt ", f); AddChunk(b, "data", data); return b; }()),
+        {"unknown subformat", Riff([&] {
+             Bytes b;
+             Bytes f = ExtensibleFmt(1, 1, 44100, 16, 16);
+             f[30] = 0x11;
+             AddChunk(b, "fmt ", f);
+             AddChunk(b, "data", data);
+             return b;
+         }()),
          "unsupported format (extensible format of an unknown subformat, mono, 44100 Hz)"},
-        {"six", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(1, 6, 48000, 16)); AddChunk(b, "data", data); return b; }()),
+        {"six", Riff([&] {
+             Bytes b;
+             AddChunk(b, "fmt ", Fmt(1, 6, 48000, 16));
+             AddChunk(b, "data", data);
+             return b;
+         }()),
          "unsupported format (16-bit PCM, 6 channels, 48000 Hz)"},
-        {"ima", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(0x11, 1, 22050, 4)); AddChunk(b, "data", data); return b; }()),
+        {"ima", Riff([&] {
+             Bytes b;
+             AddChunk(b, "fmt ", Fmt(0x11, 1, 22050, 4));
+             AddChunk(b, "data", data);
+             return b;
+         }()),
          "unsupported format (IMA ADPCM, mono, 22050 Hz)"},
         // The largest counts a "fmt " can hold: the block-align product
         // needs 32 unsigned bits.
@@ -162,9 +202,24 @@ TEST(RenderWave, RefusesWhatTheToolsCannotRender) {
          "unsupported format (65535-bit PCM, 65535 channels, 44100 Hz, block align 65535); 8-, 16-, 24- or 32-bit"},
         {"avi", Riff(Bytes(), "AVI "), "not a WAVE file"},
         {"short", Bytes{'R', 'I', 'F', 'F', 0, 0}, "not a WAVE file"},
-        {"nodata", Riff([&] { Bytes b; AddChunk(b, "fmt ", Fmt(1, 2, 44100, 16)); return b; }()), "no data chunk"},
-        {"nofmt", Riff([&] { Bytes b; AddChunk(b, "data", data); return b; }()), "no valid format chunk"},
-        {"tinyfmt", Riff([&] { Bytes b; AddChunk(b, "fmt ", Bytes(14, 1)); AddChunk(b, "data", data); return b; }()),
+        {"nodata", Riff([&] {
+             Bytes b;
+             AddChunk(b, "fmt ", Fmt(1, 2, 44100, 16));
+             return b;
+         }()),
+         "no data chunk"},
+        {"nofmt", Riff([&] {
+             Bytes b;
+             AddChunk(b, "data", data);
+             return b;
+         }()),
+         "no valid format chunk"},
+        {"tinyfmt", Riff([&] {
+             Bytes b;
+             AddChunk(b, "fmt ", Bytes(14, 1));
+             AddChunk(b, "data", data);
+             return b;
+         }()),
          "no valid format chunk"},
     };
     for (const Case& c : cases) {
@@ -189,21 +244,36 @@ TEST(RenderWave, IntegerWidthsConvertToFloatAndBack) {
     struct Case {
         const char* Name;
         Bytes Fmt;
-        Bytes File;                   // samples as stored
-        std::vector<float> Stream;    // what they stream as
-        std::vector<float> Written;   // floats to write back
-        Bytes WrittenFile;            // what they are stored as
+        Bytes File;                  // samples as stored
+        std::vector<float> Stream;   // what they stream as
+        std::vector<float> Written;  // floats to write back
+        Bytes WrittenFile;           // what they are stored as
     };
     const Case cases[] = {
-        {"8-bit", Fmt(1, 1, 8000, 8), {0x00, 0x80, 0xFF, 0xC0}, {-1.0f, 0.0f, 127 / 128.0f, 0.5f},
-         {1.0f, -1.5f, 0.5f / 128, -0.5f / 128, 0.49f / 128, nan}, {0xFF, 0x00, 0x81, 0x7F, 0x80, 0x80}},
-        {"24-bit", Fmt(1, 1, 8000, 24), {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00},
-         {-1.0f, 8388607 / 8388608.0f, 1 / 8388608.0f}, {2.0f, -0.5f / 8388608},
+        {"8-bit",
+         Fmt(1, 1, 8000, 8),
+         {0x00, 0x80, 0xFF, 0xC0},
+         {-1.0f, 0.0f, 127 / 128.0f, 0.5f},
+         {1.0f, -1.5f, 0.5f / 128, -0.5f / 128, 0.49f / 128, nan},
+         {0xFF, 0x00, 0x81, 0x7F, 0x80, 0x80}},
+        {"24-bit",
+         Fmt(1, 1, 8000, 24),
+         {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00},
+         {-1.0f, 8388607 / 8388608.0f, 1 / 8388608.0f},
+         {2.0f, -0.5f / 8388608},
          {0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF}},
-        {"32-bit", Fmt(1, 1, 8000, 32), {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x40}, {-1.0f, 0.5f},
-         {-2.0f, 0.25f}, {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x20}},
-        {"24 valid bits in 32", ExtensibleFmt(1, 1, 8000, 32, 24), {0x00, 0x01, 0x00, 0x00}, {256 / 2147483648.0f},
-         {1.0f, 1.5f / 8388608}, {0x00, 0xFF, 0xFF, 0x7F, 0x00, 0x02, 0x00, 0x00}},
+        {"32-bit",
+         Fmt(1, 1, 8000, 32),
+         {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x40},
+         {-1.0f, 0.5f},
+         {-2.0f, 0.25f},
+         {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x20}},
+        {"24 valid bits in 32",
+         ExtensibleFmt(1, 1, 8000, 32, 24),
+         {0x00, 0x01, 0x00, 0x00},
+         {256 / 2147483648.0f},
+         {1.0f, 1.5f / 8388608},
+         {0x00, 0xFF, 0xFF, 0x7F, 0x00, 0x02, 0x00, 0x00}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -292,7 +362,8 @@ namespace {
 
 uint64_t Load64(const Bytes& b, size_t at) {
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | b[at + i];
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | b[at + i];
     return v;
 }
 uint32_t Load32At(const Bytes& b, size_t at) {
@@ -408,7 +479,8 @@ TEST(RenderWave, AgreesWithSox) {
     const WAVEFORMATEX format = MakeRenderFormat(WAVE_FORMAT_IEEE_FLOAT, 2, 32000);
     const std::vector<float> samples = Ramp<float>(2000);
     std::vector<float> scaled(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) scaled[i] = samples[i] / 16384.0f;
+    for (size_t i = 0; i < samples.size(); ++i)
+        scaled[i] = samples[i] / 16384.0f;
     const std::string ours = TempPath("ours.wav"), raw = TempPath("ours.raw"), theirs = TempPath("theirs.wav");
     std::string message;
     RenderWaveWriter writer;
@@ -416,7 +488,8 @@ TEST(RenderWave, AgreesWithSox) {
                 writer.Finish(&message))
         << message;
     ASSERT_EQ(std::system(("sox " + ours + " -t raw " + raw + " && sox -r 32000 -c 2 -e floating-point -b 32 -t raw " +
-                           raw + " " + theirs).c_str()),
+                           raw + " " + theirs)
+                              .c_str()),
               0);
     Bytes expected(scaled.size() * 4);
     std::memcpy(expected.data(), scaled.data(), expected.size());
@@ -428,6 +501,7 @@ TEST(RenderWave, AgreesWithSox) {
     std::vector<float> back(scaled.size());
     EXPECT_EQ(reader.Read(back.data(), 1000), 1000u);
     EXPECT_EQ(back, scaled);
-    for (const std::string& p : {ours, raw, theirs}) std::remove(p.c_str());
+    for (const std::string& p : {ours, raw, theirs})
+        std::remove(p.c_str());
 }
 #endif

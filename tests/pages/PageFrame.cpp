@@ -167,13 +167,19 @@ void SendCommand(HWND page, int id, int code) {
 }
 
 void TypeAndLeave(HWND page, int id, const char* text) {
-    SendBounded(GetDlgItem(page, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
     char type[32] = "";
     GetClassNameA(GetDlgItem(page, id), type, sizeof type);
     const bool combo = lstrcmpiA(type, "ComboBox") == 0;
-    // Typed, not set by the page: the edit marks itself modified.
     const HWND edit = combo ? FindWindowExA(GetDlgItem(page, id), nullptr, "Edit", nullptr) : GetDlgItem(page, id);
-    SendBounded(edit, EM_SETMODIFY, TRUE, 0);
+    // Typed, not set by the page: the edit marks itself modified. A
+    // notification the page follows between the two may set the box's text
+    // (it leaves alone only a modified box), so the text is set again until
+    // it stays.
+    int tries = 0;
+    do {
+        SendBounded(GetDlgItem(page, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        SendBounded(edit, EM_SETMODIFY, TRUE, 0);
+    } while (ControlText(page, id) != text && ++tries < 10);
     SendCommand(page, id, combo ? CBN_KILLFOCUS : EN_KILLFOCUS);
 }
 

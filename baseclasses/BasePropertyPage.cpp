@@ -2,23 +2,7 @@
 
 #include "baseclasses/ModuleState.h"
 
-#include <new>
-
-namespace {
-
-// A call into a derived page, whose handlers may run out of memory.
-template <typename Body>
-HRESULT Guarded(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-}
-
-}  // namespace
+#include "platform/ComGuard.h"
 
 CBasePropertyPage::CBasePropertyPage(IUnknown* outer, int dialogId, int titleId)
     : CUnknown(outer), m_DialogId(dialogId), m_TitleId(titleId) {}
@@ -73,7 +57,7 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::Activate(HWND parent, LPCRECT rect,
         return E_OUTOFMEMORY;
     }
     m_hwnd = window;
-    Guarded([this] { return OnActivate(); });
+    ComGuard([this] { return OnActivate(); });
     Move(rect);
     return Show(SW_SHOWNORMAL);
 }
@@ -85,7 +69,7 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::Deactivate() {
     // The frame's tab navigation must no longer walk into the page.
     const LONG_PTR exStyle = GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE);
     SetWindowLongPtrW(m_hwnd, GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_CONTROLPARENT));
-    Guarded([this] { return OnDeactivate(); });
+    ComGuard([this] { return OnDeactivate(); });
     DestroyWindow(m_hwnd);
     m_hwnd = nullptr;
     return S_OK;
@@ -121,11 +105,11 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::SetObjects(ULONG count, IUnknown** 
             return E_POINTER;
         }
         m_bDirty = false;
-        return Guarded([&] { return OnConnect(objects[0]); });
+        return ComGuard([&] { return OnConnect(objects[0]); });
     }
     if (count == 0) {
         m_bDirty = false;
-        return Guarded([this] { return OnDisconnect(); });
+        return ComGuard([this] { return OnDisconnect(); });
     }
     return E_UNEXPECTED;
 }
@@ -165,7 +149,7 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::Apply() {
     if (!m_bDirty) {
         return S_OK;
     }
-    const HRESULT hr = Guarded([this] { return OnApplyChanges(); });
+    const HRESULT hr = ComGuard([this] { return OnApplyChanges(); });
     if (SUCCEEDED(hr)) {
         m_bDirty = false;
     }

@@ -12,7 +12,7 @@ endif()
 # "folder -> folders it may use", lowest first.
 set(KV_LAYERS
     "platform ->"
-    "baseclasses ->"
+    "baseclasses -> platform"
     "params -> platform"
     "soundfile -> platform"
     "engine -> platform params soundfile"

@@ -1,7 +1,7 @@
 #include "filter/ConvoFilter.h"
 
 #include "engine/StreamNegotiation.h"
-#include "filter/ComGuard.h"
+#include "platform/ComGuard.h"
 #include "filter/ConvoInputPin.h"
 #include "filter/ConvoOutputPin.h"
 #include "params/ConvoNotify.h"

@@ -1,6 +1,6 @@
 #include "filter/PackagedImpulseControl.h"
 
-#include "filter/ComGuard.h"
+#include "platform/ComGuard.h"
 #include "filter/PackagedImpulse.h"
 
 #include <cstring>

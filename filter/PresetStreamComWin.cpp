@@ -1,6 +1,6 @@
 #include "filter/PresetStreamCom.h"
 
-#include "filter/ComGuard.h"
+#include "platform/ComGuard.h"
 #include "filter/PresetStream.h"
 #include "params/ClassIds.h"
 

@@ -204,11 +204,17 @@ void PressTab(HWND page) { SendBounded(page, WM_NEXTDLGCTL, 0, FALSE); }
 void TypeKeys(HWND page, int id, const char* text) {
     FocusBox(page, id);
     const HWND target = KeyTarget(page, id);
-    SendBounded(target, EM_SETSEL, 0, -1);
-    SendBounded(target, WM_CHAR, VK_BACK, 1);
-    for (const char* c = text; *c != '\0'; ++c) {
-        SendBounded(target, WM_CHAR, static_cast<unsigned char>(*c), 1);
-    }
+    // A notification the page follows may set the box's text between the
+    // selection and the keys (the page leaves alone only a modified box), so
+    // the keys are typed again until the box holds them.
+    int tries = 0;
+    do {
+        SendBounded(target, EM_SETSEL, 0, -1);
+        SendBounded(target, WM_CHAR, VK_BACK, 1);
+        for (const char* c = text; *c != '\0'; ++c) {
+            SendBounded(target, WM_CHAR, static_cast<unsigned char>(*c), 1);
+        }
+    } while (ControlText(page, id) != text && ++tries < 10);
     PressTab(page);
 }
 

@@ -2,6 +2,8 @@
 
 #include <dshow.h>
 
+#include <cstdio>
+
 int RunRegsvr32(const std::wstring& library, bool unregister) {
     std::wstring command = L"regsvr32.exe /s ";
     if (unregister) {
@@ -12,12 +14,14 @@ int RunRegsvr32(const std::wstring& library, bool unregister) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        std::fprintf(stderr, "regsvr32 did not start: error %lu\n", GetLastError());
         return -1;
     }
     DWORD code = static_cast<DWORD>(-1);
     if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
         GetExitCodeProcess(process.hProcess, &code);
     } else {
+        std::fprintf(stderr, "regsvr32 did not finish within a minute\n");
         TerminateProcess(process.hProcess, code);
     }
     CloseHandle(process.hThread);

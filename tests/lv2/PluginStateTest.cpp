@@ -1,6 +1,7 @@
 // The plug-in's state through lilv's state API: every setting and the
 // impulse saved, restored into a new instance that then sounds the same,
-// and the impulse found again after the saved folder has moved.
+// the impulse found again after the saved folder has moved, and the user's
+// impulse file left as it was by every save.
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/lv2/Lv2TestHost.h"
 
@@ -91,6 +92,52 @@ TEST(Lv2PluginState, RestoredInstanceSoundsTheSameAfterTheFolderMoved) {
     c.Run(nullptr, nullptr, 0);
     c.Run(nullptr, nullptr, 0);
     EXPECT_NE(c.Process(input, 256), original);
+}
+
+// Saving names the impulse and never writes, moves or removes the user's
+// file: neither one beside the state's folder nor one inside it, and not
+// when a state restored from the folder is saved there again.
+TEST(Lv2PluginState, SavingLeavesTheUsersImpulseAsItWas) {
+    struct Case {
+        const char* Name;
+        bool InsideFolder;
+        bool SavedAgain;
+    };
+    const Case cases[] = {
+        {"beside the folder", false, false},
+        {"beside the folder, saved again", false, true},
+        {"inside the folder", true, false},
+        {"inside the folder, saved again", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchFolder scratch;
+        const std::string folder = scratch.Path("state");
+        std::filesystem::create_directory(folder);
+        const std::string impulse = WriteImpulse(c.InsideFolder ? folder + "/room.wav" : scratch.Path("room.wav"),
+                                                 RandomImpulse(6000, 3), RandomImpulse(6000, 4), 48000);
+        const std::string bytes = ReadText(impulse);
+        Lv2World world;
+        {
+            Lv2Instance a(world, Stereo, 48000);
+            ASSERT_TRUE(a.Valid());
+            a.Activate();
+            a.SetPathProperty(ImpulseProperty, impulse);
+            a.Run(nullptr, nullptr, 0);
+            a.Run(nullptr, nullptr, 0);
+            ASSERT_TRUE(a.SaveState(folder));
+        }
+        if (c.SavedAgain) {
+            Lv2Instance b(world, Stereo, 48000);
+            ASSERT_TRUE(b.RestoreState(folder));
+            b.Activate();
+            b.Run(nullptr, nullptr, 0);
+            ASSERT_TRUE(b.SaveState(folder));
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(impulse)));
+        EXPECT_TRUE(ReadText(impulse) == bytes) << "the impulse's bytes changed";
+        EXPECT_NE(ReadText(folder + "/state.ttl").find(ImpulseProperty), std::string::npos);
+    }
 }
 
 // The loudest sample of the wet signal a click gives.

@@ -11,10 +11,14 @@
 # (the cost of the waits alone): its cost in real time, where the caches
 # cool between periods and the background thread sleeps between blocks.
 # The plug-in: jalv on JACK's dummy driver with Halvora, minus jalv with a
-# plug-in that does next to nothing (Ardour's a-delay at no delay: the
-# process thread's wake-ups and jalv's and JACK's own work each period).
-# Both subtractions take away a thread woken each period with nothing to
-# do, so the two shares compare like with like. CPU is each thread's run
+# plug-in that does next to nothing (Ardour's a-delay switched off by its
+# enable port: the process thread's wake-ups and jalv's and JACK's own work
+# each period). Both subtractions take away a thread woken each period with
+# nothing to do, so the two shares compare like with like. a-delay is mono,
+# and JACK's and jalv's work for Halvora's second pair of ports counts as
+# Halvora's: the share is, if anything, too large. (Ardour's stereo a-comp
+# and a-exp, switched off, cost jalv more than a-delay does, and have a
+# side-chain input beside their pair.) CPU is each thread's run
 # time from /proc (nanoseconds), split into jalv's real-time threads (the
 # process thread at JACK's priority, the engine's background thread one
 # below) and the others. Late cycles are counted for each jalv run: those
@@ -124,7 +128,7 @@ jalv_cpu() {
 }
 echo "== jalv on JACK's dummy driver, periods of $period frames, $seconds s"
 jalv_cpu Halvora "Halvora, quality 5" -l "$work/state" urn:korventa:halvora:stereo
-jalv_cpu Reference "a-delay at no delay (the host's own share)" -c delay=0 urn:ardour:a-delay
+jalv_cpu Reference "a-delay switched off (the host's own share)" -c enable=0 urn:ardour:a-delay
 awk -v h="$(cat "$work/Halvora.cpu")" -v r="$(cat "$work/Reference.cpu")" -v f="$fast" -v p="$paced" -v i="$idle" \
     -v s="$seconds" 'BEGIN {
         e = p - i

@@ -24,6 +24,10 @@
 # below) and the others. Late cycles are counted for each jalv run: those
 # JACK lays on the client, and the dummy driver's own.
 #
+# The load of a shared machine drifts: each pair (paced and idle, Halvora
+# and a-delay) is measured in three alternating rounds of a third of the
+# time, so that a busy minute weighs on both sides alike.
+#
 # Everything measured runs on cores 13-14 (KV_BENCH_CORES), the builds on
 # 0-9 (KV_BUILD_CORES): other runs share the machine.
 #   scripts/bench-lv2.sh [PERIOD [SECONDS [IMPULSE_SECONDS]]]
@@ -64,16 +68,28 @@ cat > "$work/state/state.ttl" <<TTL
     state:state [ <urn:korventa:halvora#impulse> <room.wav> ] .
 TTL
 
-# engine MODE PACING: its line into engine.log, its CPU seconds out.
+rounds=3
+round=$(awk -v s="$seconds" -v r="$rounds" 'BEGIN { print s / r }')
+# engine MODE PACING SECONDS: its line into engine.log, "CPU calling background" out.
 engine() {
-    taskset -c "$cores" build/bench/bench/engine_blocks_bench "$work/state/room.wav" 5 "$period" "$seconds" "$@" |
-        tee -a "$work/engine.log" | sed -n 's/.*: \([0-9.]*\) s CPU.*/\1/p'
+    taskset -c "$cores" build/bench/bench/engine_blocks_bench "$work/state/room.wav" 5 "$period" "$3" "$1" "$2" |
+        tee -a "$work/engine.log" |
+        sed -n 's/.*: \([0-9.]*\) s CPU.*calling thread \([0-9.]*\) s, background \([0-9.]*\) s.*/\1 \2 \3/p'
 }
-engine block fast > /dev/null
-fast=$(engine low fast)
-paced=$(engine low paced)
-idle=$(engine low idle)
+engine block fast "$seconds" > /dev/null
+fast=$(engine low fast "$seconds" | cut -d' ' -f1)
+for r in $(seq "$rounds"); do
+    engine low paced "$round" >> "$work/paced"
+    engine low idle "$round" >> "$work/idle"
+done
 cat "$work/engine.log"
+# The sums of the rounds: CPU, calling thread, background.
+sum() { awk '{ a += $1; b += $2; c += $3 } END { printf "%.3f %.3f %.3f\n", a, b, c }' "$1"; }
+paced=$(sum "$work/paced")
+idle=$(sum "$work/idle")
+echo "engine paced over $seconds s: CPU, calling thread, background: $paced; idle: $idle"
+paced=${paced%% *}
+idle=${idle%% *}
 
 taskset -c "$cores" jackd -R -n "$server" -d dummy -r 48000 -p "$period" > "$work/jackd.log" 2>&1 &
 jackd_pid=$!
@@ -90,10 +106,12 @@ threads() {
     done | sort
 }
 late() { grep -c "$1" "$work/jackd.log" || true; }
-# jalv_cpu NAME LABEL ARGS...: jalv's CPU over the run, by thread.
-jalv_cpu() {
-    name=$1 label=$2
-    shift 2
+# jalv_round NAME ARGS...: one round of jalv; its threads' run times over
+# the round ("policy priority seconds") and its late cycles are added to
+# NAME's files.
+jalv_round() {
+    name=$1
+    shift
     rm -f "$work/commands"
     mkfifo "$work/commands"
     JACK_DEFAULT_SERVER="$server" LV2_PATH="$PWD/build/bench/lv2-path:/usr/lib/lv2" \
@@ -102,33 +120,40 @@ jalv_cpu() {
     exec 3> "$work/commands"
     sleep 2  # loaded, the impulse prepared, running
     if [ ! -e "/proc/$jalv_pid/stat" ]; then
-        echo "jalv with $label did not run:"; cat "$work/jalv.log"; return 1
+        echo "jalv with $name did not run:"; cat "$work/jalv.log"; return 1
     fi
     client_before=$(late "client = $name was not finished")
     driver_before=$(late "Process XRun")
     threads "$jalv_pid" > "$work/before"
-    sleep "$seconds"
+    sleep "$round"
     threads "$jalv_pid" > "$work/after"
-    client=$(($(late "client = $name was not finished") - client_before))
-    driver=$(($(late "Process XRun") - driver_before))
+    echo "$(($(late "client = $name was not finished") - client_before))" \
+        "$(($(late "Process XRun") - driver_before))" >> "$work/$name.late"
     echo quit >&3
     exec 3>&-
     wait "$jalv_pid" || true
     jalv_pid=""
-    join "$work/before" "$work/after" | awk -v s="$seconds" -v l="$label" -v p="$period" -v n="$name" \
-        -v client="$client" -v driver="$driver" -v out="$work/$name.cpu" '
-        { run = ($7 - $4) / 1e9; total += run
-          if ($2 == 1 || $2 == 2) rt[$3] += run; else other += run }
+    join "$work/before" "$work/after" | awk '{ print $2, $3, ($7 - $4) / 1e9 }' >> "$work/$name.threads"
+}
+# jalv_report NAME LABEL: NAME's CPU by thread and its late cycles; its CPU into NAME.cpu.
+jalv_report() {
+    awk -v s="$seconds" -v l="$2" -v p="$period" -v n="$1" -v out="$work/$1.cpu" -v late="$work/$1.late" '
+        { total += $3; if ($1 == 1 || $1 == 2) rt[$2] += $3; else other += $3 }
         END {
+            while ((getline line < late) > 0) { split(line, f, " "); client += f[1]; driver += f[2] }
             printf "jalv with %s: %.3f s CPU per %.0f s (%.2f %%):", l, total, s, 100 * total / s
             for (q in rt) printf " real-time priority %d %.3f s,", q, rt[q]
             printf " other threads %.3f s\n", other
             printf "  late cycles of %s at %d frames: %d; of the dummy driver: %d\n", n, p, client, driver
-            printf "%.6f\n", total > out }'
+            printf "%.6f\n", total > out }' "$work/$1.threads"
 }
 echo "== jalv on JACK's dummy driver, periods of $period frames, $seconds s"
-jalv_cpu Halvora "Halvora, quality 5" -l "$work/state" urn:korventa:halvora:stereo
-jalv_cpu Reference "a-delay switched off (the host's own share)" -c enable=0 urn:ardour:a-delay
+for r in $(seq "$rounds"); do
+    jalv_round Halvora -l "$work/state" urn:korventa:halvora:stereo
+    jalv_round Reference -c enable=0 urn:ardour:a-delay
+done
+jalv_report Halvora "Halvora, quality 5"
+jalv_report Reference "a-delay switched off (the host's own share)"
 awk -v h="$(cat "$work/Halvora.cpu")" -v r="$(cat "$work/Reference.cpu")" -v f="$fast" -v p="$paced" -v i="$idle" \
     -v s="$seconds" 'BEGIN {
         e = p - i

@@ -130,10 +130,16 @@ void RunChunk(EngineKit& kit, size_t wetDelay, size_t dryDelay, const float* con
     const uint32_t channels = kit.Channels;
     float* engineIn = kit.EngineIn.data();
     const size_t carried = kit.Carried ? 1 : 0;
-    for (uint32_t i = 0; i < frames; ++i) {
-        for (uint32_t c = 0; c < channels; ++c) {
-            engineIn[(carried + i) * channels + c] = in[c][i];
+    if (channels == 2) {
+        const float* __restrict left = in[0];
+        const float* __restrict right = in[1];
+        float* __restrict to = engineIn + 2 * carried;
+        for (uint32_t i = 0; i < frames; ++i) {
+            to[2 * i] = left[i];
+            to[2 * i + 1] = right[i];
         }
+    } else {
+        std::copy(in[0], in[0] + frames, engineIn + carried);
     }
     const uint32_t total = static_cast<uint32_t>(carried + frames);
     uint32_t fed = kit.Decimation == 2 ? total & ~1u : total;

@@ -52,7 +52,7 @@ struct Halvora {
     LV2_Atom_Forge Forge{};
 
     const float* Controls[ControlPortCount] = {};
-    float LastControls[ControlPortCount] = {};
+    uint32_t LastControls[ControlPortCount] = {};  // the bits of each port's last value
     // The settings are read again: a message, a new kit, a retry.
     bool Recheck = true;
     float* LatencyPort = nullptr;
@@ -105,8 +105,10 @@ bool ControlsMoved(Halvora& h) {
     for (size_t i = 0; i < ControlPortCount; ++i) {
         if (h.Controls[i] == nullptr)
             continue;
-        const float v = *h.Controls[i];
-        if (std::memcmp(&v, &h.LastControls[i], sizeof v) != 0) {
+        // Bit for bit, so that a NaN the host writes compares too.
+        uint32_t v = 0;
+        std::memcpy(&v, h.Controls[i], sizeof v);
+        if (v != h.LastControls[i]) {
             h.LastControls[i] = v;
             moved = true;
         }

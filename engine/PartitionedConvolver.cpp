@@ -161,16 +161,6 @@ const float* PartitionedConvolver::TickOutput(const Level& level, uint32_t outpu
     return level.Ring + size_t(output) * 2 * S + (j % 2) * S + within;
 }
 
-void PartitionedConvolver::WaitDue(uint64_t tick) {
-    const uint64_t at = tick * head_;
-    for (uint32_t k = InlineLevels; k < plan_.Count; ++k) {
-        const PartitionLevel& part = levels_[k].Part;
-        if (at >= part.Offset && (at - part.Offset) % part.Size == 0) {
-            worker_.Wait(k);
-        }
-    }
-}
-
 void PartitionedConvolver::FeedLevels(uint32_t first, uint32_t end) {
     const uint64_t at = tick_ * head_;
     for (uint32_t k = first; k < end && k < plan_.Count; ++k) {
@@ -190,6 +180,10 @@ void PartitionedConvolver::FeedLevels(uint32_t first, uint32_t end) {
             ConvolveBlock(level);
         } else {
             // The level's last block is done before its number changes.
+            // That block's output is read from the next tick on (a level
+            // starts at a multiple of its size), so this is also the wait
+            // for it: it has had a whole block of time. Waiting only when
+            // a tick reads it would find the block just posted instead.
             worker_.Wait(k);
             level.Block = block;
             worker_.Post(k, (block * S + level.Part.Offset) / head_);
@@ -216,8 +210,6 @@ void PartitionedConvolver::ProcessPartition(const float* const* in, float* const
     for (uint32_t i = 0; i < routing_.Inputs; ++i) {
         std::copy(in[i], in[i] + head_, history_.Data() + size_t(i) * 2 * head_ + head_);
     }
-    // A level's input half is free again once the block before it is done.
-    WaitDue(tick_);
     FeedLevels(0, 1);
     SumLevels(tick_, 0, head_, out);
     // After the sum: a long block posted now overwrites the output half
@@ -280,5 +272,4 @@ void PartitionedConvolver::ProcessPositions(const float* const* in, float* const
     }
     ++tick_;
     fill_ = 0;
-    WaitDue(tick_);
 }

@@ -90,8 +90,6 @@ private:
     // The output positions of tick t made by the level, or nullptr before
     // its first block's output.
     const float* TickOutput(const Level& level, uint32_t output, uint64_t tick) const;
-    // Waits for the background levels whose output begins at tick t.
-    void WaitDue(uint64_t tick);
     // The current tick's input into the blocks of levels [first, end); a
     // complete block is convolved, at once for the head, in the background
     // for the others.

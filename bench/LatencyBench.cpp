@@ -116,6 +116,7 @@ struct Engine {
     StandaloneOwner Outer;
     ConvoEngine Core{&Outer};
     std::vector<float> Out;
+    uint32_t Written = 0;  // by the last call
 
     Engine(const std::string& impulse, int mode, uint32_t rate) {
         Core.SetParams(&BuiltInPresets[0].Params);
@@ -140,6 +141,7 @@ struct Engine {
         uint32_t in = static_cast<uint32_t>(std::min<size_t>(Buffer, x.size() / 2 - from));
         uint32_t written = static_cast<uint32_t>(Out.size() / 2);
         Core.ProcessBlock(ProcessContinuous, x.data() + 2 * from, &in, Out.data(), &written);
+        Written = written;
         return in;
     }
 };
@@ -314,6 +316,7 @@ double RunZita(const Impulse& h, bool trueStereo, const std::vector<float>& x) {
 
 struct PairedCpu {
     double Stereo = 0, TrueStereo = 0;          // the calls
+    double BlockRatio = 0;                      // median of the blocks' true stereo / stereo
     double StereoPrep = 0, TrueStereoPrep = 0;  // the preparations
 };
 
@@ -332,16 +335,25 @@ PairedCpu PairTrueStereo(const Impulse& h, uint32_t rate, const std::vector<floa
     p.StereoPrep = Median(prep[0]);
     p.TrueStereoPrep = Median(prep[1]);
     Engine stereo(h.Stereo, LatencyBlock, rate), trueStereo(h.TrueStereo, LatencyBlock, rate);
+    // A call that convolves a block does so in both engines (the same
+    // transform size): the median of their ratios is robust to a call that
+    // the machine took time from.
+    std::vector<double> blocks;
     for (int pass = 0; pass < PairedPasses; ++pass) {
         for (size_t pos = 0; pos < x.size() / 2;) {
             const double start = ProcessSeconds();
             stereo.Call(x, pos);
             const double between = ProcessSeconds();
             pos += trueStereo.Call(x, pos);
-            p.Stereo += between - start;
-            p.TrueStereo += ProcessSeconds() - between;
+            const double s = between - start, t = ProcessSeconds() - between;
+            p.Stereo += s;
+            p.TrueStereo += t;
+            if (stereo.Written > 0) {
+                blocks.push_back(t / s);
+            }
         }
     }
+    p.BlockRatio = blocks.empty() ? 0.0 : Median(blocks);
     return p;
 }
 
@@ -434,14 +446,17 @@ int main() {
 
     std::printf(
         "\nTrue stereo / stereo, block mode, the two engines called in turn on %d passes of the signal: CPU\n"
-        "of the calls, of the preparations (median of %d in turn), and bytes held (block mode, low latency)\n",
+        "of the calls (and the median ratio of the calls that convolve a block), of the preparations (median\n"
+        "of %d in turn), and bytes held (block mode, low latency)\n",
         PairedPasses, PairedPasses);
     for (const Impulse& h : impulses) {
         const PairedCpu p = PairTrueStereo(h, rate, x);
         std::printf(
-            "  %u s impulse: calls %.3f / %.3f s = %.2f, preparations %.1f / %.1f ms = %.2f, bytes %.2f, %.2f\n",
-            h.Seconds, p.TrueStereo, p.Stereo, p.TrueStereo / p.Stereo, p.TrueStereoPrep * 1e3, p.StereoPrep * 1e3,
-            p.TrueStereoPrep / p.StereoPrep, BytesRatio(h, LatencyBlock, rate), BytesRatio(h, LatencyLow, rate));
+            "  %u s impulse: calls %.3f / %.3f s = %.2f (median block %.2f), preparations %.1f / %.1f ms = %.2f, "
+            "bytes %.2f, %.2f\n",
+            h.Seconds, p.TrueStereo, p.Stereo, p.TrueStereo / p.Stereo, p.BlockRatio, p.TrueStereoPrep * 1e3,
+            p.StereoPrep * 1e3, p.TrueStereoPrep / p.StereoPrep, BytesRatio(h, LatencyBlock, rate),
+            BytesRatio(h, LatencyLow, rate));
     }
 
     const uint32_t paceRate = 48000;

@@ -3,9 +3,19 @@
 // ffmpeg's afir (minp 64, one thread), in turns, on the same workload: a
 // 60-second stereo 44.1 kHz signal, stereo (and true-stereo) impulses of 2 and
 // 6 seconds, 512-frame buffers as a host gives them. CPU time counts every
-// thread of the process (and afir's process). Then the even load: each
-// 512-frame call timed at 48 kHz, paced in real time as a host calls, the
-// longest against the median. Arguments
+// thread of the process (and afir's process).
+//
+// True stereo against stereo: the two engines fed the same input call by
+// call, turn about, so that every block of one has the machine as the other
+// had it; the ratio of their CPU sums, and of the bytes they hold.
+//
+// The even load: each 512-frame call timed at 48 kHz, paced in real time as
+// a host calls, the longest against the median, in several runs. A run's
+// longest call on a shared virtual machine is mostly the machine's: a
+// do-nothing call and a call of fixed work as long as the engine's median
+// show its own tail under the same pacing. The least time of each call over
+// the runs keeps what the engine does in that call (which levels it
+// transforms, posts or waits for) and drops what befell one run. Arguments
 // are ignored (scripts/bench.sh passes Google Benchmark's).
 #include "engine/ConvoEngine.h"
 #include "soundfile/WaveReader.h"
@@ -31,6 +41,9 @@ namespace {
 
 constexpr uint32_t Buffer = 512;
 constexpr int Rounds = 3;
+constexpr int PairedPasses = 5;
+constexpr int EvenRuns = 5;
+constexpr int EvenSeconds = 5;
 
 double ProcessSeconds() {
     timespec t{};
@@ -99,130 +112,254 @@ double ThreadSeconds() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-struct CallStats {
-    double Cpu = 0;
-    double MedianUs = 0;  // wall time of a call
-    double P999Us = 0;
-    double MaxUs = 0;
-    double MedianCpuUs = 0;  // the calling thread's time in a call
-    double MaxCpuUs = 0;
+struct Engine {
+    StandaloneOwner Outer;
+    ConvoEngine Core{&Outer};
+    std::vector<float> Out;
+    uint32_t Written = 0;  // by the last call
+
+    Engine(const std::string& impulse, int mode, uint32_t rate) {
+        Core.SetParams(&BuiltInPresets[0].Params);
+        Core.SetImpulseFile(impulse.c_str());
+        Core.SetQuality(5);
+        Core.SetDryLevel(-800);
+        Core.SetWetLevel(0);
+        Core.SetLatencyMode(mode);
+        WAVEFORMATEX f{};
+        f.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
+        f.nChannels = 2;
+        f.nSamplesPerSec = rate;
+        f.wBitsPerSample = 32;
+        f.nBlockAlign = 8;
+        f.nAvgBytesPerSec = 8 * rate;
+        Core.StartEngine(&f, &f);
+        Out.resize(size_t(Core.Layout().BlockSize * 2 + 2 * Buffer) * 2);
+    }
+    ~Engine() { Core.StopEngine(); }
+    // Frames from `from` taken.
+    uint32_t Call(const std::vector<float>& x, size_t from) {
+        uint32_t in = static_cast<uint32_t>(std::min<size_t>(Buffer, x.size() / 2 - from));
+        uint32_t written = static_cast<uint32_t>(Out.size() / 2);
+        Core.ProcessBlock(ProcessContinuous, x.data() + 2 * from, &in, Out.data(), &written);
+        Written = written;
+        return in;
+    }
 };
 
-// calls: wall and calling-thread seconds of each call.
-CallStats Summarise(double cpu, std::vector<double>& calls, std::vector<double>& threadCalls) {
-    CallStats s;
-    s.Cpu = cpu;
-    if (!calls.empty()) {
-        std::sort(calls.begin(), calls.end());
-        std::sort(threadCalls.begin(), threadCalls.end());
-        s.MedianUs = calls[calls.size() / 2] * 1e6;
-        s.P999Us = calls[calls.size() * 999 / 1000] * 1e6;
-        s.MaxUs = calls.back() * 1e6;
-        s.MedianCpuUs = threadCalls[threadCalls.size() / 2] * 1e6;
-        s.MaxCpuUs = threadCalls.back() * 1e6;
-    }
-    return s;
-}
-
-// paced: each call waits for its buffer's time, as a host's audio thread does.
-CallStats RunEngine(const std::string& impulse, int mode, uint32_t rate, const std::vector<float>& x,
-                    bool paced = false) {
-    StandaloneOwner outer;
-    ConvoEngine engine(&outer);
-    engine.SetParams(&BuiltInPresets[0].Params);
-    engine.SetImpulseFile(impulse.c_str());
-    engine.SetQuality(5);
-    engine.SetDryLevel(-800);
-    engine.SetWetLevel(0);
-    engine.SetLatencyMode(mode);
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
-    f.nChannels = 2;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = 32;
-    f.nBlockAlign = 8;
-    f.nAvgBytesPerSec = 8 * rate;
-    engine.StartEngine(&f, &f);
-    const uint32_t room = engine.Layout().BlockSize * 2 + 2 * Buffer;
-    std::vector<float> out(size_t(room) * 2);
-    std::vector<double> calls, threadCalls;
-    calls.reserve(x.size() / 2 / Buffer + 1);
-    threadCalls.reserve(x.size() / 2 / Buffer + 1);
+// CPU seconds of the whole signal through a new engine.
+double RunEngine(const std::string& impulse, int mode, uint32_t rate, const std::vector<float>& x) {
+    Engine e(impulse, mode, rate);
     const double cpu = ProcessSeconds();
-    const auto begin = std::chrono::steady_clock::now();
     for (size_t pos = 0; pos < x.size() / 2;) {
-        if (paced) {
-            std::this_thread::sleep_until(begin + std::chrono::microseconds(pos * 1000000 / rate));
-        }
-        uint32_t in = static_cast<uint32_t>(std::min<size_t>(Buffer, x.size() / 2 - pos));
-        uint32_t written = room;
-        const double thread = ThreadSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        engine.ProcessBlock(ProcessContinuous, x.data() + 2 * pos, &in, out.data(), &written);
-        calls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        threadCalls.push_back(ThreadSeconds() - thread);
-        pos += in;
+        pos += e.Call(x, pos);
     }
-    const double used = ProcessSeconds() - cpu;
-    engine.StopEngine();
-    return Summarise(used, calls, threadCalls);
+    return ProcessSeconds() - cpu;
 }
 
-CallStats RunZita(const Impulse& h, bool trueStereo, const std::vector<float>& x, uint32_t rate = 0) {
-    // Its level threads do not all come back from stop_process here: an
-    // object that has not stopped within a second is left with its threads
-    // waiting idle, using no time.
-    Convproc& conv = *new Convproc;
-    conv.configure(2, 2, h.Frames, 64, 64, Convproc::MAXPART, 0.0f);
-    std::vector<std::vector<float>> paths = h.Paths;
-    conv.impdata_create(0, 0, 1, paths[0].data(), 0, static_cast<int32_t>(h.Frames));
-    conv.impdata_create(1, 1, 1, paths[3].data(), 0, static_cast<int32_t>(h.Frames));
-    if (trueStereo) {
-        conv.impdata_create(0, 1, 1, paths[1].data(), 0, static_cast<int32_t>(h.Frames));
-        conv.impdata_create(1, 0, 1, paths[2].data(), 0, static_cast<int32_t>(h.Frames));
-    }
-    // Its threads at the normal policy: no real-time rights needed. Each
-    // cycle waits for the levels due (sync): a file runs faster than real
-    // time, and a level not yet done would otherwise be skipped.
-    if (conv.start_process(0, SCHED_OTHER) != 0) {
-        std::fprintf(stderr, "zita-convolver did not start its threads\n");
-    }
-    std::vector<double> calls, threadCalls;
-    const double cpu = ProcessSeconds();
-    float sink = 0;
+// Wall and calling-thread seconds of each call, in order.
+struct CallTimes {
+    std::vector<double> Wall, Thread;
+};
+
+// `calls` calls of call(k), the k-th at the time its buffer's frames have
+// arrived at `rate`, as a host's audio thread makes them.
+template <typename Call>
+CallTimes Paced(size_t calls, uint32_t rate, Call call) {
+    CallTimes t;
+    t.Wall.reserve(calls);
+    t.Thread.reserve(calls);
     const auto begin = std::chrono::steady_clock::now();
-    for (size_t pos = 0; pos + Buffer <= x.size() / 2; pos += Buffer) {
-        if (rate != 0) {
-            std::this_thread::sleep_until(begin + std::chrono::microseconds(pos * 1000000 / rate));
-        }
+    for (size_t k = 0; k < calls; ++k) {
+        std::this_thread::sleep_until(begin + std::chrono::microseconds(k * Buffer * 1000000 / rate));
         const double thread = ThreadSeconds();
         const auto start = std::chrono::steady_clock::now();
-        for (uint32_t q = 0; q < Buffer; q += 64) {
-            float* l = conv.inpdata(0);
-            float* r = conv.inpdata(1);
-            for (uint32_t k = 0; k < 64; ++k) {
-                l[k] = x[2 * (pos + q + k)];
-                r[k] = x[2 * (pos + q + k) + 1];
-            }
-            conv.process(true);
-            sink += conv.outdata(0)[0] + conv.outdata(1)[63];
+        call(k);
+        t.Wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        t.Thread.push_back(ThreadSeconds() - thread);
+    }
+    return t;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double LongestOverMedian(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()) / Median(v); }
+
+// One clock's figures over the runs: the median call, each run's longest /
+// median (the median and the worst of the runs), and longest / median of
+// each call's least time over the runs.
+struct EvenLoad {
+    double MedianUs = 0, RunRatio = 0, WorstRatio = 0, LeastRatio = 0;
+};
+
+EvenLoad Summarise(const std::vector<std::vector<double>>& runs) {
+    EvenLoad e;
+    std::vector<double> ratios, medians;
+    std::vector<double> least = runs[0];
+    for (const std::vector<double>& r : runs) {
+        ratios.push_back(LongestOverMedian(r));
+        medians.push_back(Median(r));
+        for (size_t k = 0; k < least.size(); ++k) {
+            least[k] = std::min(least[k], r[k]);
         }
-        calls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        threadCalls.push_back(ThreadSeconds() - thread);
     }
-    const double used = ProcessSeconds() - cpu;
-    conv.stop_process();
-    bool stopped = false;
-    for (int wait = 0; wait < 1000 && !(stopped = conv.check_stop()); ++wait) {
-        usleep(1000);
+    e.MedianUs = Median(medians) * 1e6;
+    e.RunRatio = Median(ratios);
+    e.WorstRatio = *std::max_element(ratios.begin(), ratios.end());
+    e.LeastRatio = LongestOverMedian(least);
+    return e;
+}
+
+void PrintEvenLoad(const std::string& name, const std::vector<CallTimes>& runs) {
+    std::vector<std::vector<double>> wall, thread;
+    for (const CallTimes& t : runs) {
+        wall.push_back(t.Wall);
+        thread.push_back(t.Thread);
     }
-    if (stopped) {
-        conv.cleanup();
-        delete &conv;
+    const EvenLoad w = Summarise(wall), c = Summarise(thread);
+    std::printf("  %-20s wall %7.2f  %6.2f %7.2f %6.2f   thread %7.2f  %6.2f %7.2f %6.2f\n", name.c_str(), w.MedianUs,
+                w.RunRatio, w.WorstRatio, w.LeastRatio, c.MedianUs, c.RunRatio, c.WorstRatio, c.LeastRatio);
+}
+
+volatile double busySink;
+
+// About `us` microseconds of arithmetic on the calling thread, the same
+// work in every call.
+struct FixedWork {
+    uint64_t Steps = 1;
+    explicit FixedWork(double us) {
+        const auto start = std::chrono::steady_clock::now();
+        const uint64_t probe = 20000000;
+        Run(probe);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Steps = std::max<uint64_t>(1, static_cast<uint64_t>(double(probe) * us * 1e-6 / seconds));
     }
-    if (sink == 12345.0f)
-        std::puts("");
-    return Summarise(used, calls, threadCalls);
+    void Run(uint64_t steps) const {
+        double a = 1.0;
+        for (uint64_t k = 0; k < steps; ++k) {
+            a = a * 1.0000001 + 1e-9;
+        }
+        busySink = a;
+    }
+    void operator()() const { Run(Steps); }
+};
+
+// zita-convolver with partitions from 64 frames, the host buffer in cycles
+// of 64.
+class Zita {
+public:
+    Zita(const Impulse& h, bool trueStereo) : conv_(*new Convproc) {
+        conv_.configure(2, 2, h.Frames, 64, 64, Convproc::MAXPART, 0.0f);
+        std::vector<std::vector<float>> paths = h.Paths;
+        conv_.impdata_create(0, 0, 1, paths[0].data(), 0, static_cast<int32_t>(h.Frames));
+        conv_.impdata_create(1, 1, 1, paths[3].data(), 0, static_cast<int32_t>(h.Frames));
+        if (trueStereo) {
+            conv_.impdata_create(0, 1, 1, paths[1].data(), 0, static_cast<int32_t>(h.Frames));
+            conv_.impdata_create(1, 0, 1, paths[2].data(), 0, static_cast<int32_t>(h.Frames));
+        }
+        // Its threads at the normal policy: no real-time rights needed.
+        // Each cycle waits for the levels due (sync): a file runs faster
+        // than real time, and a level not yet done would otherwise be
+        // skipped.
+        if (conv_.start_process(0, SCHED_OTHER) != 0) {
+            std::fprintf(stderr, "zita-convolver did not start its threads\n");
+        }
+    }
+    ~Zita() {
+        // Its level threads do not all come back from stop_process here: an
+        // object that has not stopped within a second is left with its
+        // threads waiting idle, using no time.
+        conv_.stop_process();
+        bool stopped = false;
+        for (int wait = 0; wait < 1000 && !(stopped = conv_.check_stop()); ++wait) {
+            usleep(1000);
+        }
+        if (stopped) {
+            conv_.cleanup();
+            delete &conv_;
+        }
+        if (sink_ == 12345.0f)
+            std::puts("");
+    }
+    Zita(const Zita&) = delete;
+    Zita& operator=(const Zita&) = delete;
+
+    // One host buffer from `from`.
+    void Call(const std::vector<float>& x, size_t from) {
+        for (uint32_t q = 0; q < Buffer; q += 64) {
+            float* l = conv_.inpdata(0);
+            float* r = conv_.inpdata(1);
+            for (uint32_t k = 0; k < 64; ++k) {
+                l[k] = x[2 * (from + q + k)];
+                r[k] = x[2 * (from + q + k) + 1];
+            }
+            conv_.process(true);
+            sink_ += conv_.outdata(0)[0] + conv_.outdata(1)[63];
+        }
+    }
+
+private:
+    Convproc& conv_;
+    float sink_ = 0;
+};
+
+double RunZita(const Impulse& h, bool trueStereo, const std::vector<float>& x) {
+    Zita z(h, trueStereo);
+    const double cpu = ProcessSeconds();
+    for (size_t pos = 0; pos + Buffer <= x.size() / 2; pos += Buffer) {
+        z.Call(x, pos);
+    }
+    return ProcessSeconds() - cpu;
+}
+
+struct PairedCpu {
+    double Stereo = 0, TrueStereo = 0;          // the calls
+    double BlockRatio = 0;                      // median of the blocks' true stereo / stereo
+    double StereoPrep = 0, TrueStereoPrep = 0;  // the preparations
+};
+
+// Block mode's channel worker finishes within each call, so each call's
+// process time is its own engine's.
+PairedCpu PairTrueStereo(const Impulse& h, uint32_t rate, const std::vector<float>& x) {
+    PairedCpu p;
+    std::vector<double> prep[2];
+    for (int k = 0; k < PairedPasses; ++k) {
+        for (int ts = 0; ts < 2; ++ts) {
+            const double start = ProcessSeconds();
+            Engine e(ts ? h.TrueStereo : h.Stereo, LatencyBlock, rate);
+            prep[ts].push_back(ProcessSeconds() - start);
+        }
+    }
+    p.StereoPrep = Median(prep[0]);
+    p.TrueStereoPrep = Median(prep[1]);
+    Engine stereo(h.Stereo, LatencyBlock, rate), trueStereo(h.TrueStereo, LatencyBlock, rate);
+    // A call that convolves a block does so in both engines (the same
+    // transform size): the median of their ratios is robust to a call that
+    // the machine took time from.
+    std::vector<double> blocks;
+    for (int pass = 0; pass < PairedPasses; ++pass) {
+        for (size_t pos = 0; pos < x.size() / 2;) {
+            const double start = ProcessSeconds();
+            stereo.Call(x, pos);
+            const double between = ProcessSeconds();
+            pos += trueStereo.Call(x, pos);
+            const double s = between - start, t = ProcessSeconds() - between;
+            p.Stereo += s;
+            p.TrueStereo += t;
+            if (stereo.Written > 0) {
+                blocks.push_back(t / s);
+            }
+        }
+    }
+    p.BlockRatio = blocks.empty() ? 0.0 : Median(blocks);
+    return p;
+}
+
+double BytesRatio(const Impulse& h, int mode, uint32_t rate) {
+    const Engine stereo(h.Stereo, mode, rate), trueStereo(h.TrueStereo, mode, rate);
+    return double(trueStereo.Core.BufferBytes()) / double(stereo.Core.BufferBytes());
 }
 
 // afir in its own process, one thread: its CPU time from wait4.
@@ -288,9 +425,9 @@ int main() {
             for (int ts = 0; ts < 2; ++ts) {
                 for (int mode = 0; mode < 3; ++mode) {
                     engine[mode][ts] =
-                        std::min(engine[mode][ts], RunEngine(ts ? h.TrueStereo : h.Stereo, mode, rate, x).Cpu);
+                        std::min(engine[mode][ts], RunEngine(ts ? h.TrueStereo : h.Stereo, mode, rate, x));
                 }
-                zita[ts] = std::min(zita[ts], RunZita(h, ts != 0, x).Cpu);
+                zita[ts] = std::min(zita[ts], RunZita(h, ts != 0, x));
             }
             const double a = RunAfir(input, h.Stereo);
             if (a >= 0)
@@ -308,21 +445,70 @@ int main() {
     }
 
     std::printf(
-        "\nCalls of %u frames at 48 kHz, 10 s of stereo paced in real time, us: wall median, 99.9th\n"
-        "percentile and longest, the calling thread's own time median and longest; ratios longest / median\n",
-        Buffer);
-    const std::vector<float> y = Noise(size_t(10) * 48000 * 2, 5);
+        "\nTrue stereo / stereo, block mode, the two engines called in turn on %d passes of the signal: CPU\n"
+        "of the calls (and the median ratio of the calls that convolve a block), of the preparations (median\n"
+        "of %d in turn), and bytes held (block mode, low latency)\n",
+        PairedPasses, PairedPasses);
     for (const Impulse& h : impulses) {
+        const PairedCpu p = PairTrueStereo(h, rate, x);
+        std::printf(
+            "  %u s impulse: calls %.3f / %.3f s = %.2f (median block %.2f), preparations %.1f / %.1f ms = %.2f, "
+            "bytes %.2f, %.2f\n",
+            h.Seconds, p.TrueStereo, p.Stereo, p.TrueStereo / p.Stereo, p.BlockRatio, p.TrueStereoPrep * 1e3,
+            p.StereoPrep * 1e3, p.TrueStereoPrep / p.StereoPrep, BytesRatio(h, LatencyBlock, rate),
+            BytesRatio(h, LatencyLow, rate));
+    }
+
+    const uint32_t paceRate = 48000;
+    const size_t calls = size_t(EvenSeconds) * paceRate / Buffer;
+    std::printf(
+        "\nCalls of %u frames at 48 kHz, stereo, paced in real time, %d rounds of %d s runs of each kind in turn:\n"
+        "the median call (us), then longest / median: of the median run, of the worst run, and of each call's\n"
+        "least time over the runs\n"
+        "                          wall median   run   worst  least    thread median   run   worst  least\n",
+        Buffer, EvenRuns, EvenSeconds);
+    const std::vector<float> y = Noise(size_t(EvenSeconds) * paceRate * 2, 5);
+    // The fixed work lasts as long as a low-latency call with the 2 s
+    // impulse, measured on a first second.
+    double lowMedian = 0;
+    {
+        Engine e(impulses[0].Stereo, LatencyLow, paceRate);
+        lowMedian = Median(Paced(paceRate / Buffer, paceRate, [&](size_t k) { e.Call(y, k * Buffer); }).Thread);
+    }
+    const FixedWork work(lowMedian * 1e6);
+    // Each round runs every kind of call once, so that all share the
+    // machine's changing load.
+    struct Kind {
+        std::string Name;
+        const Impulse* H;
+        int Mode;  // an engine's latency mode; -1 zita, -2 nothing, -3 the fixed work
+        std::vector<CallTimes> Runs;
+    };
+    std::vector<Kind> kinds = {{"do-nothing call", nullptr, -2, {}}, {"fixed work", nullptr, -3, {}}};
+    for (const Impulse& h : impulses) {
+        const std::string s = std::to_string(h.Seconds) + " s, ";
         for (int mode = 0; mode < 3; ++mode) {
-            const CallStats s = RunEngine(h.Stereo, mode, 48000, y, true);
-            std::printf("  %u s, engine %-6s wall %7.1f %8.1f %8.1f (%6.2f)  thread %7.1f %8.1f (%6.2f)\n", h.Seconds,
-                        ModeNames[mode], s.MedianUs, s.P999Us, s.MaxUs, s.MaxUs / s.MedianUs, s.MedianCpuUs, s.MaxCpuUs,
-                        s.MaxCpuUs / s.MedianCpuUs);
+            kinds.push_back({s + "engine " + ModeNames[mode], &h, mode, {}});
         }
-        const CallStats z = RunZita(h, false, y, 48000);
-        std::printf("  %u s, zita 64 sync  wall %7.1f %8.1f %8.1f (%6.2f)  thread %7.1f %8.1f (%6.2f)\n", h.Seconds,
-                    z.MedianUs, z.P999Us, z.MaxUs, z.MaxUs / z.MedianUs, z.MedianCpuUs, z.MaxCpuUs,
-                    z.MaxCpuUs / z.MedianCpuUs);
+        kinds.push_back({s + "zita 64 sync", &h, -1, {}});
+    }
+    for (int run = 0; run < EvenRuns; ++run) {
+        for (Kind& kind : kinds) {
+            if (kind.Mode >= 0) {
+                Engine e(kind.H->Stereo, kind.Mode, paceRate);
+                kind.Runs.push_back(Paced(calls, paceRate, [&](size_t k) { e.Call(y, k * Buffer); }));
+            } else if (kind.Mode == -1) {
+                Zita z(*kind.H, false);
+                kind.Runs.push_back(Paced(calls, paceRate, [&](size_t k) { z.Call(y, k * Buffer); }));
+            } else if (kind.Mode == -2) {
+                kind.Runs.push_back(Paced(calls, paceRate, [](size_t) {}));
+            } else {
+                kind.Runs.push_back(Paced(calls, paceRate, [&](size_t) { work(); }));
+            }
+        }
+    }
+    for (const Kind& kind : kinds) {
+        PrintEvenLoad(kind.Name, kind.Runs);
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -564,7 +564,22 @@ void MultiplyAddPackedSpectra(float* acc, const float* a, const float* b, uint32
     BestKernels().MultiplyAdd(acc, a, b, n);
 }
 
-void CrossMultiplyPackedSpectra(float* left, float* right, const float* ll, const float* lr, const float* rl,
-                                const float* rr, uint32_t n) {
-    BestKernels().CrossMultiply(left, right, ll, lr, rl, rr, n);
+int ConvolutionForwardBitReversed(FftContext* context, float* buffer, uint32_t n, float scale) {
+    return n >= 32 && Serves(context, buffer, n) && ForwardToBitReversed(context, buffer, n, scale);
+}
+
+void CrossProductBitReversed(FftContext* context, float* left, float* right, const float* const* spectra, uint32_t n,
+                             int half) {
+    if (n < 32 || !Serves(context, left, n) || !Serves(context, right, n)) {
+        return;
+    }
+    // The last octave holds half the points.
+    float* z[2] = {left, right};
+    const uint32_t from = half == 0 ? 1 : n / 4;
+    const uint32_t to = half == 0 ? n / 4 : n / 2;
+    context->Rows->Kernels->CrossProductBitReversed(z, spectra, n, context->Rows->SplitBitReversed, from, to);
+}
+
+int ConvolutionInverseBitReversed(FftContext* context, float* buffer, uint32_t n, float scale) {
+    return n >= 32 && Serves(context, buffer, n) && InverseFromBitReversed(context, buffer, n, scale);
 }

@@ -101,7 +101,15 @@ int RealFftInverseBitReversed(FftContext* context, float* buffer, uint32_t n, fl
 // acc += a x b, packed spectra of n values in the same order.
 void MultiplyAddPackedSpectra(float* acc, const float* a, const float* b, uint32_t n);
 
-// The true-stereo product in place: left, right = left x ll + right x rl,
-// left x lr + right x rr, packed spectra of n values in the same order.
-void CrossMultiplyPackedSpectra(float* left, float* right, const float* ll, const float* lr, const float* rl,
-                                const float* rr, uint32_t n);
+// The true-stereo fast convolution in FftConvolveBitReversed's order and
+// scaling, in steps that two threads can share: the forward transform of
+// each input and the inverse transform of each output on their own, and the
+// product in two halves of the points (half 0 and 1), which may run at the
+// same time once both forward transforms are done. The product makes left,
+// right = ll x left + rl x right, lr x left + rr x right, with spectra =
+// {ll, lr, rl, rr} each made ready by PrepareConvolutionSpectrum. n at
+// least 32; the transforms return as FftConvolveBitReversed does.
+int ConvolutionForwardBitReversed(FftContext* context, float* buffer, uint32_t n, float scale);
+void CrossProductBitReversed(FftContext* context, float* left, float* right, const float* const* spectra, uint32_t n,
+                             int half);
+int ConvolutionInverseBitReversed(FftContext* context, float* buffer, uint32_t n, float scale);

@@ -48,9 +48,12 @@ struct FftKernels {
     void (*SplitBitReversed[2])(float* z, uint32_t n, const float* tw);
     // acc += a x b, packed spectra of n values in the same order.
     void (*MultiplyAdd)(float* acc, const float* a, const float* b, uint32_t n);
-    // left, right = left x ll + right x rl, left x lr + right x rr.
-    void (*CrossMultiply)(float* left, float* right, const float* ll, const float* lr, const float* rl, const float* rr,
-                          uint32_t n);
+    // ProductBitReversed for true stereo on z = {left, right}: left, right =
+    // ll x left + rl x right, lr x left + rr x right, spectra = {ll, lr, rl,
+    // rr}; the octaves of B in [from, to), from 1 with the DC, Nyquist and
+    // middle points.
+    void (*CrossProductBitReversed)(float* const* z, const float* const* spectra, uint32_t n, const float* tw,
+                                    uint32_t from, uint32_t to);
 };
 
 const FftKernels& FftSse2Kernels();

@@ -467,26 +467,100 @@ void MultiplyAdd(float* acc, const float* a, const float* b, uint32_t n) {
     acc[1] = nyquist;
 }
 
+// The true-stereo product in the same sweep: each channel's pairs are
+// split once, and each output sums the two inputs' products with its
+// spectra, left = ll x left + rl x right and right = lr x left + rr x
+// right, as ProductBitReversed forms one. z: left and right; even and odd:
+// the pair's E and O of ll, lr, rl, rr; a and b: the pair's two places.
+inline void CrossProductPair(float* const* z, size_t a, size_t b, const float* const* even, const float* const* odd,
+                             const float* w) {
+    const float c = w[0], s = w[1];
+    float ur[2], ui[2], vr[2], vi[2], er[2], ei[2], fr[2], fi[2];
+    for (int k = 0; k < 2; ++k) {
+        ur[k] = z[k][a], ui[k] = z[k][a + 1], vr[k] = z[k][b], vi[k] = -z[k][b + 1];
+        er[k] = s * ur[k] - c * vi[k], ei[k] = s * ui[k] + c * vr[k];
+        fr[k] = s * vr[k] - c * ui[k], fi[k] = s * vi[k] + c * ur[k];
+    }
+    for (int o = 0; o < 2; ++o) {
+        float pr = 0.0f, pi = 0.0f, gr = 0.0f, gi = 0.0f;
+        for (int k = 0; k < 2; ++k) {
+            const float* E = even[2 * k + o];
+            const float* O = odd[2 * k + o];
+            pr += (E[0] * ur[k] - E[1] * ui[k]) + (O[0] * er[k] - O[1] * ei[k]);
+            pi += (E[0] * ui[k] + E[1] * ur[k]) + (O[0] * ei[k] + O[1] * er[k]);
+            gr += (E[0] * vr[k] - E[1] * vi[k]) - (O[0] * fr[k] - O[1] * fi[k]);
+            gi += (E[0] * vi[k] + E[1] * vr[k]) - (O[0] * fi[k] + O[1] * fr[k]);
+        }
+        z[o][a] = pr, z[o][a + 1] = pi, z[o][b] = gr, z[o][b + 1] = -gi;
+    }
+}
+
+// The octaves of B in [from, to); from 1 takes the DC, Nyquist and middle
+// points too. Disjoint ranges may run on two threads at once.
 template <class V>
-void CrossMultiply(float* left, float* right, const float* ll, const float* lr, const float* rl, const float* rr,
-                   uint32_t n) {
-    for (uint32_t k = 0; k < 2; ++k) {
-        const float a = left[k], b = right[k];
-        left[k] = a * ll[k] + b * rl[k];
-        right[k] = a * lr[k] + b * rr[k];
+void CrossProductBitReversed(float* const* z, const float* const* spectra, uint32_t n, const float* tw, uint32_t from,
+                             uint32_t to) {
+    using T = typename V::T;
+    if (from == 1) {
+        float r0[2], i0[2], m[2][2];
+        for (int k = 0; k < 2; ++k) {
+            r0[k] = z[k][0], i0[k] = z[k][1], m[k][0] = z[k][2], m[k][1] = z[k][3];
+        }
+        for (int o = 0; o < 2; ++o) {
+            float dc = 0.0f, nyquist = 0.0f, mr = 0.0f, mi = 0.0f;
+            for (int k = 0; k < 2; ++k) {
+                const float* S = spectra[2 * k + o];
+                dc += (r0[k] + i0[k]) * S[0];
+                nyquist += (r0[k] - i0[k]) * S[1];
+                mr += S[2] * m[k][0] - S[3] * m[k][1];
+                mi += S[2] * m[k][1] + S[3] * m[k][0];
+            }
+            z[o][0] = 0.5f * (dc + nyquist);
+            z[o][1] = 0.5f * (dc - nyquist);
+            z[o][2] = mr;
+            z[o][3] = mi;
+        }
+        from = 2;
     }
-    uint32_t i = 2;
-    for (; i + 2 * V::W <= n; i += 2 * V::W) {
-        const typename V::T a = V::Load(left + i), b = V::Load(right + i);
-        V::Store(left + i, V::Add(V::Mul(a, V::Load(ll + i)), V::Mul(b, V::Load(rl + i))));
-        V::Store(right + i, V::Add(V::Mul(a, V::Load(lr + i)), V::Mul(b, V::Load(rr + i))));
-    }
-    for (; i < n; i += 2) {
-        const float ar = left[i], ai = left[i + 1], br = right[i], bi = right[i + 1];
-        left[i] = (ll[i] * ar - ll[i + 1] * ai) + (rl[i] * br - rl[i + 1] * bi);
-        left[i + 1] = (ll[i] * ai + ll[i + 1] * ar) + (rl[i] * bi + rl[i + 1] * br);
-        right[i] = (lr[i] * ar - lr[i + 1] * ai) + (rr[i] * br - rr[i + 1] * bi);
-        right[i + 1] = (lr[i] * ai + lr[i + 1] * ar) + (rr[i] * bi + rr[i + 1] * br);
+    // Octave B's twiddles follow those of the octaves 2 .. B/2.
+    tw += from - 2;
+    for (uint32_t B = from; B < to && B < n / 2; tw += B, B *= 2) {
+        const uint32_t half = B / 2;
+        const float* even[4];
+        const float* odd[4];
+        for (int m = 0; m < 4; ++m) {
+            even[m] = spectra[m] + 2 * B;
+            odd[m] = spectra[m] + 3 * B;
+        }
+        uint32_t i = 0;
+        for (; i + V::W <= half; i += V::W) {
+            const size_t a = 2 * (B + i), b = 2 * (2 * B - i - V::W);
+            const T w = V::Load(tw + 2 * i);
+            const T c = V::Re(w);
+            const T s = V::Im(w);
+            T u[2], v[2], e[2], f[2];
+            for (int k = 0; k < 2; ++k) {
+                u[k] = V::Load(z[k] + a);
+                v[k] = V::Conj(V::Reverse(V::Load(z[k] + b)));
+                e[k] = V::Add(V::Times(s, u[k]), V::Times(c, V::MulI(v[k])));
+                f[k] = V::Add(V::Times(s, v[k]), V::Times(c, V::MulI(u[k])));
+            }
+            for (int o = 0; o < 2; ++o) {
+                const T E0 = V::Load(even[o] + 2 * i), O0 = V::Load(odd[o] + 2 * i);
+                const T E1 = V::Load(even[2 + o] + 2 * i), O1 = V::Load(odd[2 + o] + 2 * i);
+                const T p =
+                    V::Add(V::Add(V::Mul(u[0], E0), V::Mul(e[0], O0)), V::Add(V::Mul(u[1], E1), V::Mul(e[1], O1)));
+                const T g =
+                    V::Add(V::Sub(V::Mul(v[0], E0), V::Mul(f[0], O0)), V::Sub(V::Mul(v[1], E1), V::Mul(f[1], O1)));
+                V::Store(z[o] + a, p);
+                V::Store(z[o] + b, V::Reverse(V::Conj(g)));
+            }
+        }
+        for (; i < half; ++i) {
+            const float* e[4] = {even[0] + 2 * i, even[1] + 2 * i, even[2] + 2 * i, even[3] + 2 * i};
+            const float* o[4] = {odd[0] + 2 * i, odd[1] + 2 * i, odd[2] + 2 * i, odd[3] + 2 * i};
+            CrossProductPair(z, 2 * (B + i), 2 * (2 * B - 1 - i), e, o, tw + 2 * i);
+        }
     }
 }
 
@@ -507,7 +581,7 @@ constexpr FftKernels MakeKernels() {
         BitReverse<V>,
         {SplitBitReversed<V, false>, SplitBitReversed<V, true>},
         MultiplyAdd<V>,
-        CrossMultiply<V>,
+        CrossProductBitReversed<V>,
     };
 }
 

@@ -76,6 +76,7 @@ void PartitionedConvolver::Release() {
         level.Store.Release();
         level.Part = PartitionLevel{};
         level.Block = 0;
+        level.StepsLeft = 0;
     }
     plan_ = PartitionPlan{};
     fft_.reset();
@@ -91,6 +92,7 @@ void PartitionedConvolver::Reset() {
         Level& level = levels_[k];
         std::fill(level.Delay, level.Store.Data() + level.Store.Count(), 0.0f);
         level.Block = 0;
+        level.StepsLeft = 0;
     }
     if (history_) {
         std::fill(history_.Data(), history_.Data() + history_.Count(), 0.0f);
@@ -112,10 +114,24 @@ void PartitionedConvolver::RunLevel(void* owner, uint32_t level) {
     c.ConvolveBlock(c.levels_[level]);
 }
 
+uint32_t PartitionedConvolver::StepCount() const {
+    const ConvolverRouting& r = routing_;
+    return r.Inputs + r.Outputs + r.Terms[0] + (r.Outputs > 1 ? r.Terms[1] : 0);
+}
+
 // Block j of the level: its spectrum joins the delay line, each output sums
 // the products of the last Count block spectra with the partitions, and the
 // result, overlap-added, is the output of positions jS + Offset onwards.
 void PartitionedConvolver::ConvolveBlock(Level& level) {
+    for (uint32_t step = 0, steps = StepCount(); step < steps; ++step) {
+        RunStep(level, step);
+    }
+}
+
+// The steps of a block, in order: each input's forward transform into the
+// delay line; then for each output the products of each of its terms with
+// the partitions, and its inverse transform with the overlap-add.
+void PartitionedConvolver::RunStep(Level& level, uint32_t step) {
     const ConvolverRouting& r = routing_;
     const uint32_t S = level.Part.Size;
     const uint32_t n = 2 * S;
@@ -123,30 +139,38 @@ void PartitionedConvolver::ConvolveBlock(Level& level) {
     const uint64_t j = level.Block;
     const uint32_t slot = static_cast<uint32_t>(j % count);
     const size_t half = (j % 2) * S;
-    for (uint32_t i = 0; i < r.Inputs; ++i) {
-        float* x = level.Delay + (size_t(i) * count + slot) * n;
-        const float* block = level.Input + size_t(i) * n + half;
+    if (step < r.Inputs) {
+        float* x = level.Delay + (size_t(step) * count + slot) * n;
+        const float* block = level.Input + size_t(step) * n + half;
         std::copy(block, block + S, x);
         RealFftForwardBitReversed(fft_.get(), x, n, 1.0f);
+        return;
     }
-    for (uint32_t o = 0; o < r.Outputs; ++o) {
-        std::fill(level.Sum, level.Sum + n, 0.0f);
-        for (uint32_t t = 0; t < r.Terms[o]; ++t) {
-            const ConvolverRouting::Term term = r.Sum[o][t];
-            const float* delay = level.Delay + size_t(term.Input) * count * n;
-            const float* spectra = level.Spectra + size_t(term.Impulse) * count * n;
-            for (uint32_t p = 0; p < count; ++p) {
-                const uint32_t older = (slot + count - p) % count;
-                MultiplyAddPackedSpectra(level.Sum, delay + size_t(older) * n, spectra + size_t(p) * n, n);
-            }
+    step -= r.Inputs;
+    uint32_t o = 0;
+    while (step > r.Terms[o]) {
+        step -= r.Terms[o] + 1;
+        ++o;
+    }
+    if (step < r.Terms[o]) {
+        if (step == 0) {
+            std::fill(level.Sum, level.Sum + n, 0.0f);
         }
-        RealFftInverseBitReversed(fft_.get(), level.Sum, n, 1.0f);
-        float* out = level.Ring + size_t(o) * n + half;
-        float* overlap = level.Overlap + size_t(o) * S;
-        for (uint32_t k = 0; k < S; ++k) {
-            out[k] = level.Sum[k] + overlap[k];
-            overlap[k] = level.Sum[S + k];
+        const ConvolverRouting::Term term = r.Sum[o][step];
+        const float* delay = level.Delay + size_t(term.Input) * count * n;
+        const float* spectra = level.Spectra + size_t(term.Impulse) * count * n;
+        for (uint32_t p = 0; p < count; ++p) {
+            const uint32_t older = (slot + count - p) % count;
+            MultiplyAddPackedSpectra(level.Sum, delay + size_t(older) * n, spectra + size_t(p) * n, n);
         }
+        return;
+    }
+    RealFftInverseBitReversed(fft_.get(), level.Sum, n, 1.0f);
+    float* out = level.Ring + size_t(o) * n + half;
+    float* overlap = level.Overlap + size_t(o) * S;
+    for (uint32_t k = 0; k < S; ++k) {
+        out[k] = level.Sum[k] + overlap[k];
+        overlap[k] = level.Sum[S + k];
     }
 }
 
@@ -161,16 +185,6 @@ const float* PartitionedConvolver::TickOutput(const Level& level, uint32_t outpu
     return level.Ring + size_t(output) * 2 * S + (j % 2) * S + within;
 }
 
-void PartitionedConvolver::WaitDue(uint64_t tick) {
-    const uint64_t at = tick * head_;
-    for (uint32_t k = InlineLevels; k < plan_.Count; ++k) {
-        const PartitionLevel& part = levels_[k].Part;
-        if (at >= part.Offset && (at - part.Offset) % part.Size == 0) {
-            worker_.Wait(k);
-        }
-    }
-}
-
 void PartitionedConvolver::FeedLevels(uint32_t first, uint32_t end) {
     const uint64_t at = tick_ * head_;
     for (uint32_t k = first; k < end && k < plan_.Count; ++k) {
@@ -182,14 +196,33 @@ void PartitionedConvolver::FeedLevels(uint32_t first, uint32_t end) {
             const float* tick = history_.Data() + size_t(i) * 2 * head_ + head_;
             std::copy(tick, tick + head_, level.Input + size_t(i) * 2 * S + (block % 2) * S + within);
         }
-        if (within + head_ < S) {
-            continue;
-        }
-        if (k < InlineLevels) {
-            level.Block = block;
-            ConvolveBlock(level);
-        } else {
+        const bool complete = within + head_ >= S;
+        if (k == 0) {
+            if (complete) {
+                level.Block = block;
+                ConvolveBlock(level);
+            }
+        } else if (k < InlineLevels) {
+            // Its output is first read S positions after the block is
+            // complete: one step per tick, from this one, spreads the block
+            // over the ticks until the next one is complete, so that no host
+            // buffer of a few ticks pays for it all. A block has at most
+            // 2 + 2 x 3 steps, the level's blocks are 8 ticks apart: the one
+            // before is done.
+            const uint32_t steps = StepCount();
+            if (complete) {
+                level.Block = block;
+                level.StepsLeft = steps;
+            }
+            if (level.StepsLeft > 0) {
+                RunStep(level, steps - level.StepsLeft--);
+            }
+        } else if (complete) {
             // The level's last block is done before its number changes.
+            // That block's output is read from the next tick on (a level
+            // starts at a multiple of its size), so this is also the wait
+            // for it: it has had a whole block of time. Waiting only when
+            // a tick reads it would find the block just posted instead.
             worker_.Wait(k);
             level.Block = block;
             worker_.Post(k, (block * S + level.Part.Offset) / head_);
@@ -216,8 +249,6 @@ void PartitionedConvolver::ProcessPartition(const float* const* in, float* const
     for (uint32_t i = 0; i < routing_.Inputs; ++i) {
         std::copy(in[i], in[i] + head_, history_.Data() + size_t(i) * 2 * head_ + head_);
     }
-    // A level's input half is free again once the block before it is done.
-    WaitDue(tick_);
     FeedLevels(0, 1);
     SumLevels(tick_, 0, head_, out);
     // After the sum: a long block posted now overwrites the output half
@@ -280,5 +311,4 @@ void PartitionedConvolver::ProcessPositions(const float* const* in, float* const
     }
     ++tick_;
     fill_ = 0;
-    WaitDue(tick_);
 }

@@ -37,7 +37,8 @@ public:
     static constexpr uint32_t MaxImpulses = 4;
     // The head and the first longer level run on the calling thread: the
     // first level's block costs about one head partition, less than handing
-    // it to another thread and back.
+    // it to another thread and back. The first longer level's block is
+    // spread over the ticks of the next one.
     static constexpr uint32_t InlineLevels = 2;
 
     PartitionedConvolver() = default;
@@ -82,16 +83,17 @@ private:
         float* Overlap = nullptr;  // per output, S
         float* Sum = nullptr;      // 2S
         uint64_t Block = 0;        // the block the task convolves
+        uint32_t StepsLeft = 0;    // of a block spread over ticks
     };
 
     static void RunLevel(void* owner, uint32_t level);
+    uint32_t StepCount() const;
     void ConvolveBlock(Level& level);
+    void RunStep(Level& level, uint32_t step);
     bool PrepareLevel(Level& level, const float* const* impulses, uint32_t length);
     // The output positions of tick t made by the level, or nullptr before
     // its first block's output.
     const float* TickOutput(const Level& level, uint32_t output, uint64_t tick) const;
-    // Waits for the background levels whose output begins at tick t.
-    void WaitDue(uint64_t tick);
     // The current tick's input into the blocks of levels [first, end); a
     // complete block is convolved, at once for the head, in the background
     // for the others.

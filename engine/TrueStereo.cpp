@@ -50,8 +50,11 @@ void ConvoEngine::CutCrossPaths() {
 
 void ConvoEngine::PrepareTrueStereoSpectra() {
     const uint32_t N = layout_.FftSize;
+    // In the order the block convolution multiplies in, as a stereo
+    // impulse's spectra.
     for (float* s : {spectrum_[Left].Data(), spectrum_[Right].Data(), cross_[Left].Data(), cross_[Right].Data()}) {
-        RealFftForwardBitReversed(fft_.get(), s, N, 1.0f);
+        RealFftForward(fft_.get(), s, N, 1.0f);
+        PrepareConvolutionSpectrum(fft_.get(), s, N);
     }
     spectrumUsed_[Left] = spectrum_[Left].Data();
     spectrumUsed_[Right] = spectrum_[Right].Data();
@@ -59,56 +62,65 @@ void ConvoEngine::PrepareTrueStereoSpectra() {
 
 namespace {
 
-struct TransformJob {
+// One channel's share of a true-stereo block: its input's forward transform,
+// half of both outputs' product, then its output's inverse transform and
+// overlap-add.
+struct ChannelShare {
     FftContext* Fft;
-    float* Buffer;
+    float* Work;  // this channel's
+    float* Left;
+    float* Right;
+    float* Overlap;
+    const float* Spectra[4];  // ll, lr, rl, rr
     uint32_t N;
-    float Scale;
+    float WetGain;
+    int Half;
 };
 
 void Forward(void* data) {
-    const TransformJob& j = *static_cast<const TransformJob*>(data);
-    RealFftForwardBitReversed(j.Fft, j.Buffer, j.N, j.Scale);
+    const ChannelShare& c = *static_cast<const ChannelShare*>(data);
+    ConvolutionForwardBitReversed(c.Fft, c.Work, c.N, 1.0f);
 }
 
-void Inverse(void* data) {
-    const TransformJob& j = *static_cast<const TransformJob*>(data);
-    RealFftInverseBitReversed(j.Fft, j.Buffer, j.N, j.Scale);
+void Product(void* data) {
+    const ChannelShare& c = *static_cast<const ChannelShare*>(data);
+    CrossProductBitReversed(c.Fft, c.Left, c.Right, c.Spectra, c.N, c.Half);
+}
+
+void InverseAndOverlap(void* data) {
+    const ChannelShare& c = *static_cast<const ChannelShare*>(data);
+    ConvolutionInverseBitReversed(c.Fft, c.Work, c.N, c.WetGain);
+    const uint32_t B = c.N / 2;
+    float* w = c.Work;
+    float* o = c.Overlap;
+    for (uint32_t i = 0; i + 1 < B; ++i) {
+        w[i] += o[i];
+        o[i] = w[B + i];
+    }
 }
 
 }  // namespace
 
+// The input spectra are made once per channel and the products summed in
+// the frequency domain: two forward and two inverse transforms per block,
+// as for a stereo impulse.
 void ConvoEngine::ConvolveTrueStereo() {
     const EngineLayout& l = layout_;
-    const uint32_t N = l.FftSize;
-    const uint32_t B = N / 2;
     float* wl = work_[Left].Data();
     float* wr = work_[Right].Data();
-    TransformJob left{fft_.get(), wl, N, 1.0f};
-    TransformJob right{fft_.get(), wr, N, 1.0f};
+    const float* spectra[4] = {spectrum_[Left].Data(), cross_[Left].Data(), cross_[Right].Data(),
+                               spectrum_[Right].Data()};
+    ChannelShare left{fft_.get(), wl, wl, wr, overlap_[Left].Data(), {}, l.FftSize, l.WetGain, 0};
+    ChannelShare right{fft_.get(), wr, wl, wr, overlap_[Right].Data(), {}, l.FftSize, l.WetGain, 1};
+    std::copy(spectra, spectra + 4, left.Spectra);
+    std::copy(spectra, spectra + 4, right.Spectra);
     const bool parallel = ChannelsInParallel();
-    if (parallel) {
-        worker_.RunBoth(Forward, &left, Forward, &right);
-    } else {
-        Forward(&left);
-        Forward(&right);
-    }
-    // Both outputs' spectra from both inputs', in place.
-    CrossMultiplyPackedSpectra(wl, wr, spectrum_[Left].Data(), cross_[Left].Data(), cross_[Right].Data(),
-                               spectrum_[Right].Data(), N);
-    left.Scale = right.Scale = l.WetGain;
-    if (parallel) {
-        worker_.RunBoth(Inverse, &left, Inverse, &right);
-    } else {
-        Inverse(&left);
-        Inverse(&right);
-    }
-    for (int c = Left; c <= Right; ++c) {
-        float* w = work_[c].Data();
-        float* o = overlap_[c].Data();
-        for (uint32_t i = 0; i + 1 < B; ++i) {
-            w[i] += o[i];
-            o[i] = w[B + i];
+    for (ChannelWorker::Task step : {Forward, Product, InverseAndOverlap}) {
+        if (parallel) {
+            worker_.RunBoth(step, &left, step, &right);
+        } else {
+            step(&left);
+            step(&right);
         }
     }
 }

@@ -30,8 +30,9 @@ data="$native/data"
 peersOnly=false
 [ "$1" = --peers ] && peersOnly=true
 
-# The peers: ffmpeg (afir), brutefir, jconvolver (fconvolver).
-"$root/scripts/setup.sh" ffmpeg brutefir jconvolver
+# The peers: ffmpeg (afir), brutefir, jconvolver (fconvolver), and the
+# zita-convolver library latency_bench links.
+"$root/scripts/setup.sh" ffmpeg brutefir jconvolver libzita-convolver-dev
 log="$native/build.log"
 mkdir -p "$native"
 if ! { cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BENCH=ON &&

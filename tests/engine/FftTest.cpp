@@ -170,6 +170,54 @@ TEST_P(FftKernelSetTest, ConvolveMatchesDirectConvolution) {
     }
 }
 
+// The true-stereo convolution in its steps: each output is (b / n) times
+// the sum of both inputs' linear convolutions with its two impulses (left
+// out: ll and rl, right out: lr and rr), the inputs' upper halves garbage
+// that must not be read, the two halves of the product run in either order.
+TEST_P(FftKernelSetTest, TrueStereoConvolutionMatchesDirectConvolutions) {
+    for (uint32_t n : {32u, 64u, 128u, 1024u, 4096u}) {
+        for (int firstHalf : {0, 1}) {
+            SCOPED_TRACE("n = " + std::to_string(n) + ", first half " + std::to_string(firstHalf));
+            ContextPtr context = MakeContext(2 * n, GetParam().Kernels);
+            ASSERT_NE(context, nullptr);
+            std::vector<float> x[2] = {RandomSignal(n / 2, 3 * n), RandomSignal(n / 2, 3 * n + 1)};
+            std::vector<float> h[4];  // ll, lr, rl, rr
+            for (uint32_t m = 0; m < 4; ++m) {
+                h[m] = RandomSignal(n / 2, 3 * n + 2 + m);
+            }
+            const float b = 0.75f;
+            std::vector<double> direct[2] = {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
+            for (uint32_t o = 0; o < 2; ++o) {
+                for (uint32_t in = 0; in < 2; ++in) {
+                    const std::vector<float>& path = h[2 * in + o];
+                    for (uint32_t i = 0; i < n / 2; ++i) {
+                        for (uint32_t j = 0; j < n / 2; ++j) {
+                            direct[o][i + j] += static_cast<double>(x[in][i]) * path[j] * b / n;
+                        }
+                    }
+                }
+            }
+            const float* spectra[4];
+            for (uint32_t m = 0; m < 4; ++m) {
+                h[m].resize(n, 0.0f);
+                ASSERT_NE(RealFftForward(context.get(), h[m].data(), n, 1.0f), 0);
+                PrepareConvolutionSpectrum(context.get(), h[m].data(), n);
+                spectra[m] = h[m].data();
+            }
+            for (std::vector<float>& v : x) {
+                v.resize(n, 1e30f);
+                ASSERT_NE(ConvolutionForwardBitReversed(context.get(), v.data(), n, 1.0f), 0);
+            }
+            CrossProductBitReversed(context.get(), x[0].data(), x[1].data(), spectra, n, firstHalf);
+            CrossProductBitReversed(context.get(), x[0].data(), x[1].data(), spectra, n, 1 - firstHalf);
+            for (uint32_t o = 0; o < 2; ++o) {
+                ASSERT_NE(ConvolutionInverseBitReversed(context.get(), x[o].data(), n, b), 0);
+                EXPECT_LT(SignalError(x[o], direct[o]), 1e-6 * std::log2(n)) << "output " << o;
+            }
+        }
+    }
+}
+
 // The tile exchange of the bit reversal: point m trades places with point
 // rev(m), the values travelling whole; each point is tagged with its index.
 TEST_P(FftKernelSetTest, BitReversalMovesEveryPointToItsReversedIndex) {

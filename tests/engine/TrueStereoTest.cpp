@@ -24,12 +24,17 @@ std::vector<float> Render(TestEngine& engine, int mode, const std::string& impul
     return y;
 }
 
+class TrueStereoLengths : public ::testing::TestWithParam<uint32_t> {};
+
 // Out left = in left * LL + in right * RL, out right = in left * LR + in right
 // * RR, the four normalised by the largest path's energy, then the width.
-TEST(TrueStereo, EveryModeMatchesTheDirectConvolutionOfTheFourPaths) {
+// Impulse lengths: the smallest transform (32), one the calling thread convolves
+// alone and one it shares with the channel worker.
+TEST_P(TrueStereoLengths, EveryModeMatchesTheDirectConvolutionOfTheFourPaths) {
+    const uint32_t length = GetParam();
     ScratchFolder scratch;
-    const std::vector<Channel> h = {RandomImpulse(700, 1), RandomImpulse(700, 2, 9000.0f),
-                                    RandomImpulse(700, 3, 26000.0f), RandomImpulse(700, 4)};
+    const std::vector<Channel> h = {RandomImpulse(length, 1), RandomImpulse(length, 2, 9000.0f),
+                                    RandomImpulse(length, 3, 26000.0f), RandomImpulse(length, 4)};
     const std::string path = WriteImpulseChannels(scratch, "ts.wav", h, 44100);
     double norm = 0.0;
     for (const Channel& c : h) {
@@ -54,7 +59,7 @@ TEST(TrueStereo, EveryModeMatchesTheDirectConvolutionOfTheFourPaths) {
         engine.SetResponseWidth(20);
         const std::vector<float> y = Render(engine, mode, path, 5, 2, x);
         EXPECT_TRUE(engine.Layout().TrueStereo);
-        ASSERT_EQ(y.size() / 2, x.size() / 2 + 700);  // the drain gives the impulse's length
+        ASSERT_EQ(y.size() / 2, x.size() / 2 + length);  // the drain gives the impulse's length
         double peak = 0.0, worst = 0.0;
         for (size_t i = 0; i < wl.size(); ++i) {
             const double want[2] = {wl[i] + width * wr[i], wr[i] + width * wl[i]};
@@ -66,6 +71,8 @@ TEST(TrueStereo, EveryModeMatchesTheDirectConvolutionOfTheFourPaths) {
         EXPECT_LT(worst, 2e-6 * peak);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, TrueStereoLengths, ::testing::Values(4u, 700u, 3000u));
 
 // Three or more than four channels: the first two as a stereo impulse. A
 // mono stream, or one mixed to mono, hears a true-stereo impulse's left to

@@ -10,7 +10,7 @@
 // The id the property pages register with.
 constexpr uint32_t NOTIFY_ID_PAGE = 32700;
 
-constexpr int NotifyTableSize = 6;
+constexpr int kNotifyTableSize = 6;
 
 // The code a notification carries: the pin whose format was set (0 input,
 // 1 output), a change of the parameter record, or a new status: its value in
@@ -46,7 +46,7 @@ public:
     const NotifyEntry& Entry(int index) const { return entries_[index]; }
 
 private:
-    NotifyEntry entries_[NotifyTableSize] = {};
+    NotifyEntry entries_[kNotifyTableSize] = {};
 };
 
 #ifdef _WIN32

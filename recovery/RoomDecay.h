@@ -12,7 +12,7 @@
 #include <string>
 
 constexpr int RoomDecayBandCount = 8;  // seven octaves, then broadband
-constexpr double RoomDecayFirstBandHz = 125.0;
+constexpr double kRoomDecayFirstBandHz = 125.0;
 
 struct RoomDecayBand {
     double CenterHz = 0;  // 0 for broadband

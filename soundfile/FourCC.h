@@ -15,11 +15,11 @@ constexpr FourCC MakeFourCC(const char (&id)[5]) {
 }
 
 constexpr FourCC RiffId = MakeFourCC("RIFF");
-constexpr FourCC ListId = MakeFourCC("LIST");
+constexpr FourCC kListId = MakeFourCC("LIST");
 constexpr FourCC FmtId = MakeFourCC("fmt ");
 constexpr FourCC DataId = MakeFourCC("data");
 constexpr FourCC FactId = MakeFourCC("fact");
-constexpr FourCC DispId = MakeFourCC("DISP");
+constexpr FourCC kDispId = MakeFourCC("DISP");
 constexpr FourCC Ds64Id = MakeFourCC("ds64");  // the 64-bit sizes of an RF64 file
 constexpr FourCC JunkId = MakeFourCC("JUNK");  // filler: room kept for a "ds64" chunk
 
@@ -27,5 +27,5 @@ constexpr FourCC WaveForm = MakeFourCC("WAVE");  // WAVE files
 // The form ids of WAVE files past 4 GB (EBU Tech 3306 and ITU-R BS.2088).
 constexpr FourCC Rf64Id = MakeFourCC("RF64");
 constexpr FourCC Bw64Id = MakeFourCC("BW64");
-constexpr FourCC ImpulseForm = MakeFourCC("WVIP");   // impulse files
-constexpr FourCC InfoListType = MakeFourCC("INFO");  // the summary's LIST
+constexpr FourCC kImpulseForm = MakeFourCC("WVIP");   // impulse files
+constexpr FourCC kInfoListType = MakeFourCC("INFO");  // the summary's LIST

@@ -26,7 +26,7 @@ bool ParseWaveFormat(const uint8_t* record, uint32_t size, WaveFormat* format) {
     f.ByteRate = Load32(record + 8);
     f.BlockAlign = Load16(record + 12);
     f.Bits = Load16(record + 14);
-    f.ExtraBytes = size >= WaveFormatBaseBytes ? Load16(record + 16) : 0;
+    f.ExtraBytes = size >= kWaveFormatBaseBytes ? Load16(record + 16) : 0;
     if (f.Tag == WAVE_FORMAT_EXTENSIBLE && size >= WaveExtensibleBytes) {
         f.HasExtension = true;
         f.ValidBits = Load16(record + kValidBitsOffset);

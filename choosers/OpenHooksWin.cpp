@@ -7,8 +7,6 @@
 #include "choosers/LastDir.h"
 #include "choosers/SettingsStore.h"
 
-#include <new>
-
 namespace {
 
 // name in folder; name alone without a folder.
@@ -212,20 +210,10 @@ UINT_PTR ExplorerOpenHookMessages(HWND child, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-// Hook procedures run inside the system's dialog manager, where nothing may
-// throw: short of memory, a message counts as not handled.
 UINT_PTR CALLBACK OldStyleOpenHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return OldStyleOpenHookMessages(dialog, message, wParam, lParam);
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
+    return GuardedHook(OldStyleOpenHookMessages, dialog, message, wParam, lParam);
 }
 
 UINT_PTR CALLBACK ExplorerOpenHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return ExplorerOpenHookMessages(child, message, wParam, lParam);
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
+    return GuardedHook(ExplorerOpenHookMessages, child, message, wParam, lParam);
 }

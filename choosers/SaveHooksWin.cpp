@@ -6,8 +6,6 @@
 #include "choosers/FileDialogHooks.h"
 #include "controls/CtlLib.h"
 
-#include <new>
-
 namespace {
 
 std::string SelectedTypeExtension(HWND dialog) {
@@ -163,20 +161,10 @@ UINT_PTR ExplorerSaveHookMessages(HWND child, UINT message, WPARAM, LPARAM lPara
 
 }  // namespace
 
-// Hook procedures run inside the system's dialog manager, where nothing may
-// throw: short of memory, a message counts as not handled.
 UINT_PTR CALLBACK OldStyleSaveHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return OldStyleSaveHookMessages(dialog, message, wParam, lParam);
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
+    return GuardedHook(OldStyleSaveHookMessages, dialog, message, wParam, lParam);
 }
 
 UINT_PTR CALLBACK ExplorerSaveHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return ExplorerSaveHookMessages(child, message, wParam, lParam);
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
+    return GuardedHook(ExplorerSaveHookMessages, child, message, wParam, lParam);
 }

@@ -139,86 +139,112 @@ bool RenderWaveReader::Open(const char* path, std::string* message) {
     return false;
 }
 
-bool RenderWaveReader::ReadHeader(bool seekable, uint64_t fileSize, std::string* message) {
-    std::FILE* file = file_.get();
-    uint8_t header[12];
-    if (std::fread(header, 1, 12, file) != 12 || Load32(header + 8) != WaveForm) {
-        *message = path_ + ": not a WAVE file";
-        return false;
-    }
-    const FourCC form = Load32(header);
-    const bool wide = form == Rf64Id || form == Bw64Id;
-    if (!wide && form != RiffId) {
-        *message = path_ + ": not a WAVE file";
-        return false;
-    }
-    // A stream has no end to measure: the chunks stand as declared.
-    const uint64_t end = seekable ? fileSize : UINT64_MAX;
+// The walk over a file's chunks: how it may move and what it found.
+struct RenderWaveReader::ChunkWalk {
+    bool Seekable;
+    bool Wide;     // RF64 or BW64: the data size may stand in for the ds64 chunk's
+    uint64_t End;  // of the file; a stream has no end to measure: the chunks stand as declared
+    bool HaveFormat = false;
+    bool HaveData = false;
+    std::string Refusal;  // why the format chunk's format is not taken
+    uint64_t WideDataSize = 0;
+    uint64_t DataOffset = 0;
+    uint64_t DataSize = 0;  // the data bytes the file holds
+    uint32_t Declared = 0;  // the data chunk's own size field
+};
 
-    bool haveFormat = false;
-    bool haveData = false;
-    std::string refusal;
-    uint64_t wideDataSize = 0;
-    uint64_t dataOffset = 0;
-    uint64_t dataSize = 0;
-    uint32_t declared = 0;
+bool RenderWaveReader::ReadHeader(bool seekable, uint64_t fileSize, std::string* message) {
+    bool wide = false;
+    if (!ReadForm(&wide)) {
+        *message = path_ + ": not a WAVE file";
+        return false;
+    }
+    ChunkWalk walk{seekable, wide, seekable ? fileSize : UINT64_MAX};
+    WalkChunks(walk);
+    return FinishHeader(walk, message);
+}
+
+bool RenderWaveReader::ReadForm(bool* wide) {
+    uint8_t header[12];
+    if (std::fread(header, 1, 12, file_.get()) != 12 || Load32(header + 8) != WaveForm)
+        return false;
+    const FourCC form = Load32(header);
+    *wide = form == Rf64Id || form == Bw64Id;
+    return *wide || form == RiffId;
+}
+
+void RenderWaveReader::WalkChunks(ChunkWalk& walk) {
+    std::FILE* file = file_.get();
     uint64_t offset = 12;
     uint8_t chunk[8];
-    while (!(haveFormat && haveData) && offset + 8 <= end && (!seekable || SeekTo(file, offset)) &&
+    while (!(walk.HaveFormat && walk.HaveData) && offset + 8 <= walk.End && (!walk.Seekable || SeekTo(file, offset)) &&
            std::fread(chunk, 1, 8, file) == 8) {
         FourCC id = 0;
         uint32_t size = 0;
         RiffParseChunkHeader(chunk, &id, &size);
-        uint64_t bodySize = size;
         const uint64_t body = offset + 8;
+        uint64_t bodySize = size;
         uint64_t consumed = 0;  // body bytes read here
-        if (wide && offset == 12 && id == Ds64Id) {
-            uint8_t sizes[Ds64SizesBytes];
-            if (size < Ds64SizesBytes || std::fread(sizes, 1, Ds64SizesBytes, file) != Ds64SizesBytes)
-                break;
-            wideDataSize = ParseDs64Sizes(sizes).DataSize;
-            consumed = Ds64SizesBytes;
-        } else if (id == FmtId && !haveFormat) {
-            std::vector<uint8_t> bytes(size < WaveExtensibleBytes ? size : WaveExtensibleBytes);
-            haveFormat = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                         (ParseFileFormat(bytes.data(), static_cast<uint32_t>(bytes.size()), &fileFormat_, &refusal) ||
-                          !refusal.empty());
-            if (!haveFormat || !refusal.empty())
-                break;
-            consumed = bytes.size();
-        } else if (id == DataId && !haveData) {
-            haveData = true;
-            dataOffset = body;
-            declared = size;
-            const uint64_t length = wide && size == Ds64SizeStandIn ? wideDataSize : size;
-            bodySize = length;
-            // Writers that stream (or were cut off) leave a size beyond the
-            // end of the file: the data run to the end.
-            dataSize = length < end - body ? length : end - body;
-            declaredFrames_ = length;
-            toEnd_ = !seekable && !wide && IsPlaceholder(size);
-            // A stream's data must come after its format: there is no going back.
-            if (!seekable)
-                break;
-        }
+        if (!TakeChunk(walk, offset, id, size, &bodySize, &consumed))
+            break;
         const uint64_t next = body + bodySize + (bodySize & 1);
-        if (!seekable && !haveData && !SkipBytes(file, false, 0, next - body - consumed))
+        if (!walk.Seekable && !walk.HaveData && !SkipBytes(file, false, 0, next - body - consumed))
             break;
         offset = next;
     }
-    if (!haveFormat) {
+}
+
+bool RenderWaveReader::TakeChunk(ChunkWalk& walk, uint64_t offset, FourCC id, uint32_t size, uint64_t* bodySize,
+                                 uint64_t* consumed) {
+    std::FILE* file = file_.get();
+    const uint64_t body = offset + 8;
+    if (walk.Wide && offset == 12 && id == Ds64Id) {
+        uint8_t sizes[Ds64SizesBytes];
+        if (size < Ds64SizesBytes || std::fread(sizes, 1, Ds64SizesBytes, file) != Ds64SizesBytes)
+            return false;
+        walk.WideDataSize = ParseDs64Sizes(sizes).DataSize;
+        *consumed = Ds64SizesBytes;
+    } else if (id == FmtId && !walk.HaveFormat) {
+        std::vector<uint8_t> bytes(size < WaveExtensibleBytes ? size : WaveExtensibleBytes);
+        walk.HaveFormat =
+            std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+            (ParseFileFormat(bytes.data(), static_cast<uint32_t>(bytes.size()), &fileFormat_, &walk.Refusal) ||
+             !walk.Refusal.empty());
+        if (!walk.HaveFormat || !walk.Refusal.empty())
+            return false;
+        *consumed = bytes.size();
+    } else if (id == DataId && !walk.HaveData) {
+        walk.HaveData = true;
+        walk.DataOffset = body;
+        walk.Declared = size;
+        const uint64_t length = walk.Wide && size == Ds64SizeStandIn ? walk.WideDataSize : size;
+        *bodySize = length;
+        // Writers that stream (or were cut off) leave a size beyond the
+        // end of the file: the data run to the end.
+        walk.DataSize = length < walk.End - body ? length : walk.End - body;
+        declaredFrames_ = length;
+        toEnd_ = !walk.Seekable && !walk.Wide && IsPlaceholder(size);
+        // A stream's data must come after its format: there is no going back.
+        if (!walk.Seekable)
+            return false;
+    }
+    return true;
+}
+
+bool RenderWaveReader::FinishHeader(const ChunkWalk& walk, std::string* message) {
+    if (!walk.HaveFormat) {
         *message = path_ + ": no valid format chunk";
-    } else if (!refusal.empty()) {
-        *message = path_ + ": " + refusal;
-    } else if (!haveData) {
+    } else if (!walk.Refusal.empty()) {
+        *message = path_ + ": " + walk.Refusal;
+    } else if (!walk.HaveData) {
         *message = path_ + ": no data chunk";
-    } else if (seekable && !SeekTo(file, dataOffset)) {
+    } else if (walk.Seekable && !SeekTo(file_.get(), walk.DataOffset)) {
         *message = path_ + ": cannot read the data";
     } else {
         format_ = StreamFormatOf(fileFormat_);
         const WORD blockAlign = fileFormat_.BlockAlign();
-        frameCount_ = toEnd_ ? 0 : dataSize / blockAlign;
-        declaredFrames_ = (!wide && IsPlaceholder(declared)) ? 0 : declaredFrames_ / blockAlign;
+        frameCount_ = toEnd_ ? 0 : walk.DataSize / blockAlign;
+        declaredFrames_ = (!walk.Wide && IsPlaceholder(walk.Declared)) ? 0 : declaredFrames_ / blockAlign;
         framesRead_ = 0;
         atEnd_ = !toEnd_ && frameCount_ == 0;
         failed_ = false;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/PlatformTypes.h"
+#include "soundfile/FourCC.h"
 #include "tools/RenderSampleFormat.h"
 
 #include <cstdint>
@@ -73,7 +74,16 @@ public:
     void Close() { file_.reset(); }
 
 private:
+    struct ChunkWalk;
+    // The header's steps: the RIFF (or RF64, BW64) form, the walk to the
+    // format and data chunks, and the reader's state from what it found.
     bool ReadHeader(bool seekable, uint64_t fileSize, std::string* message);
+    bool ReadForm(bool* wide);
+    void WalkChunks(ChunkWalk& walk);
+    // Takes what the walk needs from one chunk whose header is read; false
+    // when the walk ends at it.
+    bool TakeChunk(ChunkWalk& walk, uint64_t offset, FourCC id, uint32_t size, uint64_t* bodySize, uint64_t* consumed);
+    bool FinishHeader(const ChunkWalk& walk, std::string* message);
 
     FileHandle file_;
     std::string path_;

@@ -6,7 +6,7 @@
 #include <string>
 
 // The text buffer file names are rewritten in: 255 characters and a terminator.
-constexpr size_t FileNameEditChars = 255;
+constexpr size_t kFileNameEditChars = 255;
 
 // The default extension of filter pair `index` (1-based, 0 also selects the
 // first pair) of a filter list (description and pattern, each zero-terminated,

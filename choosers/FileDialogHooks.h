@@ -26,12 +26,12 @@ struct ChooserDialog {
 };
 
 // Ids of the system dialog's own controls.
-constexpr int FileNameEdit = 1152;
-constexpr int FileNameCombo = 1148;  // the explorer style's name box, an edit inside
-constexpr int FileList = 1120;
-constexpr int FolderText = 1088;
-constexpr int FileTypeCombo = 1136;
-constexpr int OldStyleHelp = 1038;
+constexpr int kFileNameEdit = 1152;
+constexpr int kFileNameCombo = 1148;  // the explorer style's name box, an edit inside
+constexpr int kFileList = 1120;
+constexpr int kFolderText = 1088;
+constexpr int kFileTypeCombo = 1136;
+constexpr int kOldStyleHelp = 1038;
 
 // Binds a hook's dialog to its ChooserDialog on WM_INITDIALOG (lParam is the
 // OPENFILENAMEA), and finds it afterwards.

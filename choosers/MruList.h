@@ -8,7 +8,7 @@
 
 // The most entries a list holds, whatever "DirMax" says: each page that
 // opens reads every key up to the capacity.
-constexpr int MruMaxCapacity = 100;
+constexpr int kMruMaxCapacity = 100;
 
 // The list's capacity from its "DirMax" value: absent or 0 (or negative) means
 // 15, and more than MruMaxCapacity means MruMaxCapacity.

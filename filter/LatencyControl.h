@@ -14,7 +14,7 @@
 inline constexpr IID IID_IConvoLatency = {0x6ee88d03, 0xe6cc, 0x436e, {0x92, 0xb0, 0x45, 0xc8, 0x59, 0xdd, 0x37, 0x51}};
 
 // The filter's own choice, as SetLatencyMode takes and GetLatencyMode gives it.
-constexpr int32_t ConvoLatencyAuto = -1;
+constexpr int32_t kConvoLatencyAuto = -1;
 
 struct IConvoLatency : public IUnknown {
     // The mode of the streams started from now on: 0 block, 1 low latency
@@ -54,6 +54,6 @@ public:
 private:
     IUnknown* const outer_;
     ConvoEngine& engine_;
-    std::atomic<int32_t> requested_{ConvoLatencyAuto};
+    std::atomic<int32_t> requested_{kConvoLatencyAuto};
     std::atomic<int32_t> streaming_{LatencyBlock};
 };

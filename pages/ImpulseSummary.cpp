@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t SummaryFieldBytes = 128;
+constexpr uint32_t kSummaryFieldBytes = 128;
 
 struct SummaryField {
     int textId;
@@ -81,7 +81,7 @@ void ShowImpulseSummary(HWND page, const char* impulsePath) {
         return;
     }
     for (const SummaryField& field : kFields) {
-        char text[SummaryFieldBytes] = "";
+        char text[kSummaryFieldBytes] = "";
         if (ReadInfoField(file, field.field, text, sizeof text) < 0) {
             text[0] = '\0';
         }

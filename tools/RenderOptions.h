@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-constexpr int32_t RenderDefaultQuality = 5;
+constexpr int32_t kRenderDefaultQuality = 5;
 
 struct RenderOptions {
     std::string Input;

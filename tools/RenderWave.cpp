@@ -22,8 +22,8 @@ namespace {
 
 // The lengths a writer that cannot seek back leaves in the header (sox
 // writes the first, others the other two).
-constexpr uint32_t SoxPlaceholderBytes = 0x7FFFF000;
-bool IsPlaceholder(uint32_t size) { return size == SoxPlaceholderBytes || size == 0xFFFFFFFF || size == 0; }
+constexpr uint32_t kSoxPlaceholderBytes = 0x7FFFF000;
+bool IsPlaceholder(uint32_t size) { return size == kSoxPlaceholderBytes || size == 0xFFFFFFFF || size == 0; }
 
 // 64-bit offsets: WAVE files reach 4 GB, beyond a 32-bit long.
 bool SeekTo(std::FILE* file, uint64_t offset) {
@@ -301,7 +301,7 @@ enum class Lengths { Plain, Wide, Placeholder };
 
 std::vector<uint8_t> MakeHeader(const RenderFileFormat& f, uint64_t frames, bool reserved, Lengths lengths) {
     const uint32_t headerBytes = HeaderBytes(f, reserved);
-    const uint64_t dataBytes = lengths == Lengths::Placeholder ? SoxPlaceholderBytes : frames * f.BlockAlign();
+    const uint64_t dataBytes = lengths == Lengths::Placeholder ? kSoxPlaceholderBytes : frames * f.BlockAlign();
     const uint32_t narrow = lengths == Lengths::Wide ? Ds64SizeStandIn : static_cast<uint32_t>(dataBytes);
     std::vector<uint8_t> h(headerBytes);
     uint8_t* p = h.data();
@@ -334,7 +334,7 @@ std::vector<uint8_t> MakeHeader(const RenderFileFormat& f, uint64_t frames, bool
 
 // Room an output is given beyond its input: the reverberation tail and the
 // delay, two minutes at most.
-constexpr uint64_t TailSeconds = 120;
+constexpr uint64_t kTailSeconds = 120;
 
 }  // namespace
 
@@ -373,7 +373,7 @@ bool RenderWaveWriter::Create(const char* path, const RenderFileFormat& format, 
         *message = path_ + ": cannot create the file";
         return false;
     }
-    const uint64_t bound = (expectedFrames + TailSeconds * format_.Rate) * format_.BlockAlign();
+    const uint64_t bound = (expectedFrames + kTailSeconds * format_.Rate) * format_.BlockAlign();
     reserved_ = !stream && HeaderBytes(format_, false) + bound > riffLimit_;
     const std::vector<uint8_t> header =
         MakeHeader(format_, 0, reserved_, stream ? Lengths::Placeholder : Lengths::Plain);

@@ -30,7 +30,7 @@
 // Frames per media sample of the graph tool's source filter. Large, because
 // every sample costs the graph a few waits and signals on kernel objects (the
 // allocators'), which are slow under Wine; 6 s at 44.1 kHz.
-constexpr uint32_t RenderChunkFrames = 262144;
+constexpr uint32_t kRenderChunkFrames = 262144;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -44,7 +44,7 @@ bool IsRenderFormat(const WAVEFORMATEX& format);
 WAVEFORMATEX MakeRenderFormat(WORD tag, WORD channels, DWORD rate);
 
 // The largest plain WAVE file: its RIFF size field holds 32 bits.
-constexpr uint64_t MaxRiffBytes = 0xFFFFFFFFull;
+constexpr uint64_t kMaxRiffBytes = 0xFFFFFFFFull;
 
 class RenderWaveReader {
 public:
@@ -103,7 +103,7 @@ class RenderWaveWriter {
 public:
     // riffLimit: the largest plain WAVE file written; beyond it the file
     // becomes RF64.
-    explicit RenderWaveWriter(uint64_t riffLimit = MaxRiffBytes) : riffLimit_(riffLimit) {}
+    explicit RenderWaveWriter(uint64_t riffLimit = kMaxRiffBytes) : riffLimit_(riffLimit) {}
     RenderWaveWriter(const RenderWaveWriter&) = delete;
     RenderWaveWriter& operator=(const RenderWaveWriter&) = delete;
     // A writer that was not finished removes what it wrote.

@@ -20,7 +20,7 @@ std::string FilterPairExtension(const char* filter, unsigned index);
 // '.', or when the type shows "*.*".
 std::string TypeExtension(const std::string& typeText);
 
-// name cut at its last '.' with extension appended, within FileNameEditChars;
+// name cut at its last '.' with extension appended, within kFileNameEditChars;
 // an empty name stays empty.
 std::string ReplaceExtension(const std::string& name, const std::string& extension);
 
@@ -28,6 +28,6 @@ std::string ReplaceExtension(const std::string& name, const std::string& extensi
 // character.
 bool HasExtension(const std::string& name);
 
-// name + "." + extension within FileNameEditChars; name alone when there is
+// name + "." + extension within kFileNameEditChars; name alone when there is
 // no extension.
 std::string AppendExtension(const std::string& name, const std::string& extension);

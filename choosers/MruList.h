@@ -11,7 +11,7 @@
 constexpr int kMruMaxCapacity = 100;
 
 // The list's capacity from its "DirMax" value: absent or 0 (or negative) means
-// 15, and more than MruMaxCapacity means MruMaxCapacity.
+// 15, and more than kMruMaxCapacity means kMruMaxCapacity.
 int MruCapacity(int dirMax);
 
 // The key of entry index: "Dir" followed by the decimal index.

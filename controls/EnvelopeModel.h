@@ -75,7 +75,7 @@ public:
     // Replacing the curve (Reset, SetCapacity, SetPoints, Normalize) ends a
     // drag first: what it saved belongs to a curve that is gone.
     bool Reset();
-    // 2..MaxCapacity; then Reset. The capacity, or 0 when refused. A minimum
+    // 2..kMaxCapacity; then Reset. The capacity, or 0 when refused. A minimum
     // above the new capacity comes down to it.
     int32_t SetCapacity(int32_t capacity);
     int32_t GetPoints(EnvelopeEditorPoint* out, int32_t max) const;

@@ -18,11 +18,11 @@ constexpr int32_t kConvoLatencyAuto = -1;
 
 struct IConvoLatency : public IUnknown {
     // The mode of the streams started from now on: 0 block, 1 low latency
-    // (64 frames), 2 zero latency, or ConvoLatencyAuto (the default). A
+    // (64 frames), 2 zero latency, or kConvoLatencyAuto (the default). A
     // running stream keeps its mode until it stops. E_INVALIDARG for any
     // other value.
     virtual HRESULT STDMETHODCALLTYPE SetLatencyMode(int32_t mode) = 0;
-    // The mode set (ConvoLatencyAuto when the filter chooses) and the mode of
+    // The mode set (kConvoLatencyAuto when the filter chooses) and the mode of
     // the running or last stream (block mode before the first); either
     // pointer may be null.
     virtual HRESULT STDMETHODCALLTYPE GetLatencyMode(int32_t* requested, int32_t* streaming) = 0;

@@ -12,7 +12,7 @@
 #include <string>
 
 struct PresetHeader {
-    uint32_t TotalSize;  // the whole stream: PresetBaseSize plus the packaged bytes
+    uint32_t TotalSize;  // the whole stream: kPresetBaseSize plus the packaged bytes
     GUID FormatId;       // IID_IConvoControl
 };
 static_assert(sizeof(PresetHeader) == 20, "PresetHeader is a 20-byte stored record");
@@ -59,5 +59,5 @@ HRESULT PresetLoad(ConvoControl& control, PackagedImpulseFile& packaged, PresetB
 HRESULT PresetSave(ConvoControl& control, const std::string& packagedFile, PresetByteStream& stream, bool clearDirty);
 
 // The stream size Save needs, or the "Metrics" entry 6001 in its place,
-// clamped to PresetSizeMetricMin..PresetSizeMetricMax; read with readMetric.
+// clamped to kPresetSizeMetricMin..kPresetSizeMetricMax; read with readMetric.
 uint32_t PresetGetSizeMax(ConvoControl& control, const std::string& packagedFile, PresetMetricReader readMetric);

@@ -399,12 +399,12 @@ void ConvoPage::OnCommand(int id, int code) {
         // A new status: the status line. A pin's new format or a whole record
         // loaded: everything; a single change: what differs from the record
         // shown.
-        if ((static_cast<uint32_t>(code) & ~NotifyStatusMask) == NotifyCodeStatus) {
+        if ((static_cast<uint32_t>(code) & ~kNotifyStatusMask) == kNotifyCodeStatus) {
             if (kind_.impulseSelector) {
-                ShowStatus(static_cast<int32_t>(static_cast<uint32_t>(code) & NotifyStatusMask));
+                ShowStatus(static_cast<int32_t>(static_cast<uint32_t>(code) & kNotifyStatusMask));
             }
         } else {
-            FollowFilter(static_cast<uint32_t>(code) != NotifyCodeParams);
+            FollowFilter(static_cast<uint32_t>(code) != kNotifyCodeParams);
         }
         return;
     } else {

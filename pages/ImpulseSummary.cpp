@@ -88,7 +88,7 @@ void ShowImpulseSummary(HWND page, const char* impulsePath) {
         SetDlgItemTextA(page, field.textId, text);
     }
     DispTable pictures;
-    const int index = ReadDispChunks(file, pictures) == 0 ? pictures.Find(DispFormatDib) : -1;
+    const int index = ReadDispChunks(file, pictures) == 0 ? pictures.Find(kDispFormatDib) : -1;
     const bool hasPicture = index >= 0 && pictures.Entry(static_cast<uint32_t>(index)).Data;
     if (!hasPicture || !SendDlgItemMessageA(page, IDC_PICTURE, PCM_SETDIB, 0,
                                             reinterpret_cast<LPARAM>(pictures.Entry(index).Data.get()))) {

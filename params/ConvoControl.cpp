@@ -20,7 +20,7 @@ void ConvoControl::MarkChanged(bool rebuild) {
         impulseRebuild_.store(1);
     }
     if (changePoster_ != nullptr) {
-        notify_.Notify(*changePoster_, NotifyCodeParams);
+        notify_.Notify(*changePoster_, kNotifyCodeParams);
     }
 }
 
@@ -135,7 +135,7 @@ void ConvoControl::SetChangePoster(const NotifyPoster* poster) {
 void ConvoControl::NotifyParamsChanged() {
     Lock lock(lock_);
     if (changePoster_ != nullptr) {
-        notify_.Notify(*changePoster_, NotifyCodeParams);
+        notify_.Notify(*changePoster_, kNotifyCodeParams);
     }
 }
 
@@ -224,7 +224,7 @@ HRESULT STDMETHODCALLTYPE ConvoControl::SetStatus(int32_t value) {
     Lock lock(lock_);
     // The pages show a new status at once instead of at their next poll.
     if (value != status_ && changePoster_ != nullptr) {
-        notify_.Notify(*changePoster_, NotifyCodeStatus | (static_cast<uint32_t>(value) & NotifyStatusMask));
+        notify_.Notify(*changePoster_, kNotifyCodeStatus | (static_cast<uint32_t>(value) & kNotifyStatusMask));
     }
     status_ = value;
     return S_OK;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr int RoomDecayBandCount = 8;  // seven octaves, then broadband
+constexpr int kRoomDecayBandCount = 8;  // seven octaves, then broadband
 constexpr double kRoomDecayFirstBandHz = 125.0;
 
 struct RoomDecayBand {
@@ -25,7 +25,7 @@ struct RoomDecayBand {
 };
 
 struct RoomDecay {
-    RoomDecayBand Bands[RoomDecayBandCount];
+    RoomDecayBand Bands[kRoomDecayBandCount];
 };
 
 // Figures of the channels (count samples each, at sampleRate) from `start`,

@@ -46,8 +46,8 @@ std::vector<float> MakeTestTone(uint32_t sampleRate, double sweepSeconds) {
 }
 
 int32_t WriteTestTone(const char* path, uint32_t sampleRate, double sweepSeconds, uint32_t channels) {
-    if (sampleRate == 0 || (channels != 1 && channels != 2) || !(sweepSeconds >= TestToneMinSweepSeconds) ||
-        sweepSeconds > TestToneMaxSweepSeconds)
+    if (sampleRate == 0 || (channels != 1 && channels != 2) || !(sweepSeconds >= kTestToneMinSweepSeconds) ||
+        sweepSeconds > kTestToneMaxSweepSeconds)
         return -1;
     try {
         const std::vector<float> tone = MakeTestTone(sampleRate, sweepSeconds);

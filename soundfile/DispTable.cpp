@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-DispTable::DispTable() : entries_{{kDispFormatText, 0, nullptr}, {DispFormatDib, 0, nullptr}} {}
+DispTable::DispTable() : entries_{{kDispFormatText, 0, nullptr}, {kDispFormatDib, 0, nullptr}} {}
 
 void DispTable::Clear() {
     for (DispEntry& e : entries_) {

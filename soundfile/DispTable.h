@@ -6,7 +6,7 @@
 #include <memory>
 
 constexpr uint32_t kDispFormatText = 1;  // CF_TEXT: zero-terminated text
-constexpr uint32_t DispFormatDib = 8;    // CF_DIB: BITMAPINFOHEADER, colours, pixels
+constexpr uint32_t kDispFormatDib = 8;   // CF_DIB: BITMAPINFOHEADER, colours, pixels
 
 struct DispEntry {
     uint32_t Format;

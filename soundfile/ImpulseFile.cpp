@@ -63,7 +63,7 @@ struct ImpulseHead {
 // From just after the form header: finds "fmt " within the RIFF size and
 // reads the record. False when there is no such chunk or the record is short.
 bool ReadHeadRecord(ByteFile& file, int32_t remaining, ImpulseHead* head) {
-    return RiffFindChunk(file, FmtId, &head->ChunkSize, &remaining) == kRiffOk && ReadRecord(file, &head->Info);
+    return RiffFindChunk(file, kFmtId, &head->ChunkSize, &remaining) == kRiffOk && ReadRecord(file, &head->Info);
 }
 
 // After ReadHeadRecord: skips the rest of the record and reads
@@ -86,7 +86,7 @@ bool ReadHeadPayload(ByteFile& file, ImpulseHead* head) {
 // when the RIFF header could be read (0 otherwise).
 bool OpenImpulseHead(ByteFile& file, const char* path, FourCC* form, ImpulseHead* head) {
     int32_t remaining = 0;
-    return OpenForm(file, path, form, &remaining) && *form != WaveForm && ReadHeadRecord(file, remaining, head) &&
+    return OpenForm(file, path, form, &remaining) && *form != kWaveForm && ReadHeadRecord(file, remaining, head) &&
            head->Info.Version == ImpulseInfoVersion && ReadHeadPayload(file, head);
 }
 
@@ -120,7 +120,7 @@ ImpulseFileKind GetImpulseFileKind(const char* path) {
         return ImpulseFileKind::Neither;
     if (form == kImpulseForm)
         return ImpulseFileKind::ImpulseFile;
-    if (form == WaveForm)
+    if (form == kWaveForm)
         return ImpulseFileKind::WaveFile;
     return ImpulseFileKind::Neither;
 }
@@ -132,7 +132,7 @@ int GetImpulseInfo(const char* path, ImpulseInfo* info) {
     int32_t remaining = 0;
     if (!OpenForm(file, path, &form, &remaining))
         return 0;
-    if (form == WaveForm) {
+    if (form == kWaveForm) {
         file.Close();
         WaveReader reader;
         if (WaveOpen(path, reader) != 0)
@@ -166,7 +166,7 @@ int32_t LoadImpulse(const char* path, float* left, float* right, uint32_t count,
     FourCC form = 0;
     ImpulseHead head;
     const bool opened = OpenImpulseHead(file, path, &form, &head);
-    if (form == WaveForm) {
+    if (form == kWaveForm) {
         file.Close();
         return LoadWaveImpulse(path, left, right, count, channelIndex);
     }
@@ -226,11 +226,11 @@ int ResolveImpulseSource(const char* path, char* outPath, uint32_t capacity, int
     if (RiffReadFormHeader(file, &remaining, &form) != kRiffOk)
         return -1;
     ImpulseHead head;
-    if (form != WaveForm) {
+    if (form != kWaveForm) {
         if (!ReadHeadRecord(file, remaining, &head) || !ReadHeadPayload(file, &head))
             return -1;
     }
-    if (form == WaveForm || head.SourcePathLength == 0) {
+    if (form == kWaveForm || head.SourcePathLength == 0) {
         CopyPath(path, outPath, capacity);
         *isSelf = 1;
     } else {
@@ -289,7 +289,7 @@ int WriteEmbedded(ByteFile& destination, WaveReader& source) {
 
     RiffChunkMark fmt;
     if (RiffWriteFormHeader(destination, kImpulseForm, 4) != kRiffOk ||
-        RiffBeginChunk(destination, FmtId, &fmt, -17) != kRiffOk)
+        RiffBeginChunk(destination, kFmtId, &fmt, -17) != kRiffOk)
         return -17;
     ImpulseInfo info{};
     info.RecordSize = kRecordBytes;

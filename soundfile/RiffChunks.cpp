@@ -21,7 +21,7 @@ int32_t RiffReadFormHeader(ByteFile& file, int32_t* remaining, FourCC* formType)
     FourCC id = 0;
     uint32_t size = 0;
     int32_t result = RiffReadChunkHeader(file, &id, &size);
-    if (result == kRiffReadFailed || id != RiffId)
+    if (result == kRiffReadFailed || id != kRiffId)
         return kRiffNoRiffId;
     if (!RiffRead32(file, formType))
         return kRiffReadFailed;
@@ -137,7 +137,7 @@ int32_t RiffReadBody(ByteFile& file, void* buffer, uint32_t size) {
 
 int32_t RiffWriteFormHeader(ByteFile& file, FourCC formType, uint32_t size) {
     uint8_t header[12];
-    Store32(header, RiffId);
+    Store32(header, kRiffId);
     Store32(header + 4, size);
     Store32(header + 8, formType);
     return file.Write(header, 12) ? kRiffOk : kRiffWriteFailed;

@@ -13,9 +13,9 @@
 
 // The size of a WAVEFORMATEX with cbSize, and of an extensible record.
 constexpr uint32_t kWaveFormatBaseBytes = 18;
-constexpr uint32_t WaveExtensibleBytes = 40;
+constexpr uint32_t kWaveExtensibleBytes = 40;
 // The cbSize an extensible record declares for its extension.
-constexpr uint16_t WaveExtensibleExtra = WaveExtensibleBytes - kWaveFormatBaseBytes;
+constexpr uint16_t kWaveExtensibleExtra = kWaveExtensibleBytes - kWaveFormatBaseBytes;
 
 struct WaveFormat {
     uint16_t Tag = 0;  // the record's own format tag

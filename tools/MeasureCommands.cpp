@@ -75,7 +75,7 @@ bool SetMeasureOption(const std::string& name, const std::string& value, Measure
         options->Rate = static_cast<uint32_t>(rate);
     } else if (name == "length") {
         options->Length = std::strtod(value.c_str(), &end);
-        if (*end || !(options->Length >= TestToneMinSweepSeconds) || options->Length > TestToneMaxSweepSeconds) {
+        if (*end || !(options->Length >= kTestToneMinSweepSeconds) || options->Length > kTestToneMaxSweepSeconds) {
             *message = "--length: '" + value + "' is outside 1..60 s";
             return false;
         }

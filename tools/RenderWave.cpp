@@ -166,11 +166,11 @@ bool RenderWaveReader::ReadHeader(bool seekable, uint64_t fileSize, std::string*
 
 bool RenderWaveReader::ReadForm(bool* wide) {
     uint8_t header[12];
-    if (std::fread(header, 1, 12, file_.get()) != 12 || Load32(header + 8) != WaveForm)
+    if (std::fread(header, 1, 12, file_.get()) != 12 || Load32(header + 8) != kWaveForm)
         return false;
     const FourCC form = Load32(header);
-    *wide = form == Rf64Id || form == Bw64Id;
-    return *wide || form == RiffId;
+    *wide = form == kRf64Id || form == kBw64Id;
+    return *wide || form == kRiffId;
 }
 
 void RenderWaveReader::WalkChunks(ChunkWalk& walk) {
@@ -198,14 +198,14 @@ bool RenderWaveReader::TakeChunk(ChunkWalk& walk, uint64_t offset, FourCC id, ui
                                  uint64_t* consumed) {
     std::FILE* file = file_.get();
     const uint64_t body = offset + 8;
-    if (walk.Wide && offset == 12 && id == Ds64Id) {
-        uint8_t sizes[Ds64SizesBytes];
-        if (size < Ds64SizesBytes || std::fread(sizes, 1, Ds64SizesBytes, file) != Ds64SizesBytes)
+    if (walk.Wide && offset == 12 && id == kDs64Id) {
+        uint8_t sizes[kDs64SizesBytes];
+        if (size < kDs64SizesBytes || std::fread(sizes, 1, kDs64SizesBytes, file) != kDs64SizesBytes)
             return false;
         walk.WideDataSize = ParseDs64Sizes(sizes).DataSize;
-        *consumed = Ds64SizesBytes;
-    } else if (id == FmtId && !walk.HaveFormat) {
-        std::vector<uint8_t> bytes(size < WaveExtensibleBytes ? size : WaveExtensibleBytes);
+        *consumed = kDs64SizesBytes;
+    } else if (id == kFmtId && !walk.HaveFormat) {
+        std::vector<uint8_t> bytes(size < kWaveExtensibleBytes ? size : kWaveExtensibleBytes);
         walk.HaveFormat =
             std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
             (ParseFileFormat(bytes.data(), static_cast<uint32_t>(bytes.size()), &fileFormat_, &walk.Refusal) ||
@@ -213,11 +213,11 @@ bool RenderWaveReader::TakeChunk(ChunkWalk& walk, uint64_t offset, FourCC id, ui
         if (!walk.HaveFormat || !walk.Refusal.empty())
             return false;
         *consumed = bytes.size();
-    } else if (id == DataId && !walk.HaveData) {
+    } else if (id == kDataId && !walk.HaveData) {
         walk.HaveData = true;
         walk.DataOffset = body;
         walk.Declared = size;
-        const uint64_t length = walk.Wide && size == Ds64SizeStandIn ? walk.WideDataSize : size;
+        const uint64_t length = walk.Wide && size == kDs64SizeStandIn ? walk.WideDataSize : size;
         *bodySize = length;
         // Writers that stream (or were cut off) leave a size beyond the
         // end of the file: the data run to the end.
@@ -293,7 +293,7 @@ namespace {
 // keeps room for the "ds64" chunk.
 bool HasFact(const RenderFileFormat& f) { return f.Extensible || f.Tag != WAVE_FORMAT_PCM; }
 uint32_t HeaderBytes(const RenderFileFormat& f, bool reserved) {
-    return static_cast<uint32_t>(12 + (reserved ? 8 + Ds64Bytes : 0) + 8 + f.FmtBody.size() + (HasFact(f) ? 12 : 0) +
+    return static_cast<uint32_t>(12 + (reserved ? 8 + kDs64Bytes : 0) + 8 + f.FmtBody.size() + (HasFact(f) ? 12 : 0) +
                                  8);
 }
 
@@ -302,32 +302,32 @@ enum class Lengths { Plain, Wide, Placeholder };
 std::vector<uint8_t> MakeHeader(const RenderFileFormat& f, uint64_t frames, bool reserved, Lengths lengths) {
     const uint32_t headerBytes = HeaderBytes(f, reserved);
     const uint64_t dataBytes = lengths == Lengths::Placeholder ? kSoxPlaceholderBytes : frames * f.BlockAlign();
-    const uint32_t narrow = lengths == Lengths::Wide ? Ds64SizeStandIn : static_cast<uint32_t>(dataBytes);
+    const uint32_t narrow = lengths == Lengths::Wide ? kDs64SizeStandIn : static_cast<uint32_t>(dataBytes);
     std::vector<uint8_t> h(headerBytes);
     uint8_t* p = h.data();
-    Store32(p, lengths == Lengths::Wide ? Rf64Id : RiffId);
-    Store32(p + 4, lengths == Lengths::Wide ? Ds64SizeStandIn : static_cast<uint32_t>(headerBytes - 8 + dataBytes));
-    Store32(p + 8, WaveForm);
+    Store32(p, lengths == Lengths::Wide ? kRf64Id : kRiffId);
+    Store32(p + 4, lengths == Lengths::Wide ? kDs64SizeStandIn : static_cast<uint32_t>(headerBytes - 8 + dataBytes));
+    Store32(p + 8, kWaveForm);
     p += 12;
     if (reserved) {
-        Store32(p, lengths == Lengths::Wide ? Ds64Id : JunkId);
-        Store32(p + 4, Ds64Bytes);
+        Store32(p, lengths == Lengths::Wide ? kDs64Id : kJunkId);
+        Store32(p + 4, kDs64Bytes);
         if (lengths == Lengths::Wide)
             StoreDs64(p + 8, headerBytes - 8 + dataBytes, dataBytes, frames);
-        p += 8 + Ds64Bytes;
+        p += 8 + kDs64Bytes;
     }
-    Store32(p, FmtId);
+    Store32(p, kFmtId);
     Store32(p + 4, static_cast<uint32_t>(f.FmtBody.size()));
     std::memcpy(p + 8, f.FmtBody.data(), f.FmtBody.size());
     p += 8 + f.FmtBody.size();
     if (HasFact(f)) {
-        Store32(p, FactId);
+        Store32(p, kFactId);
         Store32(p + 4, 4);
         const uint64_t count = lengths == Lengths::Placeholder ? dataBytes / f.BlockAlign() : frames;
         Store32(p + 8, count > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(count));
         p += 12;
     }
-    Store32(p, DataId);
+    Store32(p, kDataId);
     Store32(p + 4, narrow);
     return h;
 }

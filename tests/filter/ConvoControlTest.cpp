@@ -274,7 +274,7 @@ TEST_F(ConvoControlTest, EffectiveChangesAndNewStatusesArePosted) {
         poster.posts.clear();
         return c;
     };
-    const std::vector<uint32_t> twice = {NotifyCodeParams, NotifyCodeParams};
+    const std::vector<uint32_t> twice = {kNotifyCodeParams, kNotifyCodeParams};
     control_.SetWetLevel(-40);
     EXPECT_EQ(codes(), twice);
     control_.SetWetLevel(-40);
@@ -294,7 +294,7 @@ TEST_F(ConvoControlTest, EffectiveChangesAndNewStatusesArePosted) {
     EXPECT_EQ(codes(), twice);
 
     control_.SetStatus(StatusProcessing);
-    const uint32_t processing = NotifyCodeStatus | StatusProcessing;
+    const uint32_t processing = kNotifyCodeStatus | StatusProcessing;
     EXPECT_EQ(codes(), (std::vector<uint32_t>{processing, processing})) << "the status travels with it";
     control_.SetStatus(StatusProcessing);
     EXPECT_TRUE(codes().empty()) << "the same status";

@@ -171,7 +171,7 @@ TEST(ImpulseFile, PackageStereoWave) {
                                                   }()),
                                             Chunk("DISP", [&] {
                                                 Bytes b;
-                                                Put32(b, DispFormatDib);
+                                                Put32(b, kDispFormatDib);
                                                 b.insert(b.end(), dib.begin(), dib.end());
                                                 return b;
                                             }())}));

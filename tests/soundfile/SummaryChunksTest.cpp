@@ -79,14 +79,14 @@ TEST(SummaryStrings, SlotsHoldTheirOwnCopies) {
 TEST(DispTable, FindsSetsAndClearsItsTwoFormats) {
     DispTable t;
     EXPECT_EQ(t.Find(kDispFormatText), 0);
-    EXPECT_EQ(t.Find(DispFormatDib), 1);
+    EXPECT_EQ(t.Find(kDispFormatDib), 1);
     EXPECT_EQ(t.Find(2), -3);
     const uint8_t dib[3] = {1, 2, 3};
-    EXPECT_EQ(t.Set(DispFormatDib, 3, dib), 0);
+    EXPECT_EQ(t.Set(kDispFormatDib, 3, dib), 0);
     EXPECT_EQ(t.Entry(1).Size, 3u);
     EXPECT_EQ(std::memcmp(t.Entry(1).Data.get(), dib, 3), 0);
     EXPECT_EQ(t.Set(2, 3, dib), -3);
-    EXPECT_EQ(t.Set(DispFormatDib, 0, dib), 0);
+    EXPECT_EQ(t.Set(kDispFormatDib, 0, dib), 0);
     EXPECT_EQ(t.Entry(1).Data, nullptr);
     EXPECT_EQ(t.Set(kDispFormatText, 3, dib), 0);
     t.Clear();
@@ -236,16 +236,16 @@ TEST_F(SummaryFile, FailedWritesLeaveTheRiffSizeAlone) {
     s.Set(kSlotName, "Hall");
     EXPECT_EQ(WriteInfoList(f, s), -1);
     DispTable t;
-    t.Set(DispFormatDib, 3, "abc");
+    t.Set(kDispFormatDib, 3, "abc");
     EXPECT_EQ(WriteDispChunks(f, t), -4);
     f.Close();
     EXPECT_EQ(ReadAll(path), original);
 }
 
 TEST_F(SummaryFile, ReadDispChunksKeepsTheLastOfEachFormat) {
-    ByteFile& f = Open(Riff("WAVE", {Disp(DispFormatDib, {1, 2, 3}), SomeWave(), Disp(2, {9, 9, 9, 9}),
+    ByteFile& f = Open(Riff("WAVE", {Disp(kDispFormatDib, {1, 2, 3}), SomeWave(), Disp(2, {9, 9, 9, 9}),
                                      Chunk("DISP", Bytes{1, 0}),  // too small for its format: skipped
-                                     Disp(kDispFormatText, Text("Hall")), Disp(DispFormatDib, {4, 5, 6, 7, 8})}));
+                                     Disp(kDispFormatText, Text("Hall")), Disp(kDispFormatDib, {4, 5, 6, 7, 8})}));
     DispTable t;
     ASSERT_EQ(ReadDispChunks(f, t), 0);
     EXPECT_EQ(f.Tell(), 12);
@@ -277,7 +277,7 @@ TEST_F(SummaryFile, ReadDispChunksResults) {
 // A DISP chunk that claims more data than the file holds empties the table
 // without allocating what it claims.
 TEST_F(SummaryFile, ReadDispChunksRefusesDataBeyondTheFile) {
-    Bytes file = Riff("WAVE", {Disp(kDispFormatText, Text("Hall")), Disp(DispFormatDib, {1, 2, 3, 4})});
+    Bytes file = Riff("WAVE", {Disp(kDispFormatText, Text("Hall")), Disp(kDispFormatDib, {1, 2, 3, 4})});
     Set32(file, file.size() - 16 + 4, 0x7FFFFFF0);
     ByteFile& f = Open(file);
     DispTable t;
@@ -292,7 +292,7 @@ TEST_F(SummaryFile, DispChunksRoundTrip) {
     DispTable t;
     t.Set(kDispFormatText, 5, "Hall");
     const uint8_t dib[6] = {40, 0, 0, 0, 7, 8};
-    t.Set(DispFormatDib, sizeof dib, dib);
+    t.Set(kDispFormatDib, sizeof dib, dib);
     ASSERT_EQ(WriteDispChunks(f, t), 0);
     DispTable back;
     ASSERT_EQ(ReadDispChunks(f, back), 0);
@@ -300,7 +300,7 @@ TEST_F(SummaryFile, DispChunksRoundTrip) {
     EXPECT_EQ(std::memcmp(back.Entry(1).Data.get(), dib, sizeof dib), 0);
     const Bytes all = Contents();
     Bytes expected = original;
-    const Bytes text = Disp(kDispFormatText, Text("Hall")), picture = Disp(DispFormatDib, Bytes(dib, dib + 6));
+    const Bytes text = Disp(kDispFormatText, Text("Hall")), picture = Disp(kDispFormatDib, Bytes(dib, dib + 6));
     expected.insert(expected.end(), text.begin(), text.end());
     expected.insert(expected.end(), picture.begin(), picture.end());
     Set32(expected, 4, static_cast<uint32_t>(expected.size() - 8));
@@ -310,7 +310,7 @@ TEST_F(SummaryFile, DispChunksRoundTrip) {
 TEST_F(SummaryFile, CopySummaryCarriesTheListThePictureAndTheSchemeTitle) {
     const std::string source = dir_.Write(
         "src.wav", Riff("WAVE", {SomeWave(), InfoList({Chunk("INAM", Text("Hall")), Chunk("DISP", Text("Scheme"))}),
-                                 Disp(kDispFormatText, Text("not carried")), Disp(DispFormatDib, {1, 2, 3})}));
+                                 Disp(kDispFormatText, Text("not carried")), Disp(kDispFormatDib, {1, 2, 3})}));
     ByteFile src;
     ASSERT_TRUE(src.Open(source.c_str(), ByteFileMode::Read));
     ByteFile& dst = Open(Riff("WVIP", {}), "dst.wvi");
@@ -329,7 +329,7 @@ TEST_F(SummaryFile, CopySummaryCarriesTheListThePictureAndTheSchemeTitle) {
 }
 
 TEST_F(SummaryFile, CopySummaryWithoutAnInfoListWritesNothing) {
-    const std::string source = dir_.Write("src.wav", Riff("WAVE", {SomeWave(), Disp(DispFormatDib, {1, 2, 3})}));
+    const std::string source = dir_.Write("src.wav", Riff("WAVE", {SomeWave(), Disp(kDispFormatDib, {1, 2, 3})}));
     ByteFile src;
     ASSERT_TRUE(src.Open(source.c_str(), ByteFileMode::Read));
     const Bytes original = Riff("WVIP", {});
@@ -344,7 +344,7 @@ TEST_F(SummaryFile, CopySummaryWithoutAnInfoListWritesNothing) {
 TEST_F(SummaryFile, DamagedSummariesAreReadSafely) {
     const Bytes good =
         Riff("WAVE", {SomeWave(), InfoList({Chunk("INAM", Text("Hall")), Chunk("ICMT", Text("Stone walls"))}),
-                      Disp(kDispFormatText, Text("Hall")), Disp(DispFormatDib, {1, 2, 3, 4, 5})});
+                      Disp(kDispFormatText, Text("Hall")), Disp(kDispFormatDib, {1, 2, 3, 4, 5})});
     std::vector<Bytes> damaged;
     for (size_t n = 0; n < good.size(); ++n)
         damaged.emplace_back(good.begin(), good.begin() + n);

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """naming.py [--fix] [FOLDER...]: checks the tree's naming rule for data members
 and named constants (.clang-tidy states it) with clang-tidy over the compile
-databases of build/native and build/windows (configured with
-CMAKE_EXPORT_COMPILE_COMMANDS=ON; scripts/test.sh configures both). Lists every
-name that breaks it and exits 1 when there is one.
+databases of build/native and build/windows (scripts/test.sh configures both)
+and, when it is configured, build/bench (scripts/bench.sh) for the benchmarks.
+Lists every name that breaks it and exits 1 when there is one.
 
 With --fix, renames them instead: every occurrence clang-tidy found in either
 build, in one pass. Given FOLDERs, only the names all of whose occurrences lie
@@ -30,7 +30,9 @@ WINDOWS_ARGS = ["--extra-arg=--target=x86_64-w64-mingw32", "--extra-arg=-nostdin
     "--extra-arg=-isystem" + MINGW_GCC + sub
     for sub in ("/include/c++", "/include/c++/x86_64-w64-mingw32", "/include/c++/backward")
 ]
-TREES = (("build/native", []), ("build/windows", WINDOWS_ARGS))
+# The tree, clang's extra arguments, and whether the tree must be there; the
+# benchmarks' tree adds only the files the native tree does not build.
+TREES = (("build/native", [], True), ("build/windows", WINDOWS_ARGS, True), ("build/bench", [], False))
 MESSAGE = re.compile(r"invalid case style for (.+?) '([^']+)'")
 
 
@@ -42,15 +44,23 @@ def in_tree(path):
 
 def translation_units():
     units = []
-    for tree, args in TREES:
+    native = set()
+    for tree, args, required in TREES:
         database = os.path.join(ROOT, tree, "compile_commands.json")
         if not os.path.exists(database):
-            sys.exit("naming: %s is missing (configure %s with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)" % (database, tree))
+            if required:
+                sys.exit("naming: %s is missing (configure %s first)" % (database, tree))
+            print("naming: %s is not configured; its files are not looked at" % tree, file=sys.stderr)
+            continue
         seen = set()
         for entry in json.load(open(database)):
             source = entry["file"]
-            if source.endswith(".cpp") and in_tree(source) and source not in seen:
-                seen.add(source)
+            if not source.endswith(".cpp") or not in_tree(source) or source in seen:
+                continue
+            seen.add(source)
+            if tree == "build/native":
+                native.add(source)
+            if required or source not in native:
                 units.append((tree, args, source))
     return units
 

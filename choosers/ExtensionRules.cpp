@@ -14,8 +14,8 @@ size_t NameStart(const std::string& name) {
 }
 
 std::string Fit(std::string text) {
-    if (text.size() > FileNameEditChars) {
-        text.resize(FileNameEditChars);
+    if (text.size() > kFileNameEditChars) {
+        text.resize(kFileNameEditChars);
     }
     return text;
 }

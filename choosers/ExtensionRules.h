@@ -6,7 +6,7 @@
 #include <string>
 
 // The text buffer file names are rewritten in: 255 characters and a terminator.
-constexpr size_t FileNameEditChars = 255;
+constexpr size_t kFileNameEditChars = 255;
 
 // The default extension of filter pair `index` (1-based, 0 also selects the
 // first pair) of a filter list (description and pattern, each zero-terminated,
@@ -20,7 +20,7 @@ std::string FilterPairExtension(const char* filter, unsigned index);
 // '.', or when the type shows "*.*".
 std::string TypeExtension(const std::string& typeText);
 
-// name cut at its last '.' with extension appended, within FileNameEditChars;
+// name cut at its last '.' with extension appended, within kFileNameEditChars;
 // an empty name stays empty.
 std::string ReplaceExtension(const std::string& name, const std::string& extension);
 
@@ -28,6 +28,6 @@ std::string ReplaceExtension(const std::string& name, const std::string& extensi
 // character.
 bool HasExtension(const std::string& name);
 
-// name + "." + extension within FileNameEditChars; name alone when there is
+// name + "." + extension within kFileNameEditChars; name alone when there is
 // no extension.
 std::string AppendExtension(const std::string& name, const std::string& extension);

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <new>
 #include <string>
 
 // One running dialog: the structure handed to the system, its buffers and the
@@ -25,12 +26,12 @@ struct ChooserDialog {
 };
 
 // Ids of the system dialog's own controls.
-constexpr int FileNameEdit = 1152;
-constexpr int FileNameCombo = 1148;  // the explorer style's name box, an edit inside
-constexpr int FileList = 1120;
-constexpr int FolderText = 1088;
-constexpr int FileTypeCombo = 1136;
-constexpr int OldStyleHelp = 1038;
+constexpr int kFileNameEdit = 1152;
+constexpr int kFileNameCombo = 1148;  // the explorer style's name box, an edit inside
+constexpr int kFileList = 1120;
+constexpr int kFolderText = 1088;
+constexpr int kFileTypeCombo = 1136;
+constexpr int kOldStyleHelp = 1038;
 
 // Binds a hook's dialog to its ChooserDialog on WM_INITDIALOG (lParam is the
 // OPENFILENAMEA), and finds it afterwards.
@@ -56,6 +57,18 @@ void CenterChooser(HWND dialog);
 // Puts folder into the file name edit and has the dialog act on it as if it
 // were typed and confirmed with Enter: the dialog changes to it.
 void NavigateToFolder(HWND dialog, HWND edit, const std::string& folder);
+
+// Hook procedures run inside the system's dialog manager, where nothing may
+// throw: each hands its message to its handler through this guard, and short
+// of memory the message counts as not handled.
+using HookMessages = UINT_PTR (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+inline UINT_PTR GuardedHook(HookMessages messages, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return messages(window, message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+}
 
 UINT_PTR CALLBACK OldStyleOpenHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 UINT_PTR CALLBACK ExplorerOpenHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam);

@@ -7,7 +7,7 @@ bool LastDirFromChoice(const char* path, uint32_t fileOffset, bool explorer, std
     const size_t length = std::strlen(path);
     if (explorer) {
         size_t keep = fileOffset > 0 ? fileOffset - 1 : 0;
-        keep = std::min<size_t>({keep, length, LastDirMaxChars + 1});
+        keep = std::min<size_t>({keep, length, kLastDirMaxChars + 1});
         value->assign(path, keep);
         return true;
     }

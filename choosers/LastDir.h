@@ -5,7 +5,7 @@
 #include <string>
 
 // Longest folder text kept: a 260-character path buffer less its terminator.
-constexpr uint32_t LastDirMaxChars = 259;
+constexpr uint32_t kLastDirMaxChars = 259;
 
 // The value to store for a file chosen at path: with the explorer-style dialog
 // the first (fileOffset - 1) characters (the folder without its backslash, at

@@ -6,7 +6,7 @@ int MruCapacity(int dirMax) {
     if (dirMax <= 0) {
         return 15;
     }
-    return dirMax < MruMaxCapacity ? dirMax : MruMaxCapacity;
+    return dirMax < kMruMaxCapacity ? dirMax : kMruMaxCapacity;
 }
 
 std::string MruKey(int index) { return "Dir" + std::to_string(index); }

@@ -8,10 +8,10 @@
 
 // The most entries a list holds, whatever "DirMax" says: each page that
 // opens reads every key up to the capacity.
-constexpr int MruMaxCapacity = 100;
+constexpr int kMruMaxCapacity = 100;
 
 // The list's capacity from its "DirMax" value: absent or 0 (or negative) means
-// 15, and more than MruMaxCapacity means MruMaxCapacity.
+// 15, and more than kMruMaxCapacity means kMruMaxCapacity.
 int MruCapacity(int dirMax);
 
 // The key of entry index: "Dir" followed by the decimal index.

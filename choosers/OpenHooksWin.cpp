@@ -7,8 +7,6 @@
 #include "choosers/LastDir.h"
 #include "choosers/SettingsStore.h"
 
-#include <new>
-
 namespace {
 
 // name in folder; name alone without a folder.
@@ -31,8 +29,8 @@ UINT_PTR OldOpenInit(HWND dialog, LPARAM lParam) {
     AttachChooserDialog(dialog, lParam);
     CenterChooser(dialog);
     HWND combo = GetDlgItem(dialog, IDC_MRU_FOLDERS);
-    LoadMruList(FolderMruSection, combo);
-    SelectFolder(combo, DialogItemText(dialog, FolderText));
+    LoadMruList(kFolderMruSection, combo);
+    SelectFolder(combo, DialogItemText(dialog, kFolderText));
     return TRUE;
 }
 
@@ -42,14 +40,14 @@ void OldOpenOk(HWND dialog) {
         chooser->Navigating = false;
         return;
     }
-    const std::string folder = DialogItemText(dialog, FolderText);
+    const std::string folder = DialogItemText(dialog, kFolderText);
     if (!folder.empty()) {
-        AddToMruList(GetDlgItem(dialog, IDC_MRU_FOLDERS), FolderMruSection, folder.c_str(), MruKind::Folder);
+        AddToMruList(GetDlgItem(dialog, IDC_MRU_FOLDERS), kFolderMruSection, folder.c_str(), MruKind::Folder);
     }
 }
 
 void OldOpenPreviewCaret(HWND dialog) {
-    HWND list = GetDlgItem(dialog, FileList);
+    HWND list = GetDlgItem(dialog, kFileList);
     const LRESULT caret = SendMessageA(list, LB_GETCARETINDEX, 0, 0);
     const LRESULT length = caret == LB_ERR ? LB_ERR : SendMessageA(list, LB_GETTEXTLEN, caret, 0);
     if (length == LB_ERR || length >= MAX_PATH) {
@@ -58,7 +56,7 @@ void OldOpenPreviewCaret(HWND dialog) {
     }
     char name[MAX_PATH] = "";
     SendMessageA(list, LB_GETTEXT, caret, reinterpret_cast<LPARAM>(name));
-    PreviewSummary(dialog, InFolder(DialogItemText(dialog, FolderText), name).c_str());
+    PreviewSummary(dialog, InFolder(DialogItemText(dialog, kFolderText), name).c_str());
 }
 
 UINT_PTR OldOpenCommand(HWND dialog, int id, int code) {
@@ -67,7 +65,7 @@ UINT_PTR OldOpenCommand(HWND dialog, int id, int code) {
         OldOpenOk(dialog);
         return FALSE;
     case IDC_CHILD_HELP:
-    case OldStyleHelp:
+    case kOldStyleHelp:
         ShowHelpContents(dialog);
         return TRUE;
     case IDC_MRU_FOLDERS:
@@ -81,7 +79,7 @@ UINT_PTR OldOpenCommand(HWND dialog, int id, int code) {
             }
         }
         return FALSE;
-    case FileList:
+    case kFileList:
         if (code == LBN_SELCHANGE || code == LBN_SELCANCEL) {
             OldOpenPreviewCaret(dialog);
         }
@@ -95,7 +93,7 @@ UINT_PTR OldOpenCommand(HWND dialog, int id, int code) {
 // from the module's template; the system's dialog is its parent.
 
 UINT_PTR ExplorerOpenInit(HWND child) {
-    LoadMruList(FolderMruSection, GetDlgItem(child, IDC_MRU_FOLDERS));
+    LoadMruList(kFolderMruSection, GetDlgItem(child, IDC_MRU_FOLDERS));
     ShowWindow(GetDlgItem(child, IDC_INFO_PICTURE), SW_HIDE);
     return TRUE;
 }
@@ -154,7 +152,7 @@ UINT_PTR ExplorerOpenNotify(HWND child, const OFNOTIFYA* notify) {
     case CDN_FILEOK: {
         const std::string folder = ChosenFolder(parent, notify->lpOFN);
         if (!folder.empty()) {
-            AddToMruList(combo, FolderMruSection, folder.c_str(), MruKind::Folder);
+            AddToMruList(combo, kFolderMruSection, folder.c_str(), MruKind::Folder);
         }
         SetWindowLongPtrA(child, DWLP_MSGRESULT, 0);
         return FALSE;
@@ -212,20 +210,10 @@ UINT_PTR ExplorerOpenHookMessages(HWND child, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-// Hook procedures run inside the system's dialog manager, where nothing may
-// throw: short of memory, a message counts as not handled.
 UINT_PTR CALLBACK OldStyleOpenHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return OldStyleOpenHookMessages(dialog, message, wParam, lParam);
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
+    return GuardedHook(OldStyleOpenHookMessages, dialog, message, wParam, lParam);
 }
 
 UINT_PTR CALLBACK ExplorerOpenHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return ExplorerOpenHookMessages(child, message, wParam, lParam);
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
+    return GuardedHook(ExplorerOpenHookMessages, child, message, wParam, lParam);
 }

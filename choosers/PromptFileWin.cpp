@@ -152,10 +152,10 @@ void DetachChooserDialog(HWND dialog) { RemovePropA(dialog, kDialogProperty); }
 std::string DialogItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
 
 HWND FileNameEditOf(HWND dialog) {
-    if (HWND edit = GetDlgItem(dialog, FileNameEdit)) {
+    if (HWND edit = GetDlgItem(dialog, kFileNameEdit)) {
         return edit;
     }
-    HWND box = GetDlgItem(dialog, FileNameCombo);
+    HWND box = GetDlgItem(dialog, kFileNameCombo);
     while (box != nullptr) {
         char name[16] = "";
         GetClassNameA(box, name, sizeof name);

@@ -6,19 +6,17 @@
 #include "choosers/FileDialogHooks.h"
 #include "controls/CtlLib.h"
 
-#include <new>
-
 namespace {
 
 std::string SelectedTypeExtension(HWND dialog) {
-    return TypeExtension(SelectedComboText(GetDlgItem(dialog, FileTypeCombo)));
+    return TypeExtension(SelectedComboText(GetDlgItem(dialog, kFileTypeCombo)));
 }
 
 // Rewrites the extension of the name in the file name edit of `dialog` to
 // that of the selected file type.
 void FollowFileType(HWND dialog) {
     HWND edit = FileNameEditOf(dialog);
-    const std::string name = WindowText(edit).substr(0, FileNameEditChars);
+    const std::string name = WindowText(edit).substr(0, kFileNameEditChars);
     SetWindowTextA(edit, ReplaceExtension(name, SelectedTypeExtension(dialog)).c_str());
 }
 
@@ -32,7 +30,7 @@ void OldSaveTypeChanged(HWND dialog) {
     if (chooser == nullptr) {
         return;
     }
-    chooser->NameBeforeTypeChange = DialogItemText(dialog, FileNameEdit).substr(0, FileNameEditChars);
+    chooser->NameBeforeTypeChange = DialogItemText(dialog, kFileNameEdit).substr(0, kFileNameEditChars);
     PostMessageA(dialog, kRestoreName, 0, 0);
 }
 
@@ -46,7 +44,7 @@ void OldSaveRestoreName(HWND dialog) {
     const std::string name = chooser->NameBeforeTypeChange;
     chooser->NameBeforeTypeChange.clear();
     if (!name.empty() && name.find_first_of("*?") == std::string::npos) {
-        SetDlgItemTextA(dialog, FileNameEdit, ReplaceExtension(name, SelectedTypeExtension(dialog)).c_str());
+        SetDlgItemTextA(dialog, kFileNameEdit, ReplaceExtension(name, SelectedTypeExtension(dialog)).c_str());
     }
 }
 
@@ -60,14 +58,14 @@ UINT_PTR OldSaveInit(HWND dialog, LPARAM lParam) {
 // OK with a name without extension adds the selected type's default one.
 void OldSaveOk(HWND dialog) {
     const ChooserDialog* chooser = FindChooserDialog(dialog);
-    const std::string name = DialogItemText(dialog, FileNameEdit).substr(0, FileNameEditChars);
+    const std::string name = DialogItemText(dialog, kFileNameEdit).substr(0, kFileNameEditChars);
     if (chooser == nullptr || HasExtension(name)) {
         return;
     }
-    const LRESULT type = SendDlgItemMessageA(dialog, FileTypeCombo, CB_GETCURSEL, 0, 0);
+    const LRESULT type = SendDlgItemMessageA(dialog, kFileTypeCombo, CB_GETCURSEL, 0, 0);
     const unsigned pair = type == CB_ERR ? 0 : static_cast<unsigned>(type) + 1;
     const std::string extension = FilterPairExtension(chooser->Ofn.lpstrFilter, pair);
-    SetDlgItemTextA(dialog, FileNameEdit, AppendExtension(name, extension).c_str());
+    SetDlgItemTextA(dialog, kFileNameEdit, AppendExtension(name, extension).c_str());
 }
 
 UINT_PTR OldSaveCommand(HWND dialog, int id, int code) {
@@ -82,10 +80,10 @@ UINT_PTR OldSaveCommand(HWND dialog, int id, int code) {
             OldSaveOk(dialog);
         }
         return FALSE;
-    case OldStyleHelp:
+    case kOldStyleHelp:
         ShowHelpContents(dialog);
         return TRUE;
-    case FileTypeCombo:
+    case kFileTypeCombo:
         if (code == CBN_SELCHANGE) {
             OldSaveTypeChanged(dialog);
         }
@@ -102,7 +100,7 @@ UINT_PTR ExplorerSaveInit(HWND child) {
     HWND parent = GetParent(child);
     std::string name;
     if (DialogSpec(parent, &name)) {
-        const std::string renamed = ReplaceExtension(name.substr(0, FileNameEditChars), SelectedTypeExtension(parent));
+        const std::string renamed = ReplaceExtension(name.substr(0, kFileNameEditChars), SelectedTypeExtension(parent));
         SetWindowTextA(FileNameEditOf(parent), renamed.c_str());
     }
     return TRUE;
@@ -163,20 +161,10 @@ UINT_PTR ExplorerSaveHookMessages(HWND child, UINT message, WPARAM, LPARAM lPara
 
 }  // namespace
 
-// Hook procedures run inside the system's dialog manager, where nothing may
-// throw: short of memory, a message counts as not handled.
 UINT_PTR CALLBACK OldStyleSaveHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return OldStyleSaveHookMessages(dialog, message, wParam, lParam);
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
+    return GuardedHook(OldStyleSaveHookMessages, dialog, message, wParam, lParam);
 }
 
 UINT_PTR CALLBACK ExplorerSaveHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return ExplorerSaveHookMessages(child, message, wParam, lParam);
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
+    return GuardedHook(ExplorerSaveHookMessages, child, message, wParam, lParam);
 }

@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
-constexpr const char* SettingsIniFile = "CORAL32.INI";
-constexpr const char* SettingsSection = "Halvora";
-constexpr const char* FilterIndexSection = "Directories";
-constexpr const char* FolderMruSection = "MRU Folders";
-constexpr const char* ImpulseMruSection = "HV MRU List";
-constexpr const char* TestFileMruSection = "HV MRU Test File";
+constexpr const char* kSettingsIniFile = "CORAL32.INI";
+constexpr const char* kSettingsSection = "Halvora";
+constexpr const char* kFilterIndexSection = "Directories";
+constexpr const char* kFolderMruSection = "MRU Folders";
+constexpr const char* kImpulseMruSection = "HV MRU List";
+constexpr const char* kTestFileMruSection = "HV MRU Test File";
 
 enum class MruKind { Folder, File };
 

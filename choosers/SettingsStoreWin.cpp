@@ -13,12 +13,12 @@
 namespace {
 
 int ReadCapacity(const char* section) {
-    return MruCapacity(static_cast<int>(GetPrivateProfileIntA(section, "DirMax", 0, SettingsIniFile)));
+    return MruCapacity(static_cast<int>(GetPrivateProfileIntA(section, "DirMax", 0, kSettingsIniFile)));
 }
 
 std::string ReadText(const char* section, const char* key) {
     char text[MAX_PATH] = "";
-    GetPrivateProfileStringA(section, key, "", text, sizeof text, SettingsIniFile);
+    GetPrivateProfileStringA(section, key, "", text, sizeof text, kSettingsIniFile);
     return text;
 }
 
@@ -35,7 +35,7 @@ bool PathIsKind(const char* path, MruKind kind) {
 
 void GetLastDir(const char* key, char* buffer, uint32_t capacity) {
     char folder[MAX_PATH] = "";
-    GetPrivateProfileStringA(SettingsSection, key, "", folder, sizeof folder, SettingsIniFile);
+    GetPrivateProfileStringA(kSettingsSection, key, "", folder, sizeof folder, kSettingsIniFile);
     if (folder[0] == '\0') {
         const DWORD length = GetModuleFileNameA(ChooserModule(), folder, sizeof folder);
         if (length == 0 || length >= sizeof folder) {
@@ -54,7 +54,7 @@ void SetLastDir(const char* key, const char* path, uint32_t fileOffset, bool exp
     try {
         std::string folder;
         if (LastDirFromChoice(path, fileOffset, explorer, &folder)) {
-            WritePrivateProfileStringA(SettingsSection, key, folder.c_str(), SettingsIniFile);
+            WritePrivateProfileStringA(kSettingsSection, key, folder.c_str(), kSettingsIniFile);
         }
     } catch (const std::bad_alloc&) {
     }
@@ -63,7 +63,7 @@ void SetLastDir(const char* key, const char* path, uint32_t fileOffset, bool exp
 int GetFilterIndex(const char* key) {
     try {
         const std::string name = std::string(key) + "Flt";
-        return static_cast<int>(GetPrivateProfileIntA(FilterIndexSection, name.c_str(), 0, SettingsIniFile));
+        return static_cast<int>(GetPrivateProfileIntA(kFilterIndexSection, name.c_str(), 0, kSettingsIniFile));
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -72,7 +72,7 @@ int GetFilterIndex(const char* key) {
 void SetFilterIndex(const char* key, int index) {
     try {
         const std::string name = std::string(key) + "Flt";
-        WritePrivateProfileStringA(FilterIndexSection, name.c_str(), std::to_string(index).c_str(), SettingsIniFile);
+        WritePrivateProfileStringA(kFilterIndexSection, name.c_str(), std::to_string(index).c_str(), kSettingsIniFile);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -110,7 +110,7 @@ void AddToMruList(HWND combo, const char* section, const char* path, MruKind kin
             keys.push_back(MruKey(static_cast<int>(k)));
         }
         for (size_t k = 0; k < entries.size(); ++k) {
-            WritePrivateProfileStringA(section, keys[k].c_str(), entries[k].c_str(), SettingsIniFile);
+            WritePrivateProfileStringA(section, keys[k].c_str(), entries[k].c_str(), kSettingsIniFile);
         }
     } catch (const std::bad_alloc&) {
         return;

@@ -53,6 +53,6 @@ void PreviewSummary(HWND dialog, const char* path) {
         ShowPicture(dialog, nullptr);
         return;
     }
-    const int dib = table.Find(DispFormatDib);
+    const int dib = table.Find(kDispFormatDib);
     ShowPicture(dialog, dib >= 0 ? &table.Entry(static_cast<uint32_t>(dib)) : nullptr);
 }

@@ -40,7 +40,7 @@ int32_t CtlLib_MetricFromText(int32_t key, int32_t minimum, int32_t maximum, int
     }
     int32_t value = defaultValue;
     if (text != nullptr && text[0] != '\0') {
-        value = ParseLong(text, strnlen(text, CtlLib_MetricTextMax));
+        value = ParseLong(text, strnlen(text, kCtlLibMetricTextMax));
     }
     if (value < minimum) {
         return minimum;

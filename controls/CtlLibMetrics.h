@@ -13,4 +13,4 @@ int32_t CtlLib_ReadMetricClamped(int32_t key, int32_t minimum, int32_t maximum, 
 int32_t CtlLib_MetricFromText(int32_t key, int32_t minimum, int32_t maximum, int32_t defaultValue, const char* text);
 
 // Longest value text taken from the INI file.
-constexpr int CtlLib_MetricTextMax = 19;
+constexpr int kCtlLibMetricTextMax = 19;

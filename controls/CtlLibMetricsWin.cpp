@@ -10,7 +10,7 @@ int32_t CtlLib_ReadMetricClamped(int32_t key, int32_t minimum, int32_t maximum, 
     }
     char name[16];
     std::snprintf(name, sizeof name, "%d", static_cast<int>(key));
-    char text[CtlLib_MetricTextMax + 1] = "";
+    char text[kCtlLibMetricTextMax + 1] = "";
     GetPrivateProfileStringA("Metrics", name, "", text, sizeof text, "coral32.ini");
     return CtlLib_MetricFromText(key, minimum, maximum, defaultValue, text);
 }

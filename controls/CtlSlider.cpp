@@ -40,17 +40,17 @@ CtlSliderLayout CtlSlider_Layout(CtlSliderKind kind, uint32_t style, int32_t wid
     if (layout.vertical) {
         layout.channel = CtlRect{layout.sideInset, h, width - layout.sideInset + sunken, height - h};
         if (layout.hasBox) {
-            layout.channel.bottom -= CtlSlider_BoxLength;
+            layout.channel.bottom -= kCtlSliderBoxLength;
             layout.box = CtlRect{layout.channel.left - 1, layout.channel.bottom + h, layout.channel.right + 1,
-                                 layout.channel.bottom + CtlSlider_BoxLength + h};
+                                 layout.channel.bottom + kCtlSliderBoxLength + h};
         }
         layout.travel = layout.channel.bottom - layout.channel.top - 2 * layout.inset;
     } else {
         layout.channel = CtlRect{h, layout.sideInset, width - h, height - layout.sideInset + sunken};
         if (layout.hasBox) {
-            layout.channel.right -= CtlSlider_BoxLength;
+            layout.channel.right -= kCtlSliderBoxLength;
             layout.box = CtlRect{layout.channel.right + h, layout.channel.top - 1,
-                                 layout.channel.right + CtlSlider_BoxLength + h, layout.channel.bottom + 1};
+                                 layout.channel.right + kCtlSliderBoxLength + h, layout.channel.bottom + 1};
         }
         layout.travel = layout.channel.right - layout.channel.left - 2 * layout.inset;
     }

@@ -32,7 +32,7 @@ struct CtlSliderLayout {
 };
 
 // Width of the trackbar's arrow box along the travel.
-constexpr int32_t CtlSlider_BoxLength = 17;
+constexpr int32_t kCtlSliderBoxLength = 17;
 
 CtlSliderLayout CtlSlider_Layout(CtlSliderKind kind, uint32_t style, int32_t width, int32_t height);
 

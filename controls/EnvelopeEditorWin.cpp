@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr int GridColorIndex = 140;
-constexpr int LineColorIndex = 141;
-constexpr int LimitLineWidth = 2;
-constexpr int CursorHand = 105;
-constexpr int CursorHandBox = 106;
-constexpr int CursorMove = 107;
+constexpr int kGridColorIndex = 140;
+constexpr int kLineColorIndex = 141;
+constexpr int kLimitLineWidth = 2;
+constexpr int kCursorHand = 105;
+constexpr int kCursorHandBox = 106;
+constexpr int kCursorMove = 107;
 
 // What a left press started; the release, Escape or a right press end it.
 enum class Drag { None, Point, Block, RubberBand, Limit };
@@ -152,8 +152,8 @@ void XorHandle(const EnvelopeModel& m, HDC dc, int32_t index) {
         return;
     }
     const EnvelopePixel p = m.ToPixel(m.Point(index));
-    SelectObject(dc, m.IsSelected(index) ? CtlLib_GetPen(LineColorIndex) : GetStockObject(BLACK_PEN));
-    const int r = EnvelopeModel::HandleRadius;
+    SelectObject(dc, m.IsSelected(index) ? CtlLib_GetPen(kLineColorIndex) : GetStockObject(BLACK_PEN));
+    const int r = EnvelopeModel::kHandleRadius;
     Rectangle(dc, p.X - r, p.Y - r, p.X + r, p.Y + r);
 }
 
@@ -196,8 +196,8 @@ void XorLimitDragLine(const EnvelopeEditor& e, HDC dc) {
     if (e.limitLineX < 0) {
         return;
     }
-    SelectObject(dc, CtlLib_GetPen(LineColorIndex));
-    for (int dx = 0; dx < LimitLineWidth; ++dx) {
+    SelectObject(dc, CtlLib_GetPen(kLineColorIndex));
+    for (int dx = 0; dx < kLimitLineWidth; ++dx) {
         MoveToEx(dc, e.limitLineX + dx, 0, nullptr);
         LineTo(dc, e.limitLineX + dx, e.model.Height());
     }
@@ -285,8 +285,8 @@ void DrawLimitLine(const EnvelopeEditor& e, HDC dc, const RECT& client) {
         return;
     }
     const int x = e.model.LimitX();
-    const RECT line = {x, 0, x + LimitLineWidth, client.bottom};
-    FillRect(dc, &line, CtlLib_GetBrush(LineColorIndex));
+    const RECT line = {x, 0, x + kLimitLineWidth, client.bottom};
+    FillRect(dc, &line, CtlLib_GetBrush(kLineColorIndex));
 }
 
 void DrawBuffered(const EnvelopeEditor& e, HDC dc, const RECT& client, bool erase) {
@@ -392,7 +392,7 @@ LRESULT OnLeftDown(EnvelopeEditor& e, int32_t x, int32_t y, bool doubleClick) {
     SetFocus(e.window);
     EnvelopeModel& m = e.model;
     int32_t k = m.HitPoint(x, y);
-    if (k == EnvelopeModel::None) {
+    if (k == EnvelopeModel::kNone) {
         if (doubleClick) {
             return 0;
         }
@@ -403,7 +403,7 @@ LRESULT OnLeftDown(EnvelopeEditor& e, int32_t x, int32_t y, bool doubleClick) {
             return 0;
         }
         const int32_t segment = m.HitCurve(x, y);
-        if (segment == EnvelopeModel::None) {
+        if (segment == EnvelopeModel::kNone) {
             if (m.HasSelection()) {
                 Invalidate(e, false);
             }
@@ -425,7 +425,7 @@ LRESULT OnLeftDown(EnvelopeEditor& e, int32_t x, int32_t y, bool doubleClick) {
             XorCurve(e);
             k = m.InsertAt(x, y);
             XorCurve(e);
-            if (k == EnvelopeModel::None) {
+            if (k == EnvelopeModel::kNone) {
                 Beep();
                 return 0;
             }
@@ -443,14 +443,14 @@ LRESULT OnLeftDown(EnvelopeEditor& e, int32_t x, int32_t y, bool doubleClick) {
         }
         m.SetPressed(k);
         m.SaveForPointDrag();
-        StartCapture(e, Drag::Point, CtlLib_GetCursor(CursorHand));
+        StartCapture(e, Drag::Point, CtlLib_GetCursor(kCursorHand));
         return 0;
     }
     m.SetPressed(k);
     m.SaveForBlockDrag();
     e.anchorX = x;
     e.anchorY = y;
-    StartCapture(e, Drag::Block, CtlLib_GetCursor(CursorMove));
+    StartCapture(e, Drag::Block, CtlLib_GetCursor(kCursorMove));
     return 0;
 }
 
@@ -536,7 +536,7 @@ LRESULT OnLeftUp(EnvelopeEditor& e, int32_t x, int32_t y) {
     e.drag = Drag::None;
     ReleaseCapture();
     EndTemporarySelection(e);
-    e.model.SetPressed(EnvelopeModel::None);
+    e.model.SetPressed(EnvelopeModel::kNone);
     return 0;
 }
 
@@ -551,7 +551,7 @@ void DropDrag(EnvelopeEditor& e) {
     }
     e.drag = Drag::None;
     e.model.DiscardSaved();
-    e.model.SetPressed(EnvelopeModel::None);
+    e.model.SetPressed(EnvelopeModel::kNone);
     EndTemporarySelection(e);
 }
 
@@ -580,7 +580,7 @@ LRESULT OnRightDown(EnvelopeEditor& e, int32_t x, int32_t y, bool doubleClick) {
         return 0;
     }
     const int32_t k = e.model.HitPoint(x, y);
-    if (k == EnvelopeModel::None) {
+    if (k == EnvelopeModel::kNone) {
         Beep();
         return 0;
     }
@@ -600,10 +600,10 @@ LRESULT OnSetCursor(EnvelopeEditor& e, HWND window, UINT message, WPARAM wParam,
     const EnvelopeModel& m = e.model;
     const int32_t k = m.HitPoint(p.x, p.y);
     LPCSTR cursor = IDC_ARROW;
-    if (k != EnvelopeModel::None) {
-        cursor = m.IsLocked(k) ? IDC_ARROW : MAKEINTRESOURCEA(CursorHand);
-    } else if (m.HitCurve(p.x, p.y) != EnvelopeModel::None) {
-        cursor = MAKEINTRESOURCEA(CursorHandBox);
+    if (k != EnvelopeModel::kNone) {
+        cursor = m.IsLocked(k) ? IDC_ARROW : MAKEINTRESOURCEA(kCursorHand);
+    } else if (m.HitCurve(p.x, p.y) != EnvelopeModel::kNone) {
+        cursor = MAKEINTRESOURCEA(kCursorHandBox);
     } else if (m.HitLimit(p.x, p.y)) {
         cursor = IDC_SIZEWE;
     }
@@ -629,7 +629,7 @@ void CancelDrag(EnvelopeEditor& e) {
         Invalidate(e, false);
         Post(e.changeTarget, ENVN_CHANGED, static_cast<LPARAM>(-1));
     }
-    m.SetPressed(EnvelopeModel::None);
+    m.SetPressed(EnvelopeModel::kNone);
 }
 
 // Moves the system cursor by one pixel within the control's window.
@@ -760,12 +760,12 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTA* create) {
     if (e == nullptr) {
         return -1;
     }
-    if (e->model.SetCapacity(EnvelopeModel::MinCapacity) == 0) {
+    if (e->model.SetCapacity(EnvelopeModel::kMinCapacity) == 0) {
         delete e;
         return -1;
     }
     e->window = window;
-    e->gridColor = CtlLib_GetColor(GridColorIndex);
+    e->gridColor = CtlLib_GetColor(kGridColorIndex);
     UpdatePens(*e);
     e->bandPen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
     RECT client;
@@ -809,7 +809,7 @@ void SetAndInvalidate(EnvelopeEditor& e, T& field, T value) {
 int32_t Int(LPARAM value) { return static_cast<int32_t>(value); }
 
 // The count in wParam, clamped so that no huge value wraps around.
-int32_t Count(WPARAM value) { return static_cast<int32_t>(std::min<WPARAM>(value, EnvelopeModel::MaxCapacity + 1)); }
+int32_t Count(WPARAM value) { return static_cast<int32_t>(std::min<WPARAM>(value, EnvelopeModel::kMaxCapacity + 1)); }
 
 // An axis end: stored as it is, the points stay where they are.
 LRESULT SetAxisEnd(EnvelopeEditor& e, void (EnvelopeModel::*set)(int32_t), WPARAM redraw, LPARAM value) {
@@ -941,7 +941,7 @@ LRESULT OnControlMessage(EnvelopeEditor& e, UINT message, WPARAM wParam, LPARAM 
         RedrawIf(e, wParam);
         return result;
     case ENVM_SETCAPACITY:
-        result = m.SetCapacity(lParam < 0 || lParam > EnvelopeModel::MaxCapacity ? 0 : Int(lParam));
+        result = m.SetCapacity(lParam < 0 || lParam > EnvelopeModel::kMaxCapacity ? 0 : Int(lParam));
         if (result != 0) {
             RedrawIf(e, wParam);
         }
@@ -973,7 +973,7 @@ LRESULT OnControlMessage(EnvelopeEditor& e, UINT message, WPARAM wParam, LPARAM 
     case ENVM_SETTIMEMAX:
         return SetAxisEnd(e, &EnvelopeModel::SetTimeMax, wParam, lParam);
     case ENVM_SETMINPOINTS:
-        result = m.SetMinPoints(lParam < 0 || lParam > EnvelopeModel::MaxCapacity ? 0 : Int(lParam));
+        result = m.SetMinPoints(lParam < 0 || lParam > EnvelopeModel::kMaxCapacity ? 0 : Int(lParam));
         RedrawIf(e, wParam);
         return result;
     case ENVM_GETMINPOINTS:

@@ -27,7 +27,7 @@ int32_t Shorten(int32_t delta, int32_t value, int32_t low, int32_t high) {
 // a * b / c in 64 bits, truncated toward zero.
 int32_t Scale(int64_t a, int64_t b, int64_t c) { return static_cast<int32_t>(a * b / c); }
 
-constexpr int32_t InsertKeyOffsetX = 10;
+constexpr int32_t kInsertKeyOffsetX = 10;
 
 }  // namespace
 
@@ -71,16 +71,17 @@ int32_t EnvelopeModel::LimitX() const {
 int32_t EnvelopeModel::HitPoint(int32_t x, int32_t y) const {
     for (int32_t i = 0; i < count_; ++i) {
         const EnvelopePixel p = ToPixel(points_[i]);
-        if (x >= p.X - HandleRadius && x < p.X + HandleRadius && y >= p.Y - HandleRadius && y < p.Y + HandleRadius) {
+        if (x >= p.X - kHandleRadius && x < p.X + kHandleRadius && y >= p.Y - kHandleRadius &&
+            y < p.Y + kHandleRadius) {
             return i;
         }
     }
-    return None;
+    return kNone;
 }
 
 int32_t EnvelopeModel::HitCurve(int32_t x, int32_t y) const {
     if (count_ < 2) {
-        return None;
+        return kNone;
     }
     for (int32_t i = 1; i < count_; ++i) {
         const EnvelopePixel right = ToPixel(points_[i]);
@@ -91,18 +92,18 @@ int32_t EnvelopeModel::HitCurve(int32_t x, int32_t y) const {
         const double rise = static_cast<double>(right.Y) - left.Y;
         const double slope = right.X == left.X ? rise : rise / (static_cast<double>(right.X) - left.X);
         const auto curveY = static_cast<int64_t>(left.Y + (static_cast<double>(x) - left.X) * slope);
-        return std::llabs(y - curveY) <= CurveReach ? i - 1 : None;
+        return std::llabs(y - curveY) <= kCurveReach ? i - 1 : kNone;
     }
-    return None;
+    return kNone;
 }
 
 bool EnvelopeModel::HitLimit(int32_t x, int32_t y) const {
     const int32_t limitX = LimitX();
-    return limitMode_ && x >= limitX - LimitReach && x < limitX + LimitReach && y >= 0 && y < height_;
+    return limitMode_ && x >= limitX - kLimitReach && x < limitX + kLimitReach && y >= 0 && y < height_;
 }
 
 void EnvelopeModel::EndDrag() {
-    pressed_ = None;
+    pressed_ = kNone;
     saved_.clear();
 }
 
@@ -122,7 +123,7 @@ bool EnvelopeModel::Reset() {
 }
 
 int32_t EnvelopeModel::SetCapacity(int32_t capacity) {
-    if (capacity < MinCapacity || capacity > MaxCapacity) {
+    if (capacity < kMinCapacity || capacity > kMaxCapacity) {
         return 0;
     }
     if (capacity != capacity_) {
@@ -336,11 +337,11 @@ void EnvelopeModel::InsertSlot(int32_t index) {
     for (EnvelopePointBounds& b : bounds_) {
         b.Index += b.Index >= index ? 1 : 0;
     }
-    if (selFirst_ != None) {
+    if (selFirst_ != kNone) {
         selFirst_ += selFirst_ >= index ? 1 : 0;
         selLast_ += selLast_ >= index ? 1 : 0;
     }
-    if (pressed_ != None && pressed_ >= index) {
+    if (pressed_ != kNone && pressed_ >= index) {
         ++pressed_;
     }
 }
@@ -356,11 +357,11 @@ void EnvelopeModel::RemovePoint(int32_t index) {
     for (EnvelopePointBounds& b : bounds_) {
         b.Index -= b.Index > index ? 1 : 0;
     }
-    if (selFirst_ != None) {
+    if (selFirst_ != kNone) {
         selFirst_ -= selFirst_ > index ? 1 : 0;
         selLast_ -= selLast_ >= index ? 1 : 0;
     }
-    if (pressed_ != None && pressed_ > index) {
+    if (pressed_ != kNone && pressed_ > index) {
         --pressed_;
     }
 }
@@ -372,8 +373,8 @@ bool EnvelopeModel::IsSelected(int32_t index) const {
 }
 
 void EnvelopeModel::SelectNone() {
-    selFirst_ = None;
-    selLast_ = None;
+    selFirst_ = kNone;
+    selLast_ = kNone;
 }
 
 void EnvelopeModel::SelectAll() {
@@ -452,7 +453,7 @@ void EnvelopeModel::SelectInRectangle(int32_t x0, int32_t y0, int32_t x1, int32_
     SelectNone();
     for (int32_t i = 0; i < count_; ++i) {
         const EnvelopePixel p = ToPixel(points_[i]);
-        if (selFirst_ == None) {
+        if (selFirst_ == kNone) {
             if (p.X >= left && p.X <= right && p.Y >= top && p.Y <= bottom) {
                 SelectRange(i, i);
             }
@@ -469,13 +470,13 @@ void EnvelopeModel::SelectInRectangle(int32_t x0, int32_t y0, int32_t x1, int32_
 
 int32_t EnvelopeModel::InsertAt(int32_t x, int32_t y) {
     if (count_ >= capacity_ || Dragging()) {
-        return None;
+        return kNone;
     }
-    int32_t n = None;
+    int32_t n = kNone;
     for (int32_t i = 0; i < count_; ++i) {
         const int32_t px = ToPixel(points_[i]).X;
         if (px == x) {
-            return None;
+            return kNone;
         }
         if (px > x) {
             n = i;
@@ -483,7 +484,7 @@ int32_t EnvelopeModel::InsertAt(int32_t x, int32_t y) {
         }
     }
     if (n <= 0) {
-        return None;
+        return kNone;
     }
     // Where one pixel spans several time units, the pixel's time can be the
     // left neighbour's own: the point then takes the next free unit.
@@ -491,7 +492,7 @@ int32_t EnvelopeModel::InsertAt(int32_t x, int32_t y) {
     const int32_t earliest = points_[n - 1].Time + 1;
     const int32_t latest = points_[n].Time - 1;
     if (earliest > latest) {
-        return None;
+        return kNone;
     }
     point.Time = Clamp(point.Time, earliest, latest);
     point.Level = Clamp(point.Level, levelMin_, levelMax_);
@@ -513,7 +514,7 @@ bool EnvelopeModel::InsertAfterSelection() {
         return false;
     }
     const EnvelopePixel last = ToPixel(points_[selLast_]);
-    if (InsertAt(last.X + InsertKeyOffsetX, last.Y - 1) == None) {
+    if (InsertAt(last.X + kInsertKeyOffsetX, last.Y - 1) == kNone) {
         return false;
     }
     ++selLast_;

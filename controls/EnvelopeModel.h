@@ -33,12 +33,12 @@ struct EnvelopeBlockMove {
 
 class EnvelopeModel {
 public:
-    static constexpr int32_t MinCapacity = 2;
-    static constexpr int32_t MaxCapacity = 4095;
-    static constexpr int32_t HandleRadius = 5;  // half the side of a point's handle and hit square
-    static constexpr int32_t CurveReach = 5;    // pixels above or below the curve that hit it
-    static constexpr int32_t LimitReach = 2;    // half the hit width of the limit line
-    static constexpr int32_t None = -1;
+    static constexpr int32_t kMinCapacity = 2;
+    static constexpr int32_t kMaxCapacity = 4095;
+    static constexpr int32_t kHandleRadius = 5;  // half the side of a point's handle and hit square
+    static constexpr int32_t kCurveReach = 5;    // pixels above or below the curve that hit it
+    static constexpr int32_t kLimitReach = 2;    // half the hit width of the limit line
+    static constexpr int32_t kNone = -1;
 
     // Ranges 0..100 on both axes, no points until SetCapacity succeeds.
     EnvelopeModel() = default;
@@ -75,7 +75,7 @@ public:
     // Replacing the curve (Reset, SetCapacity, SetPoints, Normalize) ends a
     // drag first: what it saved belongs to a curve that is gone.
     bool Reset();
-    // 2..MaxCapacity; then Reset. The capacity, or 0 when refused. A minimum
+    // 2..kMaxCapacity; then Reset. The capacity, or 0 when refused. A minimum
     // above the new capacity comes down to it.
     int32_t SetCapacity(int32_t capacity);
     int32_t GetPoints(EnvelopeEditorPoint* out, int32_t max) const;
@@ -139,7 +139,7 @@ public:
 
     // The point a drag holds (None when none); edits keep it on the same point.
     int32_t Pressed() const { return pressed_; }
-    bool Dragging() const { return pressed_ != None; }
+    bool Dragging() const { return pressed_ != kNone; }
     void SetPressed(int32_t index) { pressed_ = index; }
     // Copies for Escape: the pressed point, or the selected points. A copy
     // that cannot be made leaves nothing to restore.
@@ -181,11 +181,11 @@ private:
     int32_t limit_ = 0;
     bool levelOnly_ = false;
 
-    int32_t selFirst_ = None;
-    int32_t selLast_ = None;
+    int32_t selFirst_ = kNone;
+    int32_t selLast_ = kNone;
     bool anchorFirst_ = false;
 
-    int32_t pressed_ = None;
+    int32_t pressed_ = kNone;
     bool savedBlock_ = false;
     std::vector<EnvelopeEditorPoint> saved_;
 };

@@ -65,17 +65,17 @@ WORD SampleKind(const AM_MEDIA_TYPE& type) {
 
 class AllocatorAdapter final : public BufferAllocator {
 public:
-    explicit AllocatorAdapter(IMemAllocator* allocator) : m_allocator(allocator) {}
+    explicit AllocatorAdapter(IMemAllocator* allocator) : allocator_(allocator) {}
     HRESULT SetProperties(const BufferProperties& request, BufferProperties* actual) override {
         ALLOCATOR_PROPERTIES wanted = {request.cBuffers, request.cbBuffer, request.cbAlign, request.cbPrefix};
         ALLOCATOR_PROPERTIES granted = {};
-        const HRESULT hr = m_allocator->SetProperties(&wanted, &granted);
+        const HRESULT hr = allocator_->SetProperties(&wanted, &granted);
         *actual = {granted.cBuffers, granted.cbBuffer, granted.cbAlign, granted.cbPrefix};
         return hr;
     }
 
 private:
-    IMemAllocator* m_allocator;
+    IMemAllocator* allocator_;
 };
 
 // Tells the pages of every parameter change.
@@ -94,35 +94,35 @@ CUnknown* ConvoFilter::CreateInstance(IUnknown* outer, HRESULT* hr, PresetMetric
 
 ConvoFilter::ConvoFilter(IUnknown* outer, PresetMetricReader readMetric)
     : CTransformFilter(outer, CLSID_ConvoFilter),
-      m_engine(GetOwner()),
-      m_presets(GetOwner(), m_engine),
-      m_packaging(GetOwner(), m_engine),
-      m_persist(GetOwner(), m_engine, readMetric),
-      m_latency(GetOwner(), m_engine) {
-    m_engine.SetModuleFolder(OwnModuleFolder());
-    m_engine.SetChangePoster(&kChangePoster);
-    m_presets.ApplyPreset(0);
-    m_engine.SetStatus(StatusIdle);
+      engine_(GetOwner()),
+      presets_(GetOwner(), engine_),
+      packaging_(GetOwner(), engine_),
+      persist_(GetOwner(), engine_, readMetric),
+      latency_(GetOwner(), engine_) {
+    engine_.SetModuleFolder(OwnModuleFolder());
+    engine_.SetChangePoster(&kChangePoster);
+    presets_.ApplyPreset(0);
+    engine_.SetStatus(StatusIdle);
 }
 
 HRESULT STDMETHODCALLTYPE ConvoFilter::NonDelegatingQueryInterface(REFIID iid, void** object) {
     if (IsEqualIID(iid, IID_IConvoControl)) {
-        return GetInterface(static_cast<IConvoControl*>(&m_engine), object);
+        return GetInterface(static_cast<IConvoControl*>(&engine_), object);
     }
     if (IsEqualIID(iid, IID_ISpecifyPropertyPages)) {
         return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
     }
     if (IsEqualIID(iid, IID_IPersistStream)) {
-        return GetInterface(static_cast<IPersistStream*>(&m_persist), object);
+        return GetInterface(static_cast<IPersistStream*>(&persist_), object);
     }
     if (IsEqualIID(iid, IID_IConvoPresets)) {
-        return GetInterface(static_cast<IConvoPresets*>(&m_presets), object);
+        return GetInterface(static_cast<IConvoPresets*>(&presets_), object);
     }
     if (IsEqualIID(iid, IID_IConvoPackaging)) {
-        return GetInterface(static_cast<IConvoPackaging*>(&m_packaging), object);
+        return GetInterface(static_cast<IConvoPackaging*>(&packaging_), object);
     }
     if (IsEqualIID(iid, IID_IConvoLatency)) {
-        return GetInterface(static_cast<IConvoLatency*>(&m_latency), object);
+        return GetInterface(static_cast<IConvoLatency*>(&latency_), object);
     }
     return CTransformFilter::NonDelegatingQueryInterface(iid, object);
 }
@@ -246,11 +246,11 @@ HRESULT ConvoFilter::StartStreaming() {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     RestartTimeline();
-    m_attachOutputType = false;
-    m_statusBeforeEnd = 0;
-    m_engineFormat = m_inputFormat;
-    m_latency.ChooseForStream(IsLiveSourcePin(m_pInput->GetConnected()));
-    return m_engine.StartEngine(&m_inputFormat, &m_outputFormat);
+    attachOutputType_ = false;
+    statusBeforeEnd_ = 0;
+    engineFormat_ = inputFormat_;
+    latency_.ChooseForStream(IsLiveSourcePin(m_pInput->GetConnected()));
+    return engine_.StartEngine(&inputFormat_, &outputFormat_);
 }
 
 HRESULT ConvoFilter::CompleteConnect(PIN_DIRECTION direction, IPin*) {
@@ -290,39 +290,39 @@ HRESULT ConvoFilter::FollowInputFormat() {
         if (FAILED(hr)) {
             return hr;
         }
-        m_attachOutputType = true;
+        attachOutputType_ = true;
     }
-    m_engine.StopEngine();
-    m_engineFormat = m_inputFormat;
+    engine_.StopEngine();
+    engineFormat_ = inputFormat_;
     RestartTimeline();
-    m_discontinuityPending = true;
-    return m_engine.StartEngine(&m_inputFormat, &m_outputFormat);
+    discontinuityPending_ = true;
+    return engine_.StartEngine(&inputFormat_, &outputFormat_);
 }
 
 void ConvoFilter::RestartTimeline() {
-    m_timeline.Restart();
-    m_discontinuityPending = false;
+    timeline_.Restart();
+    discontinuityPending_ = false;
 }
 
 void ConvoFilter::StampFrames(IMediaSample* out, uint32_t frames, bool preroll) {
-    if (m_attachOutputType) {
+    if (attachOutputType_) {
         CMediaType type = m_pOutput->CurrentMediaType();
         if (SUCCEEDED(out->SetMediaType(&type))) {
-            m_attachOutputType = false;
+            attachOutputType_ = false;
         }
     }
-    OutputTimeline::Stamp stamp = m_timeline.Next(frames, m_engineFormat.nSamplesPerSec);
-    out->SetActualDataLength(static_cast<long>(frames) * m_engineFormat.nBlockAlign);
+    OutputTimeline::Stamp stamp = timeline_.Next(frames, engineFormat_.nSamplesPerSec);
+    out->SetActualDataLength(static_cast<long>(frames) * engineFormat_.nBlockAlign);
     out->SetTime(stamp.Timed ? &stamp.Start : nullptr, stamp.Timed ? &stamp.Stop : nullptr);
     out->SetMediaTime(stamp.MediaTimed ? &stamp.MediaStart : nullptr, stamp.MediaTimed ? &stamp.MediaStop : nullptr);
     // Every frame of uncompressed audio starts a decodable stretch.
     out->SetSyncPoint(TRUE);
-    out->SetDiscontinuity(m_discontinuityPending);
+    out->SetDiscontinuity(discontinuityPending_);
     out->SetPreroll(preroll);
-    m_discontinuityPending = false;
+    discontinuityPending_ = false;
 }
 
-HRESULT ConvoFilter::StopStreaming() { return m_engine.StopEngine(); }
+HRESULT ConvoFilter::StopStreaming() { return engine_.StopEngine(); }
 
 HRESULT ConvoFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
     WAVEFORMATEX format = FormatHead(*type);
@@ -334,19 +334,19 @@ HRESULT ConvoFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* typ
     format.nAvgBytesPerSec = format.nBlockAlign * format.nSamplesPerSec;
     format.cbSize = 0;
     const int32_t pin = direction == PINDIR_INPUT ? 0 : 1;
-    m_engine.StorePinFormat(pin, pin == 0 ? &m_inputFormat : &m_outputFormat, format);
-    m_engine.NotifyWindows(WindowCommandPoster(), static_cast<uint32_t>(pin));
+    engine_.StorePinFormat(pin, pin == 0 ? &inputFormat_ : &outputFormat_, format);
+    engine_.NotifyWindows(WindowCommandPoster(), static_cast<uint32_t>(pin));
     return S_OK;
 }
 
 HRESULT ConvoFilter::RunEngine(int32_t mode, const BYTE* source, uint32_t* inFrames, BYTE* target,
                                uint32_t* outFrames) {
-    if (m_engineFormat.wFormatTag == WAVE_FORMAT_PCM) {
-        return m_engine.ProcessBlockPcm16(mode, reinterpret_cast<const int16_t*>(source), inFrames,
-                                          reinterpret_cast<int16_t*>(target), outFrames);
+    if (engineFormat_.wFormatTag == WAVE_FORMAT_PCM) {
+        return engine_.ProcessBlockPcm16(mode, reinterpret_cast<const int16_t*>(source), inFrames,
+                                         reinterpret_cast<int16_t*>(target), outFrames);
     }
-    return m_engine.ProcessBlock(mode, reinterpret_cast<const float*>(source), inFrames,
-                                 reinterpret_cast<float*>(target), outFrames);
+    return engine_.ProcessBlock(mode, reinterpret_cast<const float*>(source), inFrames,
+                                reinterpret_cast<float*>(target), outFrames);
 }
 
 HRESULT ConvoFilter::Receive(IMediaSample* sample) {
@@ -380,23 +380,23 @@ HRESULT ConvoFilter::ObserveSample(const REFERENCE_TIME* start, const LONGLONG* 
     if (goesOn != S_OK) {
         return goesOn;
     }
-    if (m_statusBeforeEnd != 0) {
-        m_engine.SetStatus(m_statusBeforeEnd);
-        m_statusBeforeEnd = 0;
+    if (statusBeforeEnd_ != 0) {
+        engine_.SetStatus(statusBeforeEnd_);
+        statusBeforeEnd_ = 0;
     }
-    if (!SameStreamFormat(m_inputFormat, m_engineFormat)) {
+    if (!SameStreamFormat(inputFormat_, engineFormat_)) {
         const HRESULT followed = FollowInputFormat();
         if (FAILED(followed)) {
             return followed;
         }
     }
-    m_timeline.Observe(start, mediaStart);
+    timeline_.Observe(start, mediaStart);
     // Kept until an output sample is delivered: the input that carried
     // it may produce none.
-    m_discontinuityPending = m_discontinuityPending || discontinuity;
-    *channelsDiffer = OutputChannelsDiffer(m_inputFormat, m_outputFormat);
+    discontinuityPending_ = discontinuityPending_ || discontinuity;
+    *channelsDiffer = OutputChannelsDiffer(inputFormat_, outputFormat_);
     // Input and output frames are both in the engine's format.
-    *frameBytes = m_engineFormat.nBlockAlign;
+    *frameBytes = engineFormat_.nBlockAlign;
     return S_OK;
 }
 
@@ -479,7 +479,7 @@ HRESULT ConvoFilter::ProcessSample(BYTE* source, long remaining, int32_t mode, b
 HRESULT ConvoFilter::EndFlush() {
     {
         CAutoLock processing(ProcessingLock());
-        m_engine.ResetStream();
+        engine_.ResetStream();
         RestartTimeline();
     }
     return CTransformFilter::EndFlush();
@@ -515,7 +515,7 @@ HRESULT ConvoFilter::EndOfStream() {
             }
             BYTE* target = nullptr;
             out->GetPointer(&target);
-            uint32_t outFrames = static_cast<uint32_t>(out->GetSize() / m_engineFormat.nBlockAlign);
+            uint32_t outFrames = static_cast<uint32_t>(out->GetSize() / engineFormat_.nBlockAlign);
             hr = RunEngine(ProcessDrain, nullptr, nullptr, target, &outFrames);
             if (hr == S_FALSE) {
                 deliver = outFrames > 0;
@@ -559,10 +559,10 @@ HRESULT ConvoFilter::EndOfStream() {
         // the pages to read.
         CAutoLock processing(ProcessingLock());
         int32_t status = StatusIdle;
-        m_engine.GetStatus(&status);
+        engine_.GetStatus(&status);
         if (status == StatusProcessing) {
-            m_statusBeforeEnd = status;
-            m_engine.SetStatus(StatusIdle);
+            statusBeforeEnd_ = status;
+            engine_.SetStatus(StatusIdle);
         }
     }
     const HRESULT ended = DeliverEndOfStream();

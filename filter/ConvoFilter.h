@@ -42,7 +42,7 @@ public:
     HRESULT EndFlush() override;
     HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
-    ConvoEngine& Engine() { return m_engine; }
+    ConvoEngine& Engine() { return engine_; }
 
 private:
     ConvoFilter(IUnknown* outer, PresetMetricReader readMetric);
@@ -71,22 +71,22 @@ private:
     // in the new format.
     HRESULT FollowInputFormat();
 
-    ConvoEngine m_engine;
-    ConvoPresets m_presets;
-    ConvoPackaging m_packaging;
-    ConvoPersistStream m_persist;
-    ConvoLatencyControl m_latency;
-    InfoFieldTableHold m_infoFields;
-    WAVEFORMATEX m_inputFormat = {};
-    WAVEFORMATEX m_outputFormat = {};
+    ConvoEngine engine_;
+    ConvoPresets presets_;
+    ConvoPackaging packaging_;
+    ConvoPersistStream persist_;
+    ConvoLatencyControl latency_;
+    InfoFieldTableHold infoFields_;
+    WAVEFORMATEX inputFormat_ = {};
+    WAVEFORMATEX outputFormat_ = {};
     // Under the processing lock: the streaming path's own state.
-    OutputTimeline m_timeline;
-    bool m_discontinuityPending = false;
+    OutputTimeline timeline_;
+    bool discontinuityPending_ = false;
     // The format the engine runs in: what it reads and writes, whatever the
     // pins' records say meanwhile.
-    WAVEFORMATEX m_engineFormat = {};
-    bool m_attachOutputType = false;
+    WAVEFORMATEX engineFormat_ = {};
+    bool attachOutputType_ = false;
     // After end of stream the status reads idle; the status the stream had,
     // until a sample after a seek resumes it (0 while streaming).
-    int32_t m_statusBeforeEnd = 0;
+    int32_t statusBeforeEnd_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "filter/LatencyControl.h"
 
 HRESULT STDMETHODCALLTYPE ConvoLatencyControl::SetLatencyMode(int32_t mode) {
-    if (mode != ConvoLatencyAuto && !ValidLatencyMode(mode)) {
+    if (mode != kConvoLatencyAuto && !ValidLatencyMode(mode)) {
         return E_INVALIDARG;
     }
     requested_.store(mode);
@@ -28,7 +28,7 @@ HRESULT STDMETHODCALLTYPE ConvoLatencyControl::GetLatencyFrames(uint32_t* frames
 
 void ConvoLatencyControl::ChooseForStream(bool liveSource) {
     const int32_t requested = requested_.load();
-    const int32_t mode = requested != ConvoLatencyAuto ? requested : liveSource ? LatencyLow : LatencyBlock;
+    const int32_t mode = requested != kConvoLatencyAuto ? requested : liveSource ? LatencyLow : LatencyBlock;
     engine_.SetLatencyMode(mode);
     streaming_.store(mode);
 }

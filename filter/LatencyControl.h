@@ -14,15 +14,15 @@
 inline constexpr IID IID_IConvoLatency = {0x6ee88d03, 0xe6cc, 0x436e, {0x92, 0xb0, 0x45, 0xc8, 0x59, 0xdd, 0x37, 0x51}};
 
 // The filter's own choice, as SetLatencyMode takes and GetLatencyMode gives it.
-constexpr int32_t ConvoLatencyAuto = -1;
+constexpr int32_t kConvoLatencyAuto = -1;
 
 struct IConvoLatency : public IUnknown {
     // The mode of the streams started from now on: 0 block, 1 low latency
-    // (64 frames), 2 zero latency, or ConvoLatencyAuto (the default). A
+    // (64 frames), 2 zero latency, or kConvoLatencyAuto (the default). A
     // running stream keeps its mode until it stops. E_INVALIDARG for any
     // other value.
     virtual HRESULT STDMETHODCALLTYPE SetLatencyMode(int32_t mode) = 0;
-    // The mode set (ConvoLatencyAuto when the filter chooses) and the mode of
+    // The mode set (kConvoLatencyAuto when the filter chooses) and the mode of
     // the running or last stream (block mode before the first); either
     // pointer may be null.
     virtual HRESULT STDMETHODCALLTYPE GetLatencyMode(int32_t* requested, int32_t* streaming) = 0;
@@ -54,6 +54,6 @@ public:
 private:
     IUnknown* const outer_;
     ConvoEngine& engine_;
-    std::atomic<int32_t> requested_{ConvoLatencyAuto};
+    std::atomic<int32_t> requested_{kConvoLatencyAuto};
     std::atomic<int32_t> streaming_{LatencyBlock};
 };

@@ -38,7 +38,7 @@ int PackageRecordImpulse(ConvoControl& control, PackagedImpulseFile& packaged) {
         return -1;
     }
     packaged.Adopt(std::move(converted));
-    control.SetImpulseFile(PackagedImpulseName);
+    control.SetImpulseFile(kPackagedImpulseName);
     control.SetImpulsePackaged(1);
     return 0;
 }

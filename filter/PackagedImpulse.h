@@ -9,7 +9,7 @@
 class ConvoControl;
 
 // What ImpulseFile holds while the impulse travels inside the preset.
-constexpr const char PackagedImpulseName[] = "~WVI.TMP";
+constexpr const char kPackagedImpulseName[] = "~WVI.TMP";
 
 // Packages the record's impulse (a WAVE file) into a new file and, when the
 // record still names that impulse, makes it the object's packaged file and

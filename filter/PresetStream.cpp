@@ -39,9 +39,9 @@ void TerminatePaths(ConvoParams& record) {
 // The stream may hand over fewer bytes than asked; only a step that brings
 // none ends the copy early.
 HRESULT CopyStreamToFile(PresetByteStream& stream, ByteFile& file, uint32_t bytes) {
-    uint8_t buffer[PresetCopyChunk];
+    uint8_t buffer[kPresetCopyChunk];
     while (bytes > 0) {
-        const uint32_t want = std::min(bytes, PresetCopyChunk);
+        const uint32_t want = std::min(bytes, kPresetCopyChunk);
         uint32_t done = 0;
         const HRESULT hr = stream.Read(buffer, want, &done);
         if (FAILED(hr)) {
@@ -56,9 +56,9 @@ HRESULT CopyStreamToFile(PresetByteStream& stream, ByteFile& file, uint32_t byte
 }
 
 HRESULT CopyFileToStream(ByteFile& file, uint32_t bytes, PresetByteStream& stream) {
-    uint8_t buffer[PresetCopyChunk];
+    uint8_t buffer[kPresetCopyChunk];
     while (bytes > 0) {
-        const uint32_t step = std::min(bytes, PresetCopyChunk);
+        const uint32_t step = std::min(bytes, kPresetCopyChunk);
         if (!file.Read(buffer, step)) {
             return E_FAIL;
         }
@@ -96,7 +96,7 @@ HRESULT PresetLoad(ConvoControl& control, PackagedImpulseFile& packaged, PresetB
     if (FAILED(hr)) {
         return hr;
     }
-    if (header.TotalSize < PresetBaseSize || header.FormatId != IID_IConvoControl) {
+    if (header.TotalSize < kPresetBaseSize || header.FormatId != IID_IConvoControl) {
         return E_FAIL;
     }
 
@@ -109,7 +109,7 @@ HRESULT PresetLoad(ConvoControl& control, PackagedImpulseFile& packaged, PresetB
     ClampLoadedParams(record);
     hold.Params() = record;
 
-    if (record.ImpulsePackaged == 0 || header.TotalSize == PresetBaseSize) {
+    if (record.ImpulsePackaged == 0 || header.TotalSize == kPresetBaseSize) {
         return S_OK;
     }
     const std::string& packagedFile = packaged.Ensure();
@@ -120,14 +120,14 @@ HRESULT PresetLoad(ConvoControl& control, PackagedImpulseFile& packaged, PresetB
     if (!file.Open(packagedFile.c_str(), ByteFileMode::Create)) {
         return S_OK;
     }
-    hr = CopyStreamToFile(stream, file, header.TotalSize - PresetBaseSize);
+    hr = CopyStreamToFile(stream, file, header.TotalSize - kPresetBaseSize);
     if (FAILED(hr)) {
         // Leave an empty file, never a half-written impulse; the file keeps
         // its name reserved for this object.
         file.Open(packagedFile.c_str(), ByteFileMode::Create);
         return hr;
     }
-    control.SetImpulseFile(PackagedImpulseName);
+    control.SetImpulseFile(kPackagedImpulseName);
     return S_OK;
 }
 
@@ -137,7 +137,7 @@ HRESULT PresetSave(ConvoControl& control, const std::string& packagedFile, Prese
 
     ByteFile packaged;
     const int32_t packagedSize = OpenPackaged(record, packagedFile, packaged);
-    PresetHeader header{PresetBaseSize, IID_IConvoControl};
+    PresetHeader header{kPresetBaseSize, IID_IConvoControl};
     if (packagedSize > 0) {
         header.TotalSize += static_cast<uint32_t>(packagedSize);
     }
@@ -163,7 +163,7 @@ HRESULT PresetSave(ConvoControl& control, const std::string& packagedFile, Prese
 }
 
 uint32_t PresetGetSizeMax(ConvoControl& control, const std::string& packagedFile, PresetMetricReader readMetric) {
-    int64_t size = PresetBaseSize;
+    int64_t size = kPresetBaseSize;
     {
         ConvoParamsHold hold(control);
         ByteFile packaged;
@@ -173,5 +173,6 @@ uint32_t PresetGetSizeMax(ConvoControl& control, const std::string& packagedFile
         }
     }
     const int32_t computed = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
-    return static_cast<uint32_t>(readMetric(PresetSizeMetricKey, PresetSizeMetricMin, PresetSizeMetricMax, computed));
+    return static_cast<uint32_t>(
+        readMetric(kPresetSizeMetricKey, kPresetSizeMetricMin, kPresetSizeMetricMax, computed));
 }

@@ -12,25 +12,25 @@
 #include <string>
 
 struct PresetHeader {
-    uint32_t TotalSize;  // the whole stream: PresetBaseSize plus the packaged bytes
+    uint32_t TotalSize;  // the whole stream: kPresetBaseSize plus the packaged bytes
     GUID FormatId;       // IID_IConvoControl
 };
 static_assert(sizeof(PresetHeader) == 20, "PresetHeader is a 20-byte stored record");
 
-constexpr uint32_t PresetBaseSize = sizeof(PresetHeader) + sizeof(ConvoParams);
-static_assert(PresetBaseSize == 1256);
+constexpr uint32_t kPresetBaseSize = sizeof(PresetHeader) + sizeof(ConvoParams);
+static_assert(kPresetBaseSize == 1256);
 
 // Bytes moved between the stream and the packaged file in one step.
-constexpr uint32_t PresetCopyChunk = 2048;
+constexpr uint32_t kPresetCopyChunk = 2048;
 
 // Reads the host's "Metrics" setting `key` clamped to minimum..maximum, or
 // `defaultValue` (clamped) when it has none.
 using PresetMetricReader = int32_t (*)(int32_t key, int32_t minimum, int32_t maximum, int32_t defaultValue);
 
 // GetSizeMax's settings key in "Metrics" and the range it is clamped to.
-constexpr int32_t PresetSizeMetricKey = 6001;
-constexpr int32_t PresetSizeMetricMin = 512;
-constexpr int32_t PresetSizeMetricMax = 3000000;
+constexpr int32_t kPresetSizeMetricKey = 6001;
+constexpr int32_t kPresetSizeMetricMin = 512;
+constexpr int32_t kPresetSizeMetricMax = 3000000;
 
 // IStream's transfer contract: a success code may come with fewer bytes
 // moved than asked (the end of the stream).
@@ -59,5 +59,5 @@ HRESULT PresetLoad(ConvoControl& control, PackagedImpulseFile& packaged, PresetB
 HRESULT PresetSave(ConvoControl& control, const std::string& packagedFile, PresetByteStream& stream, bool clearDirty);
 
 // The stream size Save needs, or the "Metrics" entry 6001 in its place,
-// clamped to PresetSizeMetricMin..PresetSizeMetricMax; read with readMetric.
+// clamped to kPresetSizeMetricMin..kPresetSizeMetricMax; read with readMetric.
 uint32_t PresetGetSizeMax(ConvoControl& control, const std::string& packagedFile, PresetMetricReader readMetric);

@@ -19,20 +19,20 @@
 
 namespace {
 
-constexpr UINT_PTR StatusTimerId = 1000;
-constexpr UINT StatusTimerMs = 500;
-constexpr int FirstPresetCommand = 40500;
-constexpr int LastPresetCommand = 40999;
-constexpr int HelpContentsCommand = 41000;
-constexpr int AboutCommand = 41001;
+constexpr UINT_PTR kStatusTimerId = 1000;
+constexpr UINT kStatusTimerMs = 500;
+constexpr int kFirstPresetCommand = 40500;
+constexpr int kLastPresetCommand = 40999;
+constexpr int kHelpContentsCommand = 41000;
+constexpr int kAboutCommand = 41001;
 
-constexpr int32_t FaderFloor = LevelOff;
-constexpr int32_t FaderPageStep = 30;
+constexpr int32_t kFaderFloor = LevelOff;
+constexpr int32_t kFaderPageStep = 30;
 // Placement of the About box: over its owner, a third of the way down.
-constexpr UINT CenterOverOwner = 0x8001;
+constexpr UINT kCenterOverOwner = 0x8001;
 // Library colours of the status text.
-constexpr int ProcessingColor = 134;
-constexpr int NotFoundColor = 136;
+constexpr int kProcessingColor = 134;
+constexpr int kNotFoundColor = 136;
 
 int StatusTextId(int32_t status) {
     switch (status) {
@@ -91,7 +91,7 @@ LPOLESTR TaskMemText(const WCHAR* text) {
 // file puts up a modal error box that would block the host, so callers
 // leave the viewer alone without one.
 bool ExistingHelpFile(char* path) {
-    return ModuleSiblingPath(ConvoHelpFile, path, MAX_PATH) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    return ModuleSiblingPath(kConvoHelpFile, path, MAX_PATH) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The About box's picture, recoloured so that its grey ground is the dialog's
@@ -129,7 +129,7 @@ void FreeAboutPicture(HWND about) {
 INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
-        CtlLib_CenterWindow(window, GetParent(window), POINT{0, 0}, CenterOverOwner);
+        CtlLib_CenterWindow(window, GetParent(window), POINT{0, 0}, kCenterOverOwner);
         ShowAboutPicture(window);
         char product[64];
         char line[128];
@@ -178,11 +178,11 @@ bool ModuleSiblingPath(const char* name, char* out, size_t capacity) {
 }
 
 ConvoPage::ConvoPage(IUnknown* outer, const ConvoPageKind& kind)
-    : CBasePropertyPage(outer, kind.dialogId, kind.titleId), m_kind(kind) {}
+    : CBasePropertyPage(outer, kind.dialogId, kind.titleId), kind_(kind) {}
 
 ConvoPage::~ConvoPage() {
-    if (m_control) {
-        m_control->Release();
+    if (control_) {
+        control_->Release();
     }
 }
 
@@ -196,7 +196,7 @@ HRESULT STDMETHODCALLTYPE ConvoPage::GetPageInfo(PROPPAGEINFO* info) {
     }
     char path[MAX_PATH] = "";
     WCHAR widePath[MAX_PATH] = L"";
-    if (ModuleSiblingPath(ConvoHelpFile, path, sizeof path)) {
+    if (ModuleSiblingPath(kConvoHelpFile, path, sizeof path)) {
         MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH);
     }
     info->pszHelpFile = TaskMemText(widePath);
@@ -205,7 +205,7 @@ HRESULT STDMETHODCALLTYPE ConvoPage::GetPageInfo(PROPPAGEINFO* info) {
         info->pszTitle = nullptr;
         return E_OUTOFMEMORY;
     }
-    info->dwHelpContext = ConvoHelpPageContext;
+    info->dwHelpContext = kConvoHelpPageContext;
     return S_OK;
 }
 
@@ -214,7 +214,7 @@ HRESULT STDMETHODCALLTYPE ConvoPage::GetPageInfo(PROPPAGEINFO* info) {
 HRESULT STDMETHODCALLTYPE ConvoPage::Help(LPCOLESTR) {
     char path[MAX_PATH];
     if (m_hwnd && ExistingHelpFile(path)) {
-        WinHelpA(m_hwnd, path, HELP_CONTEXT, ConvoHelpPageContext);
+        WinHelpA(m_hwnd, path, HELP_CONTEXT, kConvoHelpPageContext);
     }
     return S_OK;
 }
@@ -223,18 +223,18 @@ HRESULT ConvoPage::OnConnect(IUnknown* filter) {
     if (!filter) {
         return E_POINTER;
     }
-    if (m_control) {
+    if (control_) {
         OnDisconnect();
     }
-    m_filter = filter;
+    filter_ = filter;
     IConvoControl* control = nullptr;
     if (FAILED(filter->QueryInterface(IID_IConvoControl, reinterpret_cast<void**>(&control))) || !control) {
-        m_filter = nullptr;
+        filter_ = nullptr;
         return E_NOINTERFACE;
     }
-    m_control = control;
+    control_ = control;
     if (m_hwnd) {
-        m_control->SetNotifyWindow(m_hwnd, ConvoNotifyCommand);
+        control_->SetNotifyWindow(m_hwnd, kConvoNotifyCommand);
         RefreshControls(0);
     }
     return S_OK;
@@ -243,20 +243,20 @@ HRESULT ConvoPage::OnConnect(IUnknown* filter) {
 void ConvoPage::OnShow() { FollowFilter(false); }
 
 void ConvoPage::FollowFilter(bool always) {
-    if (!m_control || !m_hwnd || m_following) {
+    if (!control_ || !m_hwnd || following_) {
         return;
     }
     ConvoParams now;
-    if (FAILED(m_control->GetParams(&now)) || (!always && std::memcmp(&now, &m_shown, sizeof now) == 0)) {
+    if (FAILED(control_->GetParams(&now)) || (!always && std::memcmp(&now, &shown_, sizeof now) == 0)) {
         return;
     }
-    m_impulseChanged = always || now.ImpulsePackaged != m_shown.ImpulsePackaged ||
-                       std::strncmp(now.ImpulseFile, m_shown.ImpulseFile, sizeof now.ImpulseFile) != 0;
+    impulseChanged_ = always || now.ImpulsePackaged != shown_.ImpulsePackaged ||
+                      std::strncmp(now.ImpulseFile, shown_.ImpulseFile, sizeof now.ImpulseFile) != 0;
     // Taken before the refresh: a change made meanwhile shows at the next one.
-    m_shown = now;
-    m_following = true;
+    shown_ = now;
+    following_ = true;
     Refresh(0);
-    m_following = false;
+    following_ = false;
 }
 
 bool ConvoPage::UserEdited(int id) const {
@@ -270,34 +270,34 @@ bool ConvoPage::UserEdited(int id) const {
 }
 
 void ConvoPage::SetBoxText(int id, const char* text) {
-    if (m_following && UserEdited(id)) {
+    if (following_ && UserEdited(id)) {
         return;
     }
     SetDlgItemTextA(m_hwnd, id, text);
 }
 
 HRESULT ConvoPage::OnDisconnect() {
-    if (!m_control) {
+    if (!control_) {
         return E_UNEXPECTED;
     }
     if (m_hwnd) {
-        m_control->SetNotifyWindow(m_hwnd, 0);
+        control_->SetNotifyWindow(m_hwnd, 0);
     }
-    m_control->Release();
-    m_control = nullptr;
-    m_filter = nullptr;
+    control_->Release();
+    control_ = nullptr;
+    filter_ = nullptr;
     return S_OK;
 }
 
 void ConvoPage::RefreshControls(int id) {
-    if (!m_control || !m_hwnd) {
+    if (!control_ || !m_hwnd) {
         return;
     }
-    if (id == ConvoNotifyCommand) {
+    if (id == kConvoNotifyCommand) {
         id = 0;
     }
-    if (id == 0 && !m_following) {
-        m_control->GetParams(&m_shown);
+    if (id == 0 && !following_) {
+        control_->GetParams(&shown_);
     }
     Refresh(id);
 }
@@ -313,7 +313,7 @@ INT_PTR ConvoPage::OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LP
         OnDestroy();
         return FALSE;
     case WM_TIMER:
-        if (wParam == StatusTimerId) {
+        if (wParam == kStatusTimerId) {
             OnStatusTimer();
             return TRUE;
         }
@@ -329,14 +329,14 @@ INT_PTR ConvoPage::OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LP
         return TRUE;
     case WM_VSCROLL: {
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-        if (m_kind.impulseSelector && (id == IDC_DRY_FADER || id == IDC_WET_FADER)) {
+        if (kind_.impulseSelector && (id == IDC_DRY_FADER || id == IDC_WET_FADER)) {
             OnFaderScroll(wParam, reinterpret_cast<HWND>(lParam));
             return TRUE;
         }
         break;
     }
     case WM_CTLCOLORSTATIC:
-        if (m_kind.impulseSelector && GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_STATUS) {
+        if (kind_.impulseSelector && GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_STATUS) {
             return OnStatusColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         }
         return FALSE;
@@ -348,67 +348,67 @@ INT_PTR ConvoPage::OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LP
 }
 
 void ConvoPage::OnInitDialog() {
-    if (m_control) {
-        m_control->SetNotifyWindow(m_hwnd, ConvoNotifyCommand);
+    if (control_) {
+        control_->SetNotifyWindow(m_hwnd, kConvoNotifyCommand);
     }
-    if (m_kind.impulseSelector) {
-        LoadMruList(ImpulseMruSection, GetDlgItem(m_hwnd, IDC_IMPULSE_COMBO));
+    if (kind_.impulseSelector) {
+        LoadMruList(kImpulseMruSection, GetDlgItem(m_hwnd, IDC_IMPULSE_COMBO));
     } else {
-        LoadMruList(TestFileMruSection, GetDlgItem(m_hwnd, IDC_TEST_FILE_COMBO));
+        LoadMruList(kTestFileMruSection, GetDlgItem(m_hwnd, IDC_TEST_FILE_COMBO));
     }
     InitControls();
     RefreshControls(0);
-    if (m_kind.impulseSelector) {
-        m_statusTimer = SetTimer(m_hwnd, StatusTimerId, StatusTimerMs, nullptr);
+    if (kind_.impulseSelector) {
+        statusTimer_ = SetTimer(m_hwnd, kStatusTimerId, kStatusTimerMs, nullptr);
     }
 }
 
 void ConvoPage::OnDestroy() {
-    if (m_control) {
-        m_control->SetNotifyWindow(m_hwnd, 0);
+    if (control_) {
+        control_->SetNotifyWindow(m_hwnd, 0);
     }
-    if (m_statusTimer) {
-        KillTimer(m_hwnd, StatusTimerId);
-        m_statusTimer = 0;
+    if (statusTimer_) {
+        KillTimer(m_hwnd, kStatusTimerId);
+        statusTimer_ = 0;
     }
-    if (m_waitCursorUp) {
-        SetCursor(m_savedCursor);
-        m_waitCursorUp = false;
+    if (waitCursorUp_) {
+        SetCursor(savedCursor_);
+        waitCursorUp_ = false;
     }
     char path[MAX_PATH];
     if (ExistingHelpFile(path)) {
         WinHelpA(m_hwnd, path, HELP_QUIT, 0);
     }
-    m_lastStatus = 0;
-    m_statusNote = false;
+    lastStatus_ = 0;
+    statusNote_ = false;
     m_hwnd = nullptr;
 }
 
 void ConvoPage::OnCommand(int id, int code) {
-    if (id >= FirstPresetCommand && id <= LastPresetCommand) {
-        ApplyPreset(id - (FirstPresetCommand - 1));
+    if (id >= kFirstPresetCommand && id <= kLastPresetCommand) {
+        ApplyPreset(id - (kFirstPresetCommand - 1));
         id = 0;
-    } else if (id == HelpContentsCommand) {
+    } else if (id == kHelpContentsCommand) {
         char path[MAX_PATH];
         if (ExistingHelpFile(path)) {
             WinHelpA(m_hwnd, path, HELP_FINDER, 0);
         }
-    } else if (id == AboutCommand) {
+    } else if (id == kAboutCommand) {
         ShowAbout();
-    } else if (id == ConvoNotifyCommand) {
+    } else if (id == kConvoNotifyCommand) {
         // A new status: the status line. A pin's new format or a whole record
         // loaded: everything; a single change: what differs from the record
         // shown.
-        if ((static_cast<uint32_t>(code) & ~NotifyStatusMask) == NotifyCodeStatus) {
-            if (m_kind.impulseSelector) {
-                ShowStatus(static_cast<int32_t>(static_cast<uint32_t>(code) & NotifyStatusMask));
+        if ((static_cast<uint32_t>(code) & ~kNotifyStatusMask) == kNotifyCodeStatus) {
+            if (kind_.impulseSelector) {
+                ShowStatus(static_cast<int32_t>(static_cast<uint32_t>(code) & kNotifyStatusMask));
             }
         } else {
-            FollowFilter(static_cast<uint32_t>(code) != NotifyCodeParams);
+            FollowFilter(static_cast<uint32_t>(code) != kNotifyCodeParams);
         }
         return;
     } else {
-        const bool refresh = m_kind.impulseSelector && (id == IDC_BROWSE_IMPULSE || id == IDC_IMPULSE_COMBO)
+        const bool refresh = kind_.impulseSelector && (id == IDC_BROWSE_IMPULSE || id == IDC_IMPULSE_COMBO)
                                  ? OnImpulseCommand(id, code)
                                  : OnPageCommand(id, code);
         if (!refresh) {
@@ -423,7 +423,7 @@ void ConvoPage::OnStatusTimer() {
     // notify table holds six windows).
     FollowFilter(false);
     int32_t status = 0;
-    if (m_control && SUCCEEDED(m_control->GetStatus(&status))) {
+    if (control_ && SUCCEEDED(control_->GetStatus(&status))) {
         ShowStatus(status);
     }
 }
@@ -431,26 +431,26 @@ void ConvoPage::OnStatusTimer() {
 // The text is chosen when the status changes, so that an impulse named
 // while the filter still reports the last one is not judged by it.
 void ConvoPage::ShowStatus(int32_t status) {
-    if (status == m_lastStatus) {
+    if (status == lastStatus_) {
         return;
     }
-    m_statusNote = false;
+    statusNote_ = false;
     char text[64] = "";
-    const int textId = StatusTextId(status, m_impulsePath);
+    const int textId = StatusTextId(status, impulsePath_);
     if (textId) {
         LoadText(textId, text, sizeof text);
     }
     if (IsBusyStatus(status)) {
-        if (!m_waitCursorUp) {
-            m_savedCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-            m_waitCursorUp = true;
+        if (!waitCursorUp_) {
+            savedCursor_ = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+            waitCursorUp_ = true;
         }
-    } else if (m_waitCursorUp) {
-        SetCursor(m_savedCursor);
-        m_waitCursorUp = false;
+    } else if (waitCursorUp_) {
+        SetCursor(savedCursor_);
+        waitCursorUp_ = false;
     }
     // The text colour follows the status: record it before the text repaints.
-    m_lastStatus = status;
+    lastStatus_ = status;
     SetDlgItemTextA(m_hwnd, IDC_STATUS, text);
 }
 
@@ -458,7 +458,7 @@ void ConvoPage::ShowStatusNote(int textId) {
     char text[64] = "";
     LoadText(textId, text, sizeof text);
     SetDlgItemTextA(m_hwnd, IDC_STATUS, text);
-    m_statusNote = true;
+    statusNote_ = true;
 }
 
 bool ConvoPage::PathTooLong(int id, int code) {
@@ -496,13 +496,12 @@ void ConvoPage::OnContextMenu(int x, int y) {
         return;
     }
     IConvoPresets* source = nullptr;
-    if (m_filter && SUCCEEDED(m_filter->QueryInterface(IID_IConvoPresets, reinterpret_cast<void**>(&source))) &&
-        source) {
+    if (filter_ && SUCCEEDED(filter_->QueryInterface(IID_IConvoPresets, reinterpret_cast<void**>(&source))) && source) {
         int32_t count = 0;
         source->GetPresetCount(&count);
-        const int32_t listed = count - 1 < LastPresetCommand - FirstPresetCommand + 1
+        const int32_t listed = count - 1 < kLastPresetCommand - kFirstPresetCommand + 1
                                    ? count - 1
-                                   : LastPresetCommand - FirstPresetCommand + 1;
+                                   : kLastPresetCommand - kFirstPresetCommand + 1;
         for (int32_t index = 1; index <= listed; ++index) {
             WCHAR name[260];
             if (FAILED(source->GetPresetName(index, name, 260))) {
@@ -510,7 +509,7 @@ void ConvoPage::OnContextMenu(int x, int y) {
             }
             char ansi[260];
             if (WideCharToMultiByte(CP_ACP, 0, name, -1, ansi, sizeof ansi, nullptr, nullptr) > 0) {
-                AppendMenuA(presets, MF_STRING, static_cast<UINT_PTR>(FirstPresetCommand - 1 + index), ansi);
+                AppendMenuA(presets, MF_STRING, static_cast<UINT_PTR>(kFirstPresetCommand - 1 + index), ansi);
             }
         }
         source->Release();
@@ -520,9 +519,9 @@ void ConvoPage::OnContextMenu(int x, int y) {
     AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(presets), text);
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     LoadText(IDS_MENU_HELP, text, sizeof text);
-    AppendMenuA(menu, MF_STRING, HelpContentsCommand, text);
+    AppendMenuA(menu, MF_STRING, kHelpContentsCommand, text);
     LoadText(IDS_MENU_ABOUT, text, sizeof text);
-    AppendMenuA(menu, MF_STRING, AboutCommand, text);
+    AppendMenuA(menu, MF_STRING, kAboutCommand, text);
     TrackPopupMenu(menu, TPM_RIGHTBUTTON, x, y, 0, m_hwnd, nullptr);
     // The submenu goes with its menu.
     DestroyMenu(menu);
@@ -534,15 +533,15 @@ void ConvoPage::OnHelp(const HELPINFO* info) {
         return;
     }
     if (info->iContextType == HELPINFO_WINDOW) {
-        for (const DWORD* pair = ConvoHelpContexts; pair[0] != 0; pair += 2) {
+        for (const DWORD* pair = kConvoHelpContexts; pair[0] != 0; pair += 2) {
             if (static_cast<int>(pair[0]) == info->iCtrlId) {
                 WinHelpA(static_cast<HWND>(info->hItemHandle), path, HELP_WM_HELP,
-                         reinterpret_cast<ULONG_PTR>(ConvoHelpContexts));
+                         reinterpret_cast<ULONG_PTR>(kConvoHelpContexts));
                 return;
             }
         }
     }
-    WinHelpA(m_hwnd, path, HELP_CONTEXT, ConvoHelpPageContext);
+    WinHelpA(m_hwnd, path, HELP_CONTEXT, kConvoHelpPageContext);
 }
 
 void ConvoPage::ShowAbout() {
@@ -551,7 +550,7 @@ void ConvoPage::ShowAbout() {
 
 void ConvoPage::ApplyPreset(int index) {
     IConvoPresets* presets = nullptr;
-    if (m_filter && SUCCEEDED(m_filter->QueryInterface(IID_IConvoPresets, reinterpret_cast<void**>(&presets))) &&
+    if (filter_ && SUCCEEDED(filter_->QueryInterface(IID_IConvoPresets, reinterpret_cast<void**>(&presets))) &&
         presets) {
         presets->ApplyPreset(index);
         presets->Release();
@@ -559,11 +558,11 @@ void ConvoPage::ApplyPreset(int index) {
 }
 
 INT_PTR ConvoPage::OnStatusColor(HDC dc, HWND) {
-    COLORREF text = m_kind.statusInWindowText ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0, 0, 0);
-    if (m_lastStatus == StatusProcessing) {
-        text = CtlLib_GetColor(ProcessingColor);
-    } else if (m_lastStatus == StatusImpulseNotFound) {
-        text = CtlLib_GetColor(NotFoundColor);
+    COLORREF text = kind_.statusInWindowText ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0, 0, 0);
+    if (lastStatus_ == StatusProcessing) {
+        text = CtlLib_GetColor(kProcessingColor);
+    } else if (lastStatus_ == StatusImpulseNotFound) {
+        text = CtlLib_GetColor(kNotFoundColor);
     }
     SetTextColor(dc, text);
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
@@ -572,39 +571,38 @@ INT_PTR ConvoPage::OnStatusColor(HDC dc, HWND) {
 
 void ConvoPage::RefreshImpulseCombo() {
     int32_t packaged = 0;
-    m_control->GetImpulsePackaged(&packaged);
-    m_impulsePath[0] = '\0';
+    control_->GetImpulsePackaged(&packaged);
+    impulsePath_[0] = '\0';
     if (packaged) {
         char text[128];
         LoadText(IDS_IMPULSE_IN_PRESET, text, sizeof text);
         SetBoxText(IDC_IMPULSE_COMBO, text);
         IConvoPackaging* packaging = nullptr;
-        if (m_filter &&
-            SUCCEEDED(m_filter->QueryInterface(IID_IConvoPackaging, reinterpret_cast<void**>(&packaging))) &&
+        if (filter_ && SUCCEEDED(filter_->QueryInterface(IID_IConvoPackaging, reinterpret_cast<void**>(&packaging))) &&
             packaging) {
-            if (FAILED(packaging->GetPackagedImpulsePath(m_impulsePath))) {
-                m_impulsePath[0] = '\0';
+            if (FAILED(packaging->GetPackagedImpulsePath(impulsePath_))) {
+                impulsePath_[0] = '\0';
             }
             packaging->Release();
         }
         return;
     }
-    if (FAILED(m_control->GetImpulseFile(m_impulsePath))) {
-        m_impulsePath[0] = '\0';
+    if (FAILED(control_->GetImpulseFile(impulsePath_))) {
+        impulsePath_[0] = '\0';
     }
-    SetBoxText(IDC_IMPULSE_COMBO, m_impulsePath);
+    SetBoxText(IDC_IMPULSE_COMBO, impulsePath_);
 }
 
 bool ConvoPage::OnImpulseCommand(int id, int code) {
-    if (!m_control) {
+    if (!control_) {
         return false;
     }
     if (id == IDC_BROWSE_IMPULSE) {
         char path[MAX_PATH] = "";
         if (PromptForFile(false, IDS_OPEN_IMPULSE_TITLE, IDS_IMPULSE_FILTER, "*.wvi;*.wav", "ImpulseLastDir", path)) {
-            m_control->SetImpulseFile(path);
-            m_control->SetImpulsePackaged(0);
-            AddToMruList(GetDlgItem(m_hwnd, IDC_IMPULSE_COMBO), ImpulseMruSection, path, MruKind::File);
+            control_->SetImpulseFile(path);
+            control_->SetImpulsePackaged(0);
+            AddToMruList(GetDlgItem(m_hwnd, IDC_IMPULSE_COMBO), kImpulseMruSection, path, MruKind::File);
         }
         RefreshControls(0);
         return false;
@@ -617,31 +615,31 @@ bool ConvoPage::OnImpulseCommand(int id, int code) {
         return false;
     }
     int32_t packaged = 0;
-    m_control->GetImpulsePackaged(&packaged);
+    control_->GetImpulsePackaged(&packaged);
     char packagedText[128];
     LoadText(IDS_IMPULSE_IN_PRESET, packagedText, sizeof packagedText);
     if (packaged && std::strcmp(text, packagedText) == 0) {
         return false;
     }
-    m_control->SetImpulseFile(text);
-    m_control->SetImpulsePackaged(0);
+    control_->SetImpulseFile(text);
+    control_->SetImpulsePackaged(0);
     if (code == CBN_KILLFOCUS) {
-        AddToMruList(combo, ImpulseMruSection, text, MruKind::File);
+        AddToMruList(combo, kImpulseMruSection, text, MruKind::File);
     }
     OnImpulseChanged();
     return true;
 }
 
 void ConvoPage::OnFaderScroll(WPARAM wParam, HWND fader) {
-    if (!m_control) {
+    if (!control_) {
         return;
     }
-    const int32_t level = CtlFader_HandleScroll(WM_VSCROLL, LOWORD(wParam), fader, 1, FaderPageStep);
+    const int32_t level = CtlFader_HandleScroll(WM_VSCROLL, LOWORD(wParam), fader, 1, kFaderPageStep);
     const int id = GetDlgCtrlID(fader);
     if (id == IDC_DRY_FADER) {
-        m_control->SetDryLevel(level);
+        control_->SetDryLevel(level);
     } else {
-        m_control->SetWetLevel(level);
+        control_->SetWetLevel(level);
     }
     RefreshControls(id);
 }
@@ -656,7 +654,7 @@ void ConvoPage::SetRanges(const PageRange* ranges, size_t count) {
 
 void ConvoPage::SetRangePosition(int id, int32_t position) {
     const HWND control = GetDlgItem(m_hwnd, id);
-    if (m_following && GetCapture() == control) {
+    if (following_ && GetCapture() == control) {
         return;
     }
     SendMessageA(control, RCM_SETPOS, 1, position);
@@ -690,19 +688,19 @@ void ConvoPage::RefreshFaders(int id) {
     }
     int32_t dry = 0;
     int32_t wet = 0;
-    m_control->GetDryLevel(&dry);
-    m_control->GetWetLevel(&wet);
+    control_->GetDryLevel(&dry);
+    control_->GetWetLevel(&wet);
     if (id == 0) {
         SetRangePosition(IDC_DRY_FADER, dry);
         SetRangePosition(IDC_WET_FADER, wet);
     }
-    SetDecibelText(IDC_DRY_TEXT, dry, FaderFloor);
-    SetDecibelText(IDC_WET_TEXT, wet, FaderFloor);
+    SetDecibelText(IDC_DRY_TEXT, dry, kFaderFloor);
+    SetDecibelText(IDC_WET_TEXT, wet, kFaderFloor);
 }
 
 void ConvoPage::SetDecibelText(int textId, int32_t tenths, int32_t floor) {
     char off[16];
-    char text[PageTextBytes];
+    char text[kPageTextBytes];
     LoadText(IDS_DB_OFF, off, sizeof off);
     FormatDecibels(tenths, floor, off, text);
     SetDlgItemTextA(m_hwnd, textId, text);

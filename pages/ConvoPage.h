@@ -54,8 +54,8 @@ protected:
     // user is typing into and a control the user is dragging are left alone
     // then, and the impulse's own steps (its file read, summary and graph)
     // are due only when the impulse itself changed.
-    bool Following() const { return m_following; }
-    bool ImpulseStepDue() const { return !m_following || m_impulseChanged; }
+    bool Following() const { return following_; }
+    bool ImpulseStepDue() const { return !following_ || impulseChanged_; }
     // An edit or combo box's text, as above.
     void SetBoxText(int id, const char* text);
     // Puts string `textId` in the status line until the status changes.
@@ -70,7 +70,7 @@ protected:
     // The impulse selector's part of a full refresh: the combo box text, and
     // the file that describes the impulse (the packaged file while packaged).
     void RefreshImpulseCombo();
-    const char* ImpulsePath() const { return m_impulsePath; }
+    const char* ImpulsePath() const { return impulsePath_; }
     // The faders' part of a refresh for id 0, 123 or 127.
     void RefreshFaders(int id);
     void SetDecibelText(int textId, int32_t tenths, int32_t floor);
@@ -83,8 +83,8 @@ protected:
     // RCM_SETPOS with redraw.
     void SetRangePosition(int id, int32_t position);
 
-    IConvoControl* m_control = nullptr;
-    IUnknown* m_filter = nullptr;  // not held: only for QueryInterface
+    IConvoControl* control_ = nullptr;
+    IUnknown* filter_ = nullptr;  // not held: only for QueryInterface
 
 private:
     HRESULT OnConnect(IUnknown* filter) override;
@@ -108,21 +108,21 @@ private:
     bool OnImpulseCommand(int id, int code);
     void OnFaderScroll(WPARAM wParam, HWND fader);
 
-    const ConvoPageKind m_kind;
-    int32_t m_lastStatus = 0;
-    bool m_statusNote = false;
-    UINT_PTR m_statusTimer = 0;
-    HCURSOR m_savedCursor = nullptr;
-    bool m_waitCursorUp = false;
-    char m_impulsePath[MAX_PATH] = "";
+    const ConvoPageKind kind_;
+    int32_t lastStatus_ = 0;
+    bool statusNote_ = false;
+    UINT_PTR statusTimer_ = 0;
+    HCURSOR savedCursor_ = nullptr;
+    bool waitCursorUp_ = false;
+    char impulsePath_[MAX_PATH] = "";
     // The record as the page last showed it.
-    ConvoParams m_shown{};
-    bool m_following = false;
-    bool m_impulseChanged = false;
+    ConvoParams shown_{};
+    bool following_ = false;
+    bool impulseChanged_ = false;
 };
 
 // Command id of the filter's change notification.
-constexpr int ConvoNotifyCommand = 32700;
+constexpr int kConvoNotifyCommand = 32700;
 
 // The full path of `name` in the plug-in library's folder; false when it
 // does not fit.

@@ -24,15 +24,15 @@ const PageRange kRanges[] = {
     {IDC_WET_FADER, LevelRange.Min, LevelRange.Max},
 };
 
-constexpr UINT_PTR HoverTimerId = 1001;
-constexpr UINT HoverTimerMs = 750;
+constexpr UINT_PTR kHoverTimerId = 1001;
+constexpr UINT kHoverTimerMs = 750;
 // The axis of an impulse that cannot be read: 5 seconds at 44.1 kHz.
-constexpr uint32_t DefaultAxisRate = 44100;
-constexpr uint32_t DefaultAxisFrames = 220500;
+constexpr uint32_t kDefaultAxisRate = 44100;
+constexpr uint32_t kDefaultAxisFrames = 220500;
 // Larger impulses get no graph: drawing it would hold up the page.
-constexpr uint32_t GraphDataLimit = 1999999;
-constexpr int BackdropBrush = 104;
-constexpr int GraphPen = 100;
+constexpr uint32_t kGraphDataLimit = 1999999;
+constexpr int kBackdropBrush = 104;
+constexpr int kGraphPen = 100;
 
 // The wait cursor for the length of a slow step.
 class WaitCursor {
@@ -60,8 +60,8 @@ HBITMAP MakeBackdrop(HWND editor, const char* path, int noteId = 0) {
     const HBITMAP bitmap = dc ? CreateCompatibleBitmap(screen, client.right, client.bottom) : nullptr;
     if (bitmap) {
         const HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
-        FillRect(dc, &client, CtlLib_GetBrush(BackdropBrush));
-        const HGDIOBJ previousPen = SelectObject(dc, CtlLib_GetPen(GraphPen));
+        FillRect(dc, &client, CtlLib_GetBrush(kBackdropBrush));
+        const HGDIOBJ previousPen = SelectObject(dc, CtlLib_GetPen(kGraphPen));
         const ImpulseFileKind kind = path ? GetImpulseFileKind(path) : ImpulseFileKind::Neither;
         if (kind != ImpulseFileKind::Neither) {
             DrawImpulseGraph(dc, path, kind == ImpulseFileKind::ImpulseFile, client);
@@ -119,16 +119,16 @@ void EnvelopePage::RefreshEditor() {
     ImpulseInfo info;
     const bool readable = impulseDue && GetImpulseInfo(ImpulsePath(), &info) != 0 && info.SampleRate != 0;
     if (impulseDue) {
-        m_axisRate = readable ? info.SampleRate : DefaultAxisRate;
-        m_axisFrames = readable ? ImpulseFrames(info) : DefaultAxisFrames;
+        axisRate_ = readable ? info.SampleRate : kDefaultAxisRate;
+        axisFrames_ = readable ? ImpulseFrames(info) : kDefaultAxisFrames;
     }
-    const int32_t length = LengthHundredths(m_axisFrames, m_axisRate);
-    char text[PageTextBytes];
+    const int32_t length = LengthHundredths(axisFrames_, axisRate_);
+    char text[kPageTextBytes];
     FormatHundredths(length, text);
     SetDlgItemTextA(m_hwnd, IDC_AXIS_END_TEXT, text);
 
     int32_t applyEnvelope = 0;
-    m_control->GetApplyEnvelope(&applyEnvelope);
+    control_->GetApplyEnvelope(&applyEnvelope);
     CheckDlgButton(m_hwnd, IDC_APPLY_ENVELOPE, applyEnvelope ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(editor, applyEnvelope != 0);
 
@@ -145,14 +145,14 @@ void EnvelopePage::RefreshEditor() {
     // A curve or line the user is dragging is theirs until they let go.
     if (!Following() || GetCapture() != editor) {
         int32_t decayLimit = 0;
-        m_control->GetDecayLimit(&decayLimit);
+        control_->GetDecayLimit(&decayLimit);
         SendMessageA(editor, ENVM_SETLIMIT, 0, LimitLineTime(decayLimit, length));
 
         int32_t count = 0;
-        m_control->GetEnvelopePointCount(&count);
+        control_->GetEnvelopePointCount(&count);
         count = std::clamp(count, 2, MaxEnvelopePoints);
         EnvelopePoint points[MaxEnvelopePoints] = {};
-        m_control->GetEnvelopePoints(points, count);
+        control_->GetEnvelopePoints(points, count);
         SendMessageA(editor, ENVM_SETPOINTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(points));
     }
     if (!impulseDue) {
@@ -160,7 +160,7 @@ void EnvelopePage::RefreshEditor() {
     }
 
     HBITMAP backdrop = nullptr;
-    if (!readable || info.DataBytes <= GraphDataLimit) {
+    if (!readable || info.DataBytes <= kGraphDataLimit) {
         WaitCursor wait;
         backdrop = MakeBackdrop(editor, ImpulsePath());
     } else {
@@ -173,17 +173,17 @@ void EnvelopePage::TakeEditorPoints() {
     EnvelopePoint points[MaxEnvelopePoints] = {};
     const LRESULT count = SendDlgItemMessageA(m_hwnd, IDC_ENVELOPE_EDITOR, ENVM_GETPOINTS, MaxEnvelopePoints,
                                               reinterpret_cast<LPARAM>(points));
-    m_control->SetEnvelopePoints(points, static_cast<int32_t>(count));
+    control_->SetEnvelopePoints(points, static_cast<int32_t>(count));
 }
 
 bool EnvelopePage::OnPageCommand(int id, int) {
-    if (!m_control) {
+    if (!control_) {
         return false;
     }
     switch (id) {
     case IDC_APPLY_ENVELOPE: {
         const bool on = IsDlgButtonChecked(m_hwnd, id) == BST_CHECKED;
-        m_control->SetApplyEnvelope(on);
+        control_->SetApplyEnvelope(on);
         EnableWindow(GetDlgItem(m_hwnd, IDC_ENVELOPE_EDITOR), on);
         return true;
     }
@@ -202,11 +202,11 @@ bool EnvelopePage::OnPageCommand(int id, int) {
 void EnvelopePage::PackageImpulse() {
     int32_t packaged = 0;
     char file[MAX_PATH] = "";
-    m_control->GetImpulsePackaged(&packaged);
-    m_control->GetImpulseFile(file);
+    control_->GetImpulsePackaged(&packaged);
+    control_->GetImpulseFile(file);
     IConvoPackaging* packaging = nullptr;
-    if (packaged || file[0] == '\0' || !m_filter ||
-        FAILED(m_filter->QueryInterface(IID_IConvoPackaging, reinterpret_cast<void**>(&packaging))) || !packaging) {
+    if (packaged || file[0] == '\0' || !filter_ ||
+        FAILED(filter_->QueryInterface(IID_IConvoPackaging, reinterpret_cast<void**>(&packaging))) || !packaging) {
         return;
     }
     WaitCursor wait;
@@ -220,27 +220,27 @@ void EnvelopePage::PackageImpulse() {
 bool EnvelopePage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        m_hoverTimer = SetTimer(m_hwnd, HoverTimerId, HoverTimerMs, nullptr);
+        hoverTimer_ = SetTimer(m_hwnd, kHoverTimerId, kHoverTimerMs, nullptr);
         return false;
     case WM_DESTROY:
-        if (m_hoverTimer) {
-            KillTimer(m_hwnd, HoverTimerId);
-            m_hoverTimer = 0;
+        if (hoverTimer_) {
+            KillTimer(m_hwnd, kHoverTimerId);
+            hoverTimer_ = 0;
         }
         return false;
     case WM_TIMER:
-        if (wParam != HoverTimerId) {
+        if (wParam != kHoverTimerId) {
             return false;
         }
         ClearHoverOutsideEditor();
         return true;
     case ENVN_CHANGED:
-        if (m_control) {
+        if (control_) {
             TakeEditorPoints();
         }
         return true;
     case ENVN_HOVER: {
-        const int32_t hundredths = EditorTimeHundredths(LOWORD(lParam), m_axisFrames, m_axisRate);
+        const int32_t hundredths = EditorTimeHundredths(LOWORD(lParam), axisFrames_, axisRate_);
         char format[64] = "";
         char text[96];
         LoadStringA(ModuleState::Instance(), IDS_HOVER_FORMAT, format, sizeof format);
@@ -250,8 +250,8 @@ bool EnvelopePage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return true;
     }
     case ENVN_LIMITCHANGED:
-        if (m_control) {
-            m_control->SetDecayLimit(DecayLimitFromLine(static_cast<int32_t>(lParam), m_axisFrames, m_axisRate));
+        if (control_) {
+            control_->SetDecayLimit(DecayLimitFromLine(static_cast<int32_t>(lParam), axisFrames_, axisRate_));
         }
         return true;
     default:

@@ -23,7 +23,7 @@ private:
     void ClearHoverOutsideEditor();
 
     // The impulse's rate and length: the editor's time axis in seconds.
-    uint32_t m_axisRate = 44100;
-    uint32_t m_axisFrames = 220500;
-    UINT_PTR m_hoverTimer = 0;
+    uint32_t axisRate_ = 44100;
+    uint32_t axisFrames_ = 220500;
+    UINT_PTR hoverTimer_ = 0;
 };

@@ -29,9 +29,9 @@ const PageRange kRanges[] = {
     {IDC_LOW_FREQ_SPINNER, LowShelfFreqRange.Min, LowShelfFreqRange.Max},
 };
 
-constexpr int32_t ShelfGainFloor = ShelfGainRange.Min;
-constexpr int32_t NoImpulseDecayMax = DecayLimitRange.Max;
-constexpr int FrequencyTextLimit = 8;
+constexpr int32_t kShelfGainFloor = ShelfGainRange.Min;
+constexpr int32_t kNoImpulseDecayMax = DecayLimitRange.Max;
+constexpr int kFrequencyTextLimit = 8;
 
 using Setter = HRESULT (STDMETHODCALLTYPE IConvoControl::*)(int32_t);
 using Getter = HRESULT (STDMETHODCALLTYPE IConvoControl::*)(int32_t*);
@@ -113,7 +113,7 @@ void GeneralPage::InitControls() {
     SetRanges(kRanges, sizeof kRanges / sizeof kRanges[0]);
     for (const ShelfControls& shelf : kShelves) {
         SendDlgItemMessageA(m_hwnd, shelf.spinner, SPM_SETBUDDY,
-                            reinterpret_cast<WPARAM>(GetDlgItem(m_hwnd, shelf.freqEdit)), FrequencyTextLimit);
+                            reinterpret_cast<WPARAM>(GetDlgItem(m_hwnd, shelf.freqEdit)), kFrequencyTextLimit);
         SetRangePosition(shelf.spinner, 2);
     }
 }
@@ -134,19 +134,19 @@ void GeneralPage::RefreshImpulse() {
     RefreshImpulseCombo();
     if (ImpulseStepDue()) {
         ImpulseInfo info;
-        m_decayMax = GetImpulseInfo(ImpulsePath(), &info) ? DecayLimitMax(ImpulseFrames(info), info.SampleRate)
-                                                          : NoImpulseDecayMax;
+        decayMax_ = GetImpulseInfo(ImpulsePath(), &info) ? DecayLimitMax(ImpulseFrames(info), info.SampleRate)
+                                                         : kNoImpulseDecayMax;
     }
     SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMIN, 0, 1);
-    SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMAX, 1, m_decayMax);
-    m_control->SetDecayLimit(std::clamp(Get(m_control, &IConvoControl::GetDecayLimit), 1, m_decayMax));
+    SendDlgItemMessageA(m_hwnd, IDC_DECAY_TRACKBAR, RCM_SETMAX, 1, decayMax_);
+    control_->SetDecayLimit(std::clamp(Get(control_, &IConvoControl::GetDecayLimit), 1, decayMax_));
 }
 
 // Width, quality and delay.
 void GeneralPage::RefreshResponse(int id) {
-    char text[PageTextBytes];
+    char text[kPageTextBytes];
     if (Wants(id, IDC_WIDTH_TRACKBAR, IDC_WIDTH_EDIT)) {
-        const int32_t width = Get(m_control, &IConvoControl::GetResponseWidth);
+        const int32_t width = Get(control_, &IConvoControl::GetResponseWidth);
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(width));
         SetBoxText(IDC_WIDTH_EDIT, text);
         if (id != IDC_WIDTH_TRACKBAR) {
@@ -154,14 +154,14 @@ void GeneralPage::RefreshResponse(int id) {
         }
     }
     if (Wants(id, IDC_QUALITY_TRACKBAR)) {
-        const int32_t quality = Get(m_control, &IConvoControl::GetQuality);
+        const int32_t quality = Get(control_, &IConvoControl::GetQuality);
         SetRangePosition(IDC_QUALITY_TRACKBAR, quality);
         SetDlgItemInt(m_hwnd, IDC_QUALITY_TEXT, static_cast<UINT>(quality), FALSE);
     }
     if (Wants(id, IDC_DELAY_TRACKBAR, IDC_DELAY_EDIT)) {
         // The box is rewritten also after it was typed into, so that it shows
         // the value held after clamping.
-        const int32_t delay = Get(m_control, &IConvoControl::GetResponseDelay);
+        const int32_t delay = Get(control_, &IConvoControl::GetResponseDelay);
         FormatTenths(delay, text);
         SetBoxText(IDC_DELAY_EDIT, text);
         if (id != IDC_DELAY_TRACKBAR) {
@@ -173,18 +173,18 @@ void GeneralPage::RefreshResponse(int id) {
 void GeneralPage::RefreshShelfGains(int id) {
     for (const ShelfControls& shelf : kShelves) {
         if (Wants(id, shelf.gainTrackbar)) {
-            const int32_t gain = Get(m_control, shelf.getGain);
+            const int32_t gain = Get(control_, shelf.getGain);
             SetRangePosition(shelf.gainTrackbar, gain);
-            SetDecibelText(shelf.gainText, gain, ShelfGainFloor);
+            SetDecibelText(shelf.gainText, gain, kShelfGainFloor);
         }
     }
 }
 
 // The envelope switch and the decay limit.
 void GeneralPage::RefreshEnvelope(int id) {
-    char text[PageTextBytes];
+    char text[kPageTextBytes];
     if (Wants(id, IDC_APPLY_ENVELOPE)) {
-        const bool on = Get(m_control, &IConvoControl::GetApplyEnvelope) != 0;
+        const bool on = Get(control_, &IConvoControl::GetApplyEnvelope) != 0;
         if (id == 0) {
             CheckDlgButton(m_hwnd, IDC_APPLY_ENVELOPE, on ? BST_CHECKED : BST_UNCHECKED);
         }
@@ -192,8 +192,8 @@ void GeneralPage::RefreshEnvelope(int id) {
         EnableWindow(GetDlgItem(m_hwnd, IDC_DECAY_EDIT), on);
     }
     if (Wants(id, IDC_DECAY_TRACKBAR, IDC_DECAY_EDIT)) {
-        const int32_t decay = std::clamp(Get(m_control, &IConvoControl::GetDecayLimit), 1, std::max(m_decayMax, 1));
-        m_control->SetDecayLimit(decay);
+        const int32_t decay = std::clamp(Get(control_, &IConvoControl::GetDecayLimit), 1, std::max(decayMax_, 1));
+        control_->SetDecayLimit(decay);
         FormatHundredths(decay, text);
         SetBoxText(IDC_DECAY_EDIT, text);
         if (id != IDC_DECAY_TRACKBAR) {
@@ -205,12 +205,12 @@ void GeneralPage::RefreshEnvelope(int id) {
 // The shelves' frequencies and switches.
 void GeneralPage::RefreshShelves(int id) {
     for (const ShelfControls& shelf : kShelves) {
-        const int32_t freq = Get(m_control, shelf.getFreq);
+        const int32_t freq = Get(control_, shelf.getFreq);
         if (Wants(id, shelf.spinner)) {
             SetRangePosition(shelf.spinner, freq);
         }
         if (Wants(id, shelf.freqEdit)) {
-            char grouped[PageTextBytes];
+            char grouped[kPageTextBytes];
             std::snprintf(grouped, sizeof grouped, "%ld", static_cast<long>(freq));
             CtlText_GroupThousands(grouped);
             SetBoxText(shelf.freqEdit, grouped);
@@ -218,7 +218,7 @@ void GeneralPage::RefreshShelves(int id) {
     }
     for (const ShelfControls& shelf : kShelves) {
         if (Wants(id, shelf.on)) {
-            const bool on = Get(m_control, shelf.getOn) != 0;
+            const bool on = Get(control_, shelf.getOn) != 0;
             if (id == 0) {
                 CheckDlgButton(m_hwnd, shelf.on, on ? BST_CHECKED : BST_UNCHECKED);
             }
@@ -230,7 +230,7 @@ void GeneralPage::RefreshShelves(int id) {
 }
 
 bool GeneralPage::OnPageCommand(int id, int code) {
-    if (!m_control) {
+    if (!control_) {
         return false;
     }
     char text[MAX_PATH] = "";
@@ -250,23 +250,23 @@ bool GeneralPage::OnPageCommand(int id, int code) {
         // filter to the nearest limit.
         if (ParseFixedPoint(text, id == IDC_WIDTH_EDIT ? 1 : id == IDC_DELAY_EDIT ? 10 : 100, &value)) {
             if (id == IDC_WIDTH_EDIT) {
-                m_control->SetResponseWidth(value);
+                control_->SetResponseWidth(value);
             } else if (id == IDC_DELAY_EDIT) {
-                m_control->SetResponseDelay(value);
+                control_->SetResponseDelay(value);
             } else {
-                m_control->SetDecayLimit(value);
+                control_->SetDecayLimit(value);
             }
         }
         return true;
     case IDC_APPLY_ENVELOPE:
-        m_control->SetApplyEnvelope(Checked(m_hwnd, id));
+        control_->SetApplyEnvelope(Checked(m_hwnd, id));
         return true;
     default:
         break;
     }
     for (const ShelfControls& shelf : kShelves) {
         if (id == shelf.on) {
-            (m_control->*shelf.setOn)(Checked(m_hwnd, id));
+            (control_->*shelf.setOn)(Checked(m_hwnd, id));
             return true;
         }
         if (id == shelf.freqEdit) {
@@ -275,7 +275,7 @@ bool GeneralPage::OnPageCommand(int id, int code) {
             }
             GetDlgItemTextA(m_hwnd, id, text, sizeof text);
             if (ParseFrequency(text, &value)) {
-                (m_control->*shelf.setFreq)(value);
+                (control_->*shelf.setFreq)(value);
             }
             return true;
         }
@@ -284,7 +284,7 @@ bool GeneralPage::OnPageCommand(int id, int code) {
 }
 
 bool GeneralPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!m_control || (message != WM_HSCROLL && message != WM_VSCROLL)) {
+    if (!control_ || (message != WM_HSCROLL && message != WM_VSCROLL)) {
         return false;
     }
     const HWND control = reinterpret_cast<HWND>(lParam);
@@ -293,7 +293,7 @@ bool GeneralPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_HSCROLL) {
         for (const TrackbarParam& trackbar : kTrackbars) {
             if (id == trackbar.id) {
-                (m_control->*trackbar.set)(CtlTrackbar_HandleScroll(message, code, control, 1, trackbar.pageStep));
+                (control_->*trackbar.set)(CtlTrackbar_HandleScroll(message, code, control, 1, trackbar.pageStep));
                 RefreshControls(id);
                 return true;
             }
@@ -304,7 +304,7 @@ bool GeneralPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (id != shelf.spinner) {
             continue;
         }
-        int32_t current = Get(m_control, shelf.getFreq);
+        int32_t current = Get(control_, shelf.getFreq);
         if (code == CTL_SB_ENDSCROLL || code == SB_BEGINTRACK) {
             char text[10] = "";
             GetDlgItemTextA(m_hwnd, shelf.freqEdit, text, sizeof text);
@@ -313,7 +313,7 @@ bool GeneralPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 current = typed;
             }
         }
-        (m_control->*shelf.setFreq)(CtlSpinner_HandleScroll(message, code, control, 1, shelf.spinnerPageStep, current));
+        (control_->*shelf.setFreq)(CtlSpinner_HandleScroll(message, code, control, 1, shelf.spinnerPageStep, current));
         RefreshControls(shelf.freqEdit);
         RefreshControls(shelf.spinner);
         return true;

@@ -23,5 +23,5 @@ private:
 
     // The impulse's length in hundredths of a second, 1..1200: the decay
     // limit's upper end.
-    int32_t m_decayMax = 0;
+    int32_t decayMax_ = 0;
 };

@@ -5,9 +5,9 @@
 
 #include <windows.h>
 
-extern const DWORD ConvoHelpContexts[];
+extern const DWORD kConvoHelpContexts[];
 
 // The file name, found in the plug-in library's folder.
-constexpr char ConvoHelpFile[] = "KORVENTA.HLP";
+constexpr char kConvoHelpFile[] = "KORVENTA.HLP";
 // The topic for the page itself and for controls without a context.
-constexpr DWORD ConvoHelpPageContext = 1;
+constexpr DWORD kConvoHelpPageContext = 1;

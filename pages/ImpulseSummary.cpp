@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t SummaryFieldBytes = 128;
+constexpr uint32_t kSummaryFieldBytes = 128;
 
 struct SummaryField {
     int textId;
@@ -81,14 +81,14 @@ void ShowImpulseSummary(HWND page, const char* impulsePath) {
         return;
     }
     for (const SummaryField& field : kFields) {
-        char text[SummaryFieldBytes] = "";
+        char text[kSummaryFieldBytes] = "";
         if (ReadInfoField(file, field.field, text, sizeof text) < 0) {
             text[0] = '\0';
         }
         SetDlgItemTextA(page, field.textId, text);
     }
     DispTable pictures;
-    const int index = ReadDispChunks(file, pictures) == 0 ? pictures.Find(DispFormatDib) : -1;
+    const int index = ReadDispChunks(file, pictures) == 0 ? pictures.Find(kDispFormatDib) : -1;
     const bool hasPicture = index >= 0 && pictures.Entry(static_cast<uint32_t>(index)).Data;
     if (!hasPicture || !SendDlgItemMessageA(page, IDC_PICTURE, PCM_SETDIB, 0,
                                             reinterpret_cast<LPARAM>(pictures.Entry(index).Data.get()))) {

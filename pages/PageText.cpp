@@ -11,7 +11,7 @@ namespace {
 // that values between -1 and 0 keep it.
 void FormatFixed(int32_t value, int32_t scale, const char* pattern, char* out) {
     const int64_t magnitude = std::llabs(static_cast<int64_t>(value));
-    std::snprintf(out, PageTextBytes, pattern, value < 0 ? "-" : "", static_cast<long long>(magnitude / scale),
+    std::snprintf(out, kPageTextBytes, pattern, value < 0 ? "-" : "", static_cast<long long>(magnitude / scale),
                   static_cast<long long>(magnitude % scale));
 }
 
@@ -19,7 +19,7 @@ void FormatFixed(int32_t value, int32_t scale, const char* pattern, char* out) {
 
 void FormatDecibels(int32_t tenths, int32_t floor, const char* offText, char* out) {
     if (tenths <= floor) {
-        std::snprintf(out, PageTextBytes, "%s", offText);
+        std::snprintf(out, kPageTextBytes, "%s", offText);
         return;
     }
     FormatFixed(tenths, 10, "%s%lld.%lld dB", out);

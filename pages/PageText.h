@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Room for any text below.
-constexpr size_t PageTextBytes = 32;
+constexpr size_t kPageTextBytes = 32;
 
 // A level in tenths of a dB: "-Inf. dB" (the `offText`) at or below `floor`,
 // otherwise "-12.5 dB", "0.0 dB", "3.0 dB".

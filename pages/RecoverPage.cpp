@@ -33,28 +33,28 @@ RecoverPage::RecoverPage(IUnknown* outer) : ConvoPage(outer, kRecoverKind) {}
 void RecoverPage::Refresh(int id) {
     char text[MAX_PATH];
     if (id == 0 || id == IDC_TEST_FILE_COMBO) {
-        m_control->GetTestFile(text);
+        control_->GetTestFile(text);
         SetBoxText(IDC_TEST_FILE_COMBO, text);
     }
     if (id == 0 || id == IDC_RECORDED_EDIT) {
-        m_control->GetRecordedFile(text);
+        control_->GetRecordedFile(text);
         SetBoxText(IDC_RECORDED_EDIT, text);
     }
     if (id == 0 || id == IDC_OUTPUT_EDIT) {
-        m_control->GetImpulseOutputFile(text);
+        control_->GetImpulseOutputFile(text);
         SetBoxText(IDC_OUTPUT_EDIT, text);
     }
     if (id == 0) {
         int32_t value = 0;
-        m_control->GetRemoveLowFreqs(&value);
+        control_->GetRemoveLowFreqs(&value);
         CheckDlgButton(m_hwnd, IDC_REMOVE_LOW_FREQS, value ? BST_CHECKED : BST_UNCHECKED);
-        m_control->GetRecoveryMode(&value);
+        control_->GetRecoveryMode(&value);
         CheckRadioButton(m_hwnd, IDC_MODE_NO_SPIKES, IDC_MODE_END_SPIKES, value);
     }
 }
 
 bool RecoverPage::OnPageCommand(int id, int code) {
-    if (!m_control) {
+    if (!control_) {
         return false;
     }
     char text[MAX_PATH];
@@ -66,14 +66,14 @@ bool RecoverPage::OnPageCommand(int id, int code) {
             return false;
         }
         ControlText(m_hwnd, id, text);
-        m_control->SetRecordedFile(text);
+        control_->SetRecordedFile(text);
         return true;
     case IDC_OUTPUT_EDIT:
         if (code != EN_KILLFOCUS || !UserEdited(id) || PathTooLong(id)) {
             return false;
         }
         ControlText(m_hwnd, id, text);
-        m_control->SetImpulseOutputFile(text);
+        control_->SetImpulseOutputFile(text);
         return true;
     case IDC_TEST_FILE_COMBO: {
         const HWND combo = GetDlgItem(m_hwnd, id);
@@ -82,36 +82,36 @@ bool RecoverPage::OnPageCommand(int id, int code) {
             !ComboChoiceText(combo, code, text)) {
             return false;
         }
-        m_control->SetTestFile(text);
+        control_->SetTestFile(text);
         if (code == CBN_KILLFOCUS) {
-            AddToMruList(combo, TestFileMruSection, text, MruKind::File);
+            AddToMruList(combo, kTestFileMruSection, text, MruKind::File);
         }
         return true;
     }
     case IDC_REMOVE_LOW_FREQS:
-        m_control->SetRemoveLowFreqs(IsDlgButtonChecked(m_hwnd, id) == BST_CHECKED);
+        control_->SetRemoveLowFreqs(IsDlgButtonChecked(m_hwnd, id) == BST_CHECKED);
         return true;
     case IDC_MODE_NO_SPIKES:
     case IDC_MODE_AUTO_SPIKES:
     case IDC_MODE_END_SPIKES:
-        m_control->SetRecoveryMode(
+        control_->SetRecoveryMode(
             CtlLib_GetCheckedRadio(m_hwnd, IDC_MODE_NO_SPIKES, IDC_MODE_END_SPIKES, IDC_MODE_NO_SPIKES));
         return true;
     case IDC_BROWSE_RECORDED:
         if (PromptForFile(false, IDS_OPEN_RECORDED_TITLE, IDS_WAVE_FILTER, "*.wav", "RecordedLastDir", text)) {
-            m_control->SetRecordedFile(text);
+            control_->SetRecordedFile(text);
         }
         RefreshControls(0);
         return false;
     case IDC_BROWSE_TEST_FILE:
         if (PromptForFile(false, IDS_OPEN_SWEEP_TITLE, IDS_WAVE_FILTER, "*.wav", "SweepLastDir", text)) {
-            m_control->SetTestFile(text);
-            AddToMruList(GetDlgItem(m_hwnd, IDC_TEST_FILE_COMBO), TestFileMruSection, text, MruKind::File);
+            control_->SetTestFile(text);
+            AddToMruList(GetDlgItem(m_hwnd, IDC_TEST_FILE_COMBO), kTestFileMruSection, text, MruKind::File);
         }
         return false;
     case IDC_BROWSE_OUTPUT:
         if (PromptForFile(true, IDS_DEST_FILE_TITLE, IDS_WAVE_FILTER, "*.wav", "DestLastDir", text)) {
-            m_control->SetImpulseOutputFile(text);
+            control_->SetImpulseOutputFile(text);
         }
         RefreshControls(0);
         return false;
@@ -128,17 +128,17 @@ bool RecoverPage::OnPageCommand(int id, int code) {
 void RecoverPage::Recover() {
     RecoveryRequest request;
     char text[MAX_PATH];
-    m_control->GetRecordedFile(text);
+    control_->GetRecordedFile(text);
     request.RecordedFile = text;
-    m_control->GetTestFile(text);
+    control_->GetTestFile(text);
     request.TestFile = text;
-    m_control->GetImpulseOutputFile(text);
+    control_->GetImpulseOutputFile(text);
     request.OutputFile = text;
     int32_t value = 0;
-    m_control->GetRecoveryMode(&value);
+    control_->GetRecoveryMode(&value);
     request.Mode = value;
     value = 0;
-    m_control->GetRemoveLowFreqs(&value);
+    control_->GetRemoveLowFreqs(&value);
     request.RemoveLowFreqs = value != 0;
     RecoveryPageReport report(m_hwnd);
     RecoverImpulse(request, report);

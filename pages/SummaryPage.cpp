@@ -39,7 +39,7 @@ void SummaryPage::Refresh(int id) {
     }
     if (id == 0 || id == IDC_QUALITY_TRACKBAR) {
         int32_t quality = 0;
-        m_control->GetQuality(&quality);
+        control_->GetQuality(&quality);
         SetRangePosition(IDC_QUALITY_TRACKBAR, quality);
         SetDlgItemInt(m_hwnd, IDC_QUALITY_TEXT, static_cast<UINT>(quality), FALSE);
     }
@@ -50,10 +50,10 @@ bool SummaryPage::OnPageCommand(int, int) { return false; }
 
 bool SummaryPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const HWND control = reinterpret_cast<HWND>(lParam);
-    if (message != WM_HSCROLL || !m_control || GetDlgCtrlID(control) != IDC_QUALITY_TRACKBAR) {
+    if (message != WM_HSCROLL || !control_ || GetDlgCtrlID(control) != IDC_QUALITY_TRACKBAR) {
         return false;
     }
-    m_control->SetQuality(CtlTrackbar_HandleScroll(message, LOWORD(wParam), control, 1, 1));
+    control_->SetQuality(CtlTrackbar_HandleScroll(message, LOWORD(wParam), control, 1, 1));
     RefreshControls(IDC_QUALITY_TRACKBAR);
     return true;
 }

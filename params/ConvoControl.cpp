@@ -20,7 +20,7 @@ void ConvoControl::MarkChanged(bool rebuild) {
         impulseRebuild_.store(1);
     }
     if (changePoster_ != nullptr) {
-        notify_.Notify(*changePoster_, NotifyCodeParams);
+        notify_.Notify(*changePoster_, kNotifyCodeParams);
     }
 }
 
@@ -96,11 +96,11 @@ HRESULT STDMETHODCALLTYPE ConvoControl::SetParams(const ConvoParams* in) {
     p.ResponseDelay = DelayRange.Clamp(p.ResponseDelay);
     p.ResponseWidth = WidthRange.Clamp(p.ResponseWidth);
     p.ApplyEnvelope = SwitchRange.Clamp(p.ApplyEnvelope);
-    p.EnvelopePointCount = EnvelopePointCountRange.Clamp(p.EnvelopePointCount);
+    p.EnvelopePointCount = kEnvelopePointCountRange.Clamp(p.EnvelopePointCount);
     p.DryLevel = LevelRange.Clamp(p.DryLevel);
     p.WetLevel = LevelRange.Clamp(p.WetLevel);
     p.Quality = QualityRange.Clamp(p.Quality);
-    p.RecoveryMode = RecoveryModeRange.Clamp(p.RecoveryMode);
+    p.RecoveryMode = kRecoveryModeRange.Clamp(p.RecoveryMode);
     return S_OK;
 }
 
@@ -135,7 +135,7 @@ void ConvoControl::SetChangePoster(const NotifyPoster* poster) {
 void ConvoControl::NotifyParamsChanged() {
     Lock lock(lock_);
     if (changePoster_ != nullptr) {
-        notify_.Notify(*changePoster_, NotifyCodeParams);
+        notify_.Notify(*changePoster_, kNotifyCodeParams);
     }
 }
 
@@ -159,7 +159,7 @@ KV_INT_FIELD(WetLevel, LevelRange, false)
 KV_INT_FIELD(ResponseDelay, DelayRange, false)
 KV_INT_FIELD(ResponseWidth, WidthRange, false)
 KV_INT_FIELD(ApplyEnvelope, SwitchRange, true)
-KV_INT_FIELD(EnvelopePointCount, EnvelopePointCountRange, true)
+KV_INT_FIELD(EnvelopePointCount, kEnvelopePointCountRange, true)
 KV_INT_FIELD(DecayLimit, DecayLimitRange, true)
 KV_INT_FIELD(Quality, QualityRange, true)
 KV_INT_FIELD(ImpulsePackaged, SwitchRange, false)
@@ -169,7 +169,7 @@ KV_INT_FIELD(LowShelfFreq, LowShelfFreqRange, false)
 KV_INT_FIELD(HighShelfFreq, HighShelfFreqRange, false)
 KV_INT_FIELD(LowShelfGain, ShelfGainRange, false)
 KV_INT_FIELD(HighShelfGain, ShelfGainRange, false)
-KV_INT_FIELD(RecoveryMode, RecoveryModeRange, true)
+KV_INT_FIELD(RecoveryMode, kRecoveryModeRange, true)
 KV_INT_FIELD(RemoveLowFreqs, SwitchRange, false)
 #undef KV_INT_FIELD
 
@@ -224,7 +224,7 @@ HRESULT STDMETHODCALLTYPE ConvoControl::SetStatus(int32_t value) {
     Lock lock(lock_);
     // The pages show a new status at once instead of at their next poll.
     if (value != status_ && changePoster_ != nullptr) {
-        notify_.Notify(*changePoster_, NotifyCodeStatus | (static_cast<uint32_t>(value) & NotifyStatusMask));
+        notify_.Notify(*changePoster_, kNotifyCodeStatus | (static_cast<uint32_t>(value) & kNotifyStatusMask));
     }
     status_ = value;
     return S_OK;

@@ -171,8 +171,8 @@ public:
     // Walks the notify table under the lock.
     void NotifyWindows(const NotifyPoster& poster, uint32_t code);
     // Filter side: every effective change of the record is then posted to the
-    // registered windows with NotifyCodeParams, so that open pages follow
-    // changes made anywhere, and every new status with NotifyCodeStatus. The
+    // registered windows with kNotifyCodeParams, so that open pages follow
+    // changes made anywhere, and every new status with kNotifyCodeStatus. The
     // poster must outlive the object.
     void SetChangePoster(const NotifyPoster* poster);
     // Tells the registered windows that the record changed behind the

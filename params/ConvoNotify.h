@@ -10,14 +10,14 @@
 // The id the property pages register with.
 constexpr uint32_t NOTIFY_ID_PAGE = 32700;
 
-constexpr int NotifyTableSize = 6;
+constexpr int kNotifyTableSize = 6;
 
 // The code a notification carries: the pin whose format was set (0 input,
 // 1 output), a change of the parameter record, or a new status: its value in
-// the low byte of NotifyCodeStatus, so that a page sees every status in turn.
-constexpr uint32_t NotifyCodeParams = 2;
-constexpr uint32_t NotifyCodeStatus = 0x100;
-constexpr uint32_t NotifyStatusMask = 0xFF;
+// the low byte of kNotifyCodeStatus, so that a page sees every status in turn.
+constexpr uint32_t kNotifyCodeParams = 2;
+constexpr uint32_t kNotifyCodeStatus = 0x100;
+constexpr uint32_t kNotifyStatusMask = 0xFF;
 
 struct NotifyEntry {
     HWND Window;  // none marks a free entry
@@ -46,7 +46,7 @@ public:
     const NotifyEntry& Entry(int index) const { return entries_[index]; }
 
 private:
-    NotifyEntry entries_[NotifyTableSize] = {};
+    NotifyEntry entries_[kNotifyTableSize] = {};
 };
 
 #ifdef _WIN32

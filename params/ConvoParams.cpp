@@ -28,7 +28,7 @@ constexpr ConvoParams DefaultParams() {
 
 }  // namespace
 
-const ConvoPreset BuiltInPresets[BuiltInPresetCount] = {
+const ConvoPreset BuiltInPresets[kBuiltInPresetCount] = {
     {"", DefaultParams()},
     {"Reset", DefaultParams()},
 };

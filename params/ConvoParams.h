@@ -80,11 +80,11 @@ constexpr ParamRange DelayRange{-5000, 5000};
 constexpr ParamRange HighShelfFreqRange{20, 20000};
 constexpr ParamRange LowShelfFreqRange{20, 15000};
 constexpr ParamRange ShelfGainRange{-150, 150};
-constexpr ParamRange RecoveryModeRange{1503, 1505};
+constexpr ParamRange kRecoveryModeRange{1503, 1505};
 constexpr ParamRange QualityRange{1, 5};
-constexpr ParamRange EnvelopePointCountRange{2, MaxEnvelopePoints};
-constexpr ParamRange EnvelopeTimeRange{0, 1000};
-constexpr ParamRange EnvelopeLevelRange{0, 100};
+constexpr ParamRange kEnvelopePointCountRange{2, MaxEnvelopePoints};
+constexpr ParamRange kEnvelopeTimeRange{0, 1000};
+constexpr ParamRange kEnvelopeLevelRange{0, 100};
 
 // The level that switches a gain off.
 constexpr int32_t LevelOff = -800;
@@ -105,6 +105,6 @@ struct ConvoPreset {
     ConvoParams Params;
 };
 
-constexpr int BuiltInPresetCount = 2;
+constexpr int kBuiltInPresetCount = 2;
 // Entry 0 (no name) gives a new filter its defaults; entry 1 is "Reset".
-extern const ConvoPreset BuiltInPresets[BuiltInPresetCount];
+extern const ConvoPreset BuiltInPresets[kBuiltInPresetCount];

@@ -10,12 +10,12 @@ HRESULT STDMETHODCALLTYPE ConvoPresets::GetPresetCount(int32_t* out) {
     if (out == nullptr) {
         return E_POINTER;
     }
-    *out = BuiltInPresetCount;
+    *out = kBuiltInPresetCount;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE ConvoPresets::GetPresetName(int32_t index, wchar_t* buffer, int32_t length) {
-    if (index < 0 || index >= BuiltInPresetCount) {
+    if (index < 0 || index >= kBuiltInPresetCount) {
         return E_INVALIDARG;
     }
     if (buffer == nullptr || length <= 0) {
@@ -26,7 +26,7 @@ HRESULT STDMETHODCALLTYPE ConvoPresets::GetPresetName(int32_t index, wchar_t* bu
 }
 
 HRESULT STDMETHODCALLTYPE ConvoPresets::ApplyPreset(int32_t index) {
-    if (index < 0 || index >= BuiltInPresetCount) {
+    if (index < 0 || index >= kBuiltInPresetCount) {
         return E_INVALIDARG;
     }
     return control_.SetParams(&BuiltInPresets[index].Params);

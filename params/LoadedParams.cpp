@@ -13,15 +13,15 @@ void ClampLoadedParams(ConvoParams& p) {
     p.LowShelfGain = ShelfGainRange.Clamp(p.LowShelfGain);
     p.HighShelfOn = SwitchRange.Clamp(p.HighShelfOn);
     p.LowShelfOn = SwitchRange.Clamp(p.LowShelfOn);
-    p.RecoveryMode = RecoveryModeRange.Clamp(p.RecoveryMode);
+    p.RecoveryMode = kRecoveryModeRange.Clamp(p.RecoveryMode);
     p.RemoveLowFreqs = SwitchRange.Clamp(p.RemoveLowFreqs);
     p.ImpulsePackaged = SwitchRange.Clamp(p.ImpulsePackaged);
     p.Quality = QualityRange.Clamp(p.Quality);
-    p.EnvelopePointCount = EnvelopePointCountRange.Clamp(p.EnvelopePointCount);
+    p.EnvelopePointCount = kEnvelopePointCountRange.Clamp(p.EnvelopePointCount);
     // The points beyond the count are carried along and come into use when
     // the count grows, so they are held to the same ranges.
     for (EnvelopePoint& point : p.EnvelopePoints) {
-        point.Time = EnvelopeTimeRange.Clamp(point.Time);
-        point.Level = EnvelopeLevelRange.Clamp(point.Level);
+        point.Time = kEnvelopeTimeRange.Clamp(point.Time);
+        point.Level = kEnvelopeLevelRange.Clamp(point.Level);
     }
 }

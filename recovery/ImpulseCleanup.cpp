@@ -29,7 +29,7 @@ ImpulseRange FindImpulseRange(const float* const* channels, uint32_t channelCoun
                 first = i;
                 break;
             }
-    const uint32_t lead = static_cast<uint32_t>(ImpulseLeadSeconds * sampleRate);
+    const uint32_t lead = static_cast<uint32_t>(kImpulseLeadSeconds * sampleRate);
     range.Begin = first > lead ? first - lead : 0;
 
     const uint32_t block = std::max<uint32_t>(1, sampleRate / 100);
@@ -69,7 +69,7 @@ void FinishImpulse(float* const* channels, uint32_t channelCount, ImpulseRange r
     }
     if (peak == 0)
         return;
-    const float gain = ImpulsePeakLevel / peak;
+    const float gain = kImpulsePeakLevel / peak;
     for (uint32_t c = 0; c < channelCount; ++c)
         for (uint32_t i = range.Begin; i < range.End; ++i)
             channels[c][i] *= gain;

@@ -7,13 +7,13 @@
 
 // "Remove very low frequencies": the recovery's inverse filter takes the
 // magnitude of a fourth-order Butterworth high-pass at this frequency.
-constexpr double LowCutHz = 30.0;
+constexpr double kLowCutHz = 30.0;
 // The impulse starts this long before its direct sound: the zero-phase band
 // limits of the measurement (the sweep's 20 Hz, the low cut) ring slowly on
 // both sides of every arrival, and cutting that ringing short spoils the
 // low end.
-constexpr double ImpulseLeadSeconds = 0.02;
-constexpr float ImpulsePeakLevel = 29205.0f;  // -1 dB of full scale on the 16-bit scale
+constexpr double kImpulseLeadSeconds = 0.02;
+constexpr float kImpulsePeakLevel = 29205.0f;  // -1 dB of full scale on the 16-bit scale
 
 struct ImpulseRange {
     uint32_t Begin = 0;

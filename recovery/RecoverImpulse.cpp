@@ -278,8 +278,8 @@ int32_t Recovery::Deconvolve(const ToneLayout& layout, const Alignment& alignmen
     std::unique_ptr<FftContext, FftContextDeleter> context(n ? FftCreateContext(0, n, nullptr) : nullptr);
     if (!context)
         return Tell(MsgOutOfMemory);
-    const SweepInverse inverse(context.get(), tone_.data() + layout.SweepBegin, sweep, n, sampleRate_, TestToneLowHz,
-                               TestToneHighFraction * sampleRate_, request_.RemoveLowFreqs ? LowCutHz : 0.0);
+    const SweepInverse inverse(context.get(), tone_.data() + layout.SweepBegin, sweep, n, sampleRate_, kTestToneLowHz,
+                               kTestToneHighFraction * sampleRate_, request_.RemoveLowFreqs ? kLowCutHz : 0.0);
     const FractionalReader reader;
     std::vector<float> buffer(n);
     impulse->assign(recording_.size(), std::vector<float>());

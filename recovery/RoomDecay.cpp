@@ -216,9 +216,9 @@ bool MeasureRoomDecay(const float* const* channels, uint32_t channelCount, uint3
     }
     std::vector<float> band(n);
     std::vector<double> energy(length);
-    for (int b = 0; b < RoomDecayBandCount; ++b) {
-        const bool broadband = b == RoomDecayBandCount - 1;
-        const double center = broadband ? 0 : RoomDecayFirstBandHz * std::pow(2.0, b);
+    for (int b = 0; b < kRoomDecayBandCount; ++b) {
+        const bool broadband = b == kRoomDecayBandCount - 1;
+        const double center = broadband ? 0 : kRoomDecayFirstBandHz * std::pow(2.0, b);
         decay->Bands[b].CenterHz = center;
         if (!broadband && center * std::sqrt(2.0) > kTopFraction * sampleRate)
             continue;

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-constexpr int RoomDecayBandCount = 8;  // seven octaves, then broadband
-constexpr double RoomDecayFirstBandHz = 125.0;
+constexpr int kRoomDecayBandCount = 8;  // seven octaves, then broadband
+constexpr double kRoomDecayFirstBandHz = 125.0;
 
 struct RoomDecayBand {
     double CenterHz = 0;  // 0 for broadband
@@ -25,7 +25,7 @@ struct RoomDecayBand {
 };
 
 struct RoomDecay {
-    RoomDecayBand Bands[RoomDecayBandCount];
+    RoomDecayBand Bands[kRoomDecayBandCount];
 };
 
 // Figures of the channels (count samples each, at sampleRate) from `start`,

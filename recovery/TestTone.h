@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-constexpr double TestToneLowHz = 20.0;
-constexpr double TestToneHighFraction = 0.45;    // of the sample rate
-constexpr double TestToneSpikeGapSeconds = 2.0;  // between each spike and the sweep
-constexpr float TestToneSpikeLevel = 32767.0f;   // on the 16-bit scale
-constexpr float TestToneSweepLevel = 16384.0f;   // -6 dB: headroom for the room's resonances
-constexpr double TestToneMinSweepSeconds = 1.0;
-constexpr double TestToneMaxSweepSeconds = 60.0;
+constexpr double kTestToneLowHz = 20.0;
+constexpr double kTestToneHighFraction = 0.45;    // of the sample rate
+constexpr double kTestToneSpikeGapSeconds = 2.0;  // between each spike and the sweep
+constexpr float kTestToneSpikeLevel = 32767.0f;   // on the 16-bit scale
+constexpr float kTestToneSweepLevel = 16384.0f;   // -6 dB: headroom for the room's resonances
+constexpr double kTestToneMinSweepSeconds = 1.0;
+constexpr double kTestToneMaxSweepSeconds = 60.0;
 
 // One channel of the tone on the 16-bit scale: 2 * gap + sweep + 1 samples.
 // Throws std::bad_alloc when memory is short.

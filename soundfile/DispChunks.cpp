@@ -31,7 +31,7 @@ DispRead ReadDispBody(ByteFile& file, uint32_t size, DispTable& table) {
         return DispRead::Failed;
     auto data = AllocateBuffer<uint8_t>(bytes);
     // The data have the parity of the whole body, so their pad byte is the body's.
-    if (!data || RiffReadBody(file, data.get(), bytes) != RiffOk)
+    if (!data || RiffReadBody(file, data.get(), bytes) != kRiffOk)
         return DispRead::Failed;
     return table.Set(format, bytes, data.get()) == 0 ? DispRead::Next : DispRead::Failed;
 }
@@ -42,18 +42,18 @@ int32_t ReadDispChunks(ByteFile& file, DispTable& table) {
     int32_t remaining = 0;
     FourCC formType = 0;
     if (file.Seek(0, SeekOrigin::Begin) != 0)
-        return RiffNoRiffId;
+        return kRiffNoRiffId;
     const int32_t header = RiffReadFormHeader(file, &remaining, &formType);
-    if (header != RiffOk)
+    if (header != kRiffOk)
         return header;
     const int32_t start = file.Tell();
     int64_t budget = remaining;
     while (budget > 7) {
         FourCC id = 0;
         uint32_t size = 0;
-        if (RiffReadChunkHeader(file, &id, &size) != RiffOk)
+        if (RiffReadChunkHeader(file, &id, &size) != kRiffOk)
             break;
-        if (id == DispId) {
+        if (id == kDispId) {
             const DispRead read = ReadDispBody(file, size, table);
             if (read == DispRead::Failed)
                 table.Clear();
@@ -65,23 +65,23 @@ int32_t ReadDispChunks(ByteFile& file, DispTable& table) {
         budget -= 8 + static_cast<int64_t>(RiffPadded(size));
     }
     file.Seek(start, SeekOrigin::Begin);
-    return RiffOk;
+    return kRiffOk;
 }
 
 int32_t WriteDispChunks(ByteFile& file, const DispTable& table) {
     if (file.Seek(0, SeekOrigin::End) < 0)
-        return RiffWriteFailed;
+        return kRiffWriteFailed;
     static const uint8_t pad = 0;
-    for (uint32_t i = 0; i < DispTable::EntryCount; ++i) {
+    for (uint32_t i = 0; i < DispTable::kEntryCount; ++i) {
         const DispEntry& e = table.Entry(i);
         if (!e.Data || e.Size == 0)
             continue;
         const uint32_t s = e.Size;
         const uint32_t pads = s & 1;
-        if (s > INT32_MAX - 13 || RiffWriteChunkHeader(file, DispId, s + 4) != RiffOk || !RiffWrite32(file, e.Format) ||
-            !file.Write(e.Data.get(), s) || (pads && !file.Write(&pad, 1)) ||
-            RiffAddToFormSize(file, static_cast<int32_t>(12 + s + pads)) != RiffOk)
-            return RiffWriteFailed;
+        if (s > INT32_MAX - 13 || RiffWriteChunkHeader(file, kDispId, s + 4) != kRiffOk ||
+            !RiffWrite32(file, e.Format) || !file.Write(e.Data.get(), s) || (pads && !file.Write(&pad, 1)) ||
+            RiffAddToFormSize(file, static_cast<int32_t>(12 + s + pads)) != kRiffOk)
+            return kRiffWriteFailed;
     }
-    return RiffOk;
+    return kRiffOk;
 }

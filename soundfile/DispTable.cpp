@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-DispTable::DispTable() : entries_{{DispFormatText, 0, nullptr}, {DispFormatDib, 0, nullptr}} {}
+DispTable::DispTable() : entries_{{kDispFormatText, 0, nullptr}, {kDispFormatDib, 0, nullptr}} {}
 
 void DispTable::Clear() {
     for (DispEntry& e : entries_) {
@@ -14,7 +14,7 @@ void DispTable::Clear() {
 }
 
 int DispTable::Find(uint32_t format) const {
-    for (uint32_t i = 0; i < EntryCount; ++i)
+    for (uint32_t i = 0; i < kEntryCount; ++i)
         if (entries_[i].Format == format)
             return static_cast<int>(i);
     return -3;

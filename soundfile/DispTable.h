@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-constexpr uint32_t DispFormatText = 1;  // CF_TEXT: zero-terminated text
-constexpr uint32_t DispFormatDib = 8;   // CF_DIB: BITMAPINFOHEADER, colours, pixels
+constexpr uint32_t kDispFormatText = 1;  // CF_TEXT: zero-terminated text
+constexpr uint32_t kDispFormatDib = 8;   // CF_DIB: BITMAPINFOHEADER, colours, pixels
 
 struct DispEntry {
     uint32_t Format;
@@ -16,7 +16,7 @@ struct DispEntry {
 
 class DispTable {
 public:
-    static constexpr uint32_t EntryCount = 2;
+    static constexpr uint32_t kEntryCount = 2;
 
     DispTable();
     DispTable(const DispTable&) = delete;
@@ -36,5 +36,5 @@ public:
     const DispEntry& Entry(uint32_t index) const { return entries_[index]; }
 
 private:
-    DispEntry entries_[EntryCount];
+    DispEntry entries_[kEntryCount];
 };

@@ -7,18 +7,18 @@
 #include <cstdint>
 
 // A body without a table: three 64-bit sizes and the table length.
-constexpr uint32_t Ds64Bytes = 28;
+constexpr uint32_t kDs64Bytes = 28;
 // The leading bytes a reader needs: the RIFF size and the data size.
-constexpr uint32_t Ds64SizesBytes = 16;
+constexpr uint32_t kDs64SizesBytes = 16;
 // The 32-bit size field of a chunk whose size the "ds64" chunk holds.
-constexpr uint32_t Ds64SizeStandIn = 0xFFFFFFFF;
+constexpr uint32_t kDs64SizeStandIn = 0xFFFFFFFF;
 
 struct Ds64Sizes {
     uint64_t RiffSize = 0;
     uint64_t DataSize = 0;
 };
 
-// The sizes at the start of a body (Ds64SizesBytes bytes).
+// The sizes at the start of a body (kDs64SizesBytes bytes).
 Ds64Sizes ParseDs64Sizes(const uint8_t* body);
 
 // Writes the three sizes of a body; the table length after them is left as

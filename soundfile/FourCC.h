@@ -14,18 +14,18 @@ constexpr FourCC MakeFourCC(const char (&id)[5]) {
            static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
 }
 
-constexpr FourCC RiffId = MakeFourCC("RIFF");
-constexpr FourCC ListId = MakeFourCC("LIST");
-constexpr FourCC FmtId = MakeFourCC("fmt ");
-constexpr FourCC DataId = MakeFourCC("data");
-constexpr FourCC FactId = MakeFourCC("fact");
-constexpr FourCC DispId = MakeFourCC("DISP");
-constexpr FourCC Ds64Id = MakeFourCC("ds64");  // the 64-bit sizes of an RF64 file
-constexpr FourCC JunkId = MakeFourCC("JUNK");  // filler: room kept for a "ds64" chunk
+constexpr FourCC kRiffId = MakeFourCC("RIFF");
+constexpr FourCC kListId = MakeFourCC("LIST");
+constexpr FourCC kFmtId = MakeFourCC("fmt ");
+constexpr FourCC kDataId = MakeFourCC("data");
+constexpr FourCC kFactId = MakeFourCC("fact");
+constexpr FourCC kDispId = MakeFourCC("DISP");
+constexpr FourCC kDs64Id = MakeFourCC("ds64");  // the 64-bit sizes of an RF64 file
+constexpr FourCC kJunkId = MakeFourCC("JUNK");  // filler: room kept for a "ds64" chunk
 
-constexpr FourCC WaveForm = MakeFourCC("WAVE");  // WAVE files
+constexpr FourCC kWaveForm = MakeFourCC("WAVE");  // WAVE files
 // The form ids of WAVE files past 4 GB (EBU Tech 3306 and ITU-R BS.2088).
-constexpr FourCC Rf64Id = MakeFourCC("RF64");
-constexpr FourCC Bw64Id = MakeFourCC("BW64");
-constexpr FourCC ImpulseForm = MakeFourCC("WVIP");   // impulse files
-constexpr FourCC InfoListType = MakeFourCC("INFO");  // the summary's LIST
+constexpr FourCC kRf64Id = MakeFourCC("RF64");
+constexpr FourCC kBw64Id = MakeFourCC("BW64");
+constexpr FourCC kImpulseForm = MakeFourCC("WVIP");   // impulse files
+constexpr FourCC kInfoListType = MakeFourCC("INFO");  // the summary's LIST

@@ -13,16 +13,16 @@
 
 namespace {
 
-constexpr uint32_t RecordBytes = sizeof(ImpulseInfo);
+constexpr uint32_t kRecordBytes = sizeof(ImpulseInfo);
 // Bytes before the payload of a file written here: the RIFF header, the
 // "fmt " header, the record and SourcePathLength.
-constexpr uint32_t WrittenHeaderBytes = 12 + 8 + RecordBytes + 4;
+constexpr uint32_t kWrittenHeaderBytes = 12 + 8 + kRecordBytes + 4;
 // A stored WAVE path, its terminating zero included, fits a 260-byte path buffer.
-constexpr uint32_t MaxSourcePathBytes = 260;
+constexpr uint32_t kMaxSourcePathBytes = 260;
 
 bool ReadRecord(ByteFile& file, ImpulseInfo* info) {
-    uint8_t b[RecordBytes];
-    if (!file.Read(b, RecordBytes))
+    uint8_t b[kRecordBytes];
+    if (!file.Read(b, kRecordBytes))
         return false;
     info->RecordSize = Load32(b);
     info->Version = Load32(b + 4);
@@ -35,7 +35,7 @@ bool ReadRecord(ByteFile& file, ImpulseInfo* info) {
 }
 
 bool WriteRecord(ByteFile& file, const ImpulseInfo& info) {
-    uint8_t b[RecordBytes];
+    uint8_t b[kRecordBytes];
     Store32(b, info.RecordSize);
     Store32(b + 4, info.Version);
     Store32(b + 8, info.Channels);
@@ -43,11 +43,11 @@ bool WriteRecord(ByteFile& file, const ImpulseInfo& info) {
     Store32(b + 16, info.DataBytes);
     Store32(b + 20, info.SampleRate);
     std::memcpy(b + 24, info.Reserved, sizeof info.Reserved);
-    return file.Write(b, RecordBytes);
+    return file.Write(b, kRecordBytes);
 }
 
 bool OpenForm(ByteFile& file, const char* path, FourCC* form, int32_t* remaining) {
-    return file.Open(path, ByteFileMode::Read) && RiffReadFormHeader(file, remaining, form) == RiffOk;
+    return file.Open(path, ByteFileMode::Read) && RiffReadFormHeader(file, remaining, form) == kRiffOk;
 }
 
 // An impulse file's "fmt " chunk as far as it has been read: the record, and
@@ -63,7 +63,7 @@ struct ImpulseHead {
 // From just after the form header: finds "fmt " within the RIFF size and
 // reads the record. False when there is no such chunk or the record is short.
 bool ReadHeadRecord(ByteFile& file, int32_t remaining, ImpulseHead* head) {
-    return RiffFindChunk(file, FmtId, &head->ChunkSize, &remaining) == RiffOk && ReadRecord(file, &head->Info);
+    return RiffFindChunk(file, kFmtId, &head->ChunkSize, &remaining) == kRiffOk && ReadRecord(file, &head->Info);
 }
 
 // After ReadHeadRecord: skips the rest of the record and reads
@@ -71,9 +71,9 @@ bool ReadHeadRecord(ByteFile& file, int32_t remaining, ImpulseHead* head) {
 // read is short.
 bool ReadHeadPayload(ByteFile& file, ImpulseHead* head) {
     const uint32_t recordSize = head->Info.RecordSize;
-    if (recordSize < RecordBytes || head->ChunkSize < 4 || recordSize > head->ChunkSize - 4)
+    if (recordSize < kRecordBytes || head->ChunkSize < 4 || recordSize > head->ChunkSize - 4)
         return false;
-    if (file.Seek(static_cast<int32_t>(recordSize - RecordBytes), SeekOrigin::Current) < 0 ||
+    if (file.Seek(static_cast<int32_t>(recordSize - kRecordBytes), SeekOrigin::Current) < 0 ||
         !RiffRead32(file, &head->SourcePathLength))
         return false;
     head->PayloadBytes = head->ChunkSize - 4 - recordSize;
@@ -86,7 +86,7 @@ bool ReadHeadPayload(ByteFile& file, ImpulseHead* head) {
 // when the RIFF header could be read (0 otherwise).
 bool OpenImpulseHead(ByteFile& file, const char* path, FourCC* form, ImpulseHead* head) {
     int32_t remaining = 0;
-    return OpenForm(file, path, form, &remaining) && *form != WaveForm && ReadHeadRecord(file, remaining, head) &&
+    return OpenForm(file, path, form, &remaining) && *form != kWaveForm && ReadHeadRecord(file, remaining, head) &&
            head->Info.Version == ImpulseInfoVersion && ReadHeadPayload(file, head);
 }
 
@@ -96,9 +96,9 @@ uint32_t EmbeddedDataBytes(const ImpulseHead& head) { return std::min(head.Info.
 // Reads the stored WAVE path of a reference impulse file (the position at its
 // first byte) into path, always terminated. False when its length does not
 // fit the chunk or a path buffer, or the read is short.
-bool ReadSourcePath(ByteFile& file, const ImpulseHead& head, char (&path)[MaxSourcePathBytes + 1]) {
+bool ReadSourcePath(ByteFile& file, const ImpulseHead& head, char (&path)[kMaxSourcePathBytes + 1]) {
     const uint32_t n = head.SourcePathLength;
-    if (n > head.PayloadBytes || n > MaxSourcePathBytes || !file.Read(path, n))
+    if (n > head.PayloadBytes || n > kMaxSourcePathBytes || !file.Read(path, n))
         return false;
     path[n] = 0;
     return true;
@@ -118,9 +118,9 @@ ImpulseFileKind GetImpulseFileKind(const char* path) {
     int32_t remaining = 0;
     if (!OpenForm(file, path, &form, &remaining))
         return ImpulseFileKind::Neither;
-    if (form == ImpulseForm)
+    if (form == kImpulseForm)
         return ImpulseFileKind::ImpulseFile;
-    if (form == WaveForm)
+    if (form == kWaveForm)
         return ImpulseFileKind::WaveFile;
     return ImpulseFileKind::Neither;
 }
@@ -132,7 +132,7 @@ int GetImpulseInfo(const char* path, ImpulseInfo* info) {
     int32_t remaining = 0;
     if (!OpenForm(file, path, &form, &remaining))
         return 0;
-    if (form == WaveForm) {
+    if (form == kWaveForm) {
         file.Close();
         WaveReader reader;
         if (WaveOpen(path, reader) != 0)
@@ -166,14 +166,14 @@ int32_t LoadImpulse(const char* path, float* left, float* right, uint32_t count,
     FourCC form = 0;
     ImpulseHead head;
     const bool opened = OpenImpulseHead(file, path, &form, &head);
-    if (form == WaveForm) {
+    if (form == kWaveForm) {
         file.Close();
         return LoadWaveImpulse(path, left, right, count, channelIndex);
     }
-    if (!opened || form != ImpulseForm)
+    if (!opened || form != kImpulseForm)
         return -1;
     if (head.SourcePathLength != 0) {
-        char source[MaxSourcePathBytes + 1];
+        char source[kMaxSourcePathBytes + 1];
         if (!ReadSourcePath(file, head, source))
             return -1;
         file.Close();
@@ -183,7 +183,7 @@ int32_t LoadImpulse(const char* path, float* left, float* right, uint32_t count,
     const uint32_t channels = head.Info.Channels;
     if (channels == 0 || channelIndex >= channels)
         return -1;
-    auto block = AllocateBuffer<uint8_t>(ImpulseBlockBytes);
+    auto block = AllocateBuffer<uint8_t>(kImpulseBlockBytes);
     if (!block)
         return -18;
     const uint32_t dataBytes = EmbeddedDataBytes(head);
@@ -191,7 +191,7 @@ int32_t LoadImpulse(const char* path, float* left, float* right, uint32_t count,
     uint32_t frame = 0;
     uint32_t channel = 0;  // of the next sample; frames may straddle blocks
     while (frame < count) {
-        const uint32_t n = std::min(ImpulseBlockBytes, dataBytes - consumed);
+        const uint32_t n = std::min(kImpulseBlockBytes, dataBytes - consumed);
         if (n == 0)
             break;
         if (!file.Read(block.get(), n))
@@ -223,18 +223,18 @@ int ResolveImpulseSource(const char* path, char* outPath, uint32_t capacity, int
         return 0;
     FourCC form = 0;
     int32_t remaining = 0;
-    if (RiffReadFormHeader(file, &remaining, &form) != RiffOk)
+    if (RiffReadFormHeader(file, &remaining, &form) != kRiffOk)
         return -1;
     ImpulseHead head;
-    if (form != WaveForm) {
+    if (form != kWaveForm) {
         if (!ReadHeadRecord(file, remaining, &head) || !ReadHeadPayload(file, &head))
             return -1;
     }
-    if (form == WaveForm || head.SourcePathLength == 0) {
+    if (form == kWaveForm || head.SourcePathLength == 0) {
         CopyPath(path, outPath, capacity);
         *isSelf = 1;
     } else {
-        char source[MaxSourcePathBytes + 1];
+        char source[kMaxSourcePathBytes + 1];
         if (!ReadSourcePath(file, head, source))
             return -1;
         CopyPath(source, outPath, capacity);
@@ -248,7 +248,7 @@ uint32_t ReadImpulseData16(const char* path, void* buffer, uint32_t length) {
     ImpulseHead head;
     if (!OpenImpulseHead(file, path, &form, &head) || head.SourcePathLength != 0)
         return 0;
-    auto block = AllocateBuffer<uint8_t>(ImpulseBlockBytes);
+    auto block = AllocateBuffer<uint8_t>(kImpulseBlockBytes);
     if (!block)
         return 0;
     // Whole blocks are read and unscrambled as they were written, so a
@@ -257,7 +257,7 @@ uint32_t ReadImpulseData16(const char* path, void* buffer, uint32_t length) {
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
     while (done < wanted) {
-        const uint32_t n = std::min(ImpulseBlockBytes, EmbeddedDataBytes(head) - done);
+        const uint32_t n = std::min(kImpulseBlockBytes, EmbeddedDataBytes(head) - done);
         if (!file.Read(block.get(), n))
             break;
         ScrambleImpulseData(block.get(), n, ScrambleDirection::Read);
@@ -277,22 +277,22 @@ int WriteEmbedded(ByteFile& destination, WaveReader& source) {
     const uint32_t frameBytes = channels * 2;
     const uint64_t dataBytes = static_cast<uint64_t>(source.FrameCount) * frameBytes;
     // The whole file must stay within 32-bit offsets.
-    if (channels == 0 || dataBytes > INT32_MAX - WrittenHeaderBytes)
+    if (channels == 0 || dataBytes > INT32_MAX - kWrittenHeaderBytes)
         return -1;
 
     // Frames are read whole into the staging area and the file's 8192-byte
     // blocks cut from it, so a frame may straddle two blocks.
-    auto block = AllocateBuffer<uint8_t>(ImpulseBlockBytes);
-    auto stage = AllocateBuffer<int16_t>((ImpulseBlockBytes + frameBytes) / 2);
+    auto block = AllocateBuffer<uint8_t>(kImpulseBlockBytes);
+    auto stage = AllocateBuffer<int16_t>((kImpulseBlockBytes + frameBytes) / 2);
     if (!block || !stage)
         return -18;
 
     RiffChunkMark fmt;
-    if (RiffWriteFormHeader(destination, ImpulseForm, 4) != RiffOk ||
-        RiffBeginChunk(destination, FmtId, &fmt, -17) != RiffOk)
+    if (RiffWriteFormHeader(destination, kImpulseForm, 4) != kRiffOk ||
+        RiffBeginChunk(destination, kFmtId, &fmt, -17) != kRiffOk)
         return -17;
     ImpulseInfo info{};
-    info.RecordSize = RecordBytes;
+    info.RecordSize = kRecordBytes;
     info.Version = ImpulseInfoVersion;
     info.Channels = channels;
     info.BytesPerSample = 2;
@@ -305,7 +305,7 @@ int WriteEmbedded(ByteFile& destination, WaveReader& source) {
     uint32_t staged = 0;  // bytes
     uint32_t frame = 0;
     while (written < info.DataBytes) {
-        const uint32_t n = std::min(ImpulseBlockBytes, info.DataBytes - written);
+        const uint32_t n = std::min(kImpulseBlockBytes, info.DataBytes - written);
         while (staged < n) {
             const uint32_t frames = (n - staged + frameBytes - 1) / frameBytes;
             const uint32_t next =
@@ -325,7 +325,7 @@ int WriteEmbedded(ByteFile& destination, WaveReader& source) {
             return -17;
         written += n;
     }
-    if (RiffEndChunk(destination, fmt, -17) != RiffOk)
+    if (RiffEndChunk(destination, fmt, -17) != kRiffOk)
         return -17;
 
     const int32_t summary = CopySummary(destination, source.File);

@@ -25,7 +25,7 @@ static_assert(sizeof(ImpulseInfo) == 36, "ImpulseInfo is a 36-byte stored record
 constexpr uint32_t ImpulseInfoVersion = 100;
 
 // Bytes of sample data scrambled as one unit in an embedded impulse file.
-constexpr uint32_t ImpulseBlockBytes = 8192;
+constexpr uint32_t kImpulseBlockBytes = 8192;
 
 enum class ImpulseFileKind { Neither, ImpulseFile, WaveFile };
 

@@ -8,37 +8,37 @@
 
 namespace {
 
-constexpr int Taps = 9;
-constexpr int HalfWidth = 4;
-constexpr int KernelSteps = 800;             // table entries per input sample
-constexpr int KernelLast = 5 * KernelSteps;  // index of the entry at argument 5
-constexpr int KernelAllocated = KernelLast + 3;
-constexpr int ProgressInterval = 2001;
-constexpr double Pi = 3.14159265356;  // the kernel's own constant, kept as designed
+constexpr int kTaps = 9;
+constexpr int kHalfWidth = 4;
+constexpr int kKernelSteps = 800;              // table entries per input sample
+constexpr int kKernelLast = 5 * kKernelSteps;  // index of the entry at argument 5
+constexpr int kKernelAllocated = kKernelLast + 3;
+constexpr int kProgressInterval = 2001;
+constexpr double kPi = 3.14159265356;  // the kernel's own constant, kept as designed
 
 // sinc(a) times a four-term Blackman-Harris window that is 1 at a = 0 and
 // reaches its end value at a = 5. The last two allocated entries stay 0.
 std::unique_ptr<float[]> BuildKernel() {
-    std::unique_ptr<float[]> table = AllocateBuffer<float>(KernelAllocated);
+    std::unique_ptr<float[]> table = AllocateBuffer<float>(kKernelAllocated);
     if (!table)
         return table;
     table[0] = 1.0f;
-    for (int k = 1; k < KernelLast; ++k) {
-        const double a = static_cast<double>(k) / KernelSteps;
-        const double sinc = std::sin(Pi * a) / (Pi * a);
-        const double c = std::cos(Pi + Pi * a / 5.0);
+    for (int k = 1; k < kKernelLast; ++k) {
+        const double a = static_cast<double>(k) / kKernelSteps;
+        const double sinc = std::sin(kPi * a) / (kPi * a);
+        const double c = std::cos(kPi + kPi * a / 5.0);
         const double c2 = 2.0 * c * c - 1.0;
         const double c3 = (4.0 * c * c - 3.0) * c;
         const double w = 0.35875 - 0.48829 * c + 0.14128 * c2 - 0.01168 * c3;
         table[k] = static_cast<float>(sinc * w);
     }
-    table[KernelLast] = table[KernelLast - 1];
+    table[kKernelLast] = table[kKernelLast - 1];
     return table;
 }
 
 // a is in [0, 5): the 9 taps sit within half-width 4 of an offset below 1.
 double Kernel(const float* table, double a) {
-    const double p = KernelSteps * a;
+    const double p = kKernelSteps * a;
     const int i = static_cast<int>(p);
     const double t0 = table[i];
     return t0 + (table[i + 1] - t0) * (p - i);
@@ -48,11 +48,11 @@ double Kernel(const float* table, double a) {
 // depending on the direction. Each sample is stored twice, at j and j + 9,
 // so that the 9 taps starting at any j are contiguous.
 struct Ring {
-    float Values[2 * Taps] = {};
+    float Values[2 * kTaps] = {};
 
     void Put(int j, float v) {
         Values[j] = v;
-        Values[j + Taps] = v;
+        Values[j + kTaps] = v;
     }
 };
 
@@ -70,7 +70,7 @@ private:
     // Advances the ring position by one step backwards (wrapping 0 to 8) and
     // stores input sample e there.
     void Take(int& j, int e) {
-        j = j == 0 ? Taps - 1 : j - 1;
+        j = j == 0 ? kTaps - 1 : j - 1;
         for (int ch = 0; ch < channels_; ++ch)
             rings_[ch].Put(j, Input(ch, e));
     }
@@ -78,13 +78,13 @@ private:
     // Output sample l from the taps at ring position j, with the kernel
     // centred u positions into the ring.
     void Emit(int j, double u, int l) {
-        double w[Taps];
-        for (int m = 0; m < Taps; ++m)
+        double w[kTaps];
+        for (int m = 0; m < kTaps; ++m)
             w[m] = Kernel(kernel_, std::fabs(u - m));
         for (int ch = 0; ch < channels_; ++ch) {
             const float* r = rings_[ch].Values + j;
             double y = 0.0;
-            for (int m = 0; m < Taps; ++m)
+            for (int m = 0; m < kTaps; ++m)
                 y += w[m] * r[m];
             buffers_[ch][l] = static_cast<float>(y);
         }
@@ -109,13 +109,13 @@ private:
 int Resampler::Shrink(ResampleProgress* progress, int n) {
     const double d = n > 0 ? static_cast<double>(count_) / n : 0.0;
     for (int ch = 0; ch < channels_; ++ch)
-        for (int m = 0; m <= HalfWidth; ++m)
-            rings_[ch].Put(m, Input(ch, HalfWidth - m));
-    int j = 0;          // ring position of the newest input sample
-    int e = HalfWidth;  // that sample's index
-    double f = 0.0;     // whole input samples consumed
+        for (int m = 0; m <= kHalfWidth; ++m)
+            rings_[ch].Put(m, Input(ch, kHalfWidth - m));
+    int j = 0;           // ring position of the newest input sample
+    int e = kHalfWidth;  // that sample's index
+    double f = 0.0;      // whole input samples consumed
     for (int l = 0; l < n; ++l) {
-        if (progress && l % ProgressInterval == 0 && !progress->Step(Percent(e)))
+        if (progress && l % kProgressInterval == 0 && !progress->Step(Percent(e)))
             return ResampleCancelled;
         const double t = d * l;
         const int c = static_cast<int>(t - f);
@@ -124,7 +124,7 @@ int Resampler::Shrink(ResampleProgress* progress, int n) {
             for (int k = 0; k < c; ++k)
                 Take(j, ++e);
         }
-        Emit(j, HalfWidth - (t - f), l);
+        Emit(j, kHalfWidth - (t - f), l);
     }
     for (int ch = 0; ch < channels_; ++ch)
         std::fill(buffers_[ch] + n, buffers_[ch] + count_, 0.0f);
@@ -137,13 +137,13 @@ int Resampler::Shrink(ResampleProgress* progress, int n) {
 int Resampler::Grow(ResampleProgress* progress, int n) {
     const double d = static_cast<double>(count_) / n;
     for (int ch = 0; ch < channels_; ++ch)
-        for (int m = 0; m <= HalfWidth; ++m)
-            rings_[ch].Put(m, Input(ch, count_ - 1 - HalfWidth + m));
-    int j = 0;                       // ring position of the earliest input sample held
-    int e = count_ - 1 - HalfWidth;  // that sample's index
+        for (int m = 0; m <= kHalfWidth; ++m)
+            rings_[ch].Put(m, Input(ch, count_ - 1 - kHalfWidth + m));
+    int j = 0;                        // ring position of the earliest input sample held
+    int e = count_ - 1 - kHalfWidth;  // that sample's index
     double f = d * (n - 1);
     for (int l = n - 1; l >= 0; --l) {
-        if (progress && (n - 1 - l) % ProgressInterval == 0 &&
+        if (progress && (n - 1 - l) % kProgressInterval == 0 &&
             !progress->Step(Percent(count_ - static_cast<long long>(e))))
             return ResampleCancelled;
         const double t = d * l;
@@ -153,7 +153,7 @@ int Resampler::Grow(ResampleProgress* progress, int n) {
             for (int k = 0; k < c; ++k)
                 Take(j, --e);
         }
-        Emit(j, HalfWidth - (f - t), l);
+        Emit(j, kHalfWidth - (f - t), l);
     }
     return ResampleDone;
 }

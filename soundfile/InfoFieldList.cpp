@@ -7,7 +7,7 @@
 namespace {
 
 FourCC EntryId(const InfoFieldEntry& entry) {
-    if (std::strlen(entry.Id) != InfoFieldIdChars)
+    if (std::strlen(entry.Id) != kInfoFieldIdChars)
         return 0;
     char id[5];
     std::memcpy(id, entry.Id, sizeof id);
@@ -16,7 +16,7 @@ FourCC EntryId(const InfoFieldEntry& entry) {
 
 // The table slot of a sub-chunk id, or -1.
 int FindSlot(const InfoFieldEntry* table, FourCC id) {
-    for (uint32_t k = 0; id != 0 && k < InfoFieldCount; ++k)
+    for (uint32_t k = 0; id != 0 && k < kInfoFieldCount; ++k)
         if (EntryId(table[k]) == id)
             return static_cast<int>(k);
     return -1;
@@ -27,14 +27,14 @@ int FindSlot(const InfoFieldEntry* table, FourCC id) {
 int32_t ReadInfoField(ByteFile& file, FourCC id, char* buffer, uint32_t capacity) {
     if (capacity > 0)
         buffer[0] = 0;
-    int32_t found = RiffFindList(file, InfoListType);
+    int32_t found = RiffFindList(file, kInfoListType);
     if (found < 0)
         return found;
     int64_t content = found;
     while (content > 8) {
         FourCC fieldId = 0;
         uint32_t size = 0;
-        if (RiffReadChunkHeader(file, &fieldId, &size) != RiffOk)
+        if (RiffReadChunkHeader(file, &fieldId, &size) != kRiffOk)
             return -1;
         if (fieldId == id) {
             if (capacity < 2)
@@ -62,19 +62,19 @@ int32_t ReadInfoList(ByteFile& file, SummaryStrings& strings) {
     InfoFieldTableHold hold;
     if (!hold.Table())
         return -1;
-    int32_t found = RiffFindList(file, InfoListType);
+    int32_t found = RiffFindList(file, kInfoListType);
     if (found < 0)
         return found;
     int64_t content = found;
-    char text[InfoTextMaxChars + 1];
+    char text[kInfoTextMaxChars + 1];
     while (content > 8) {
         FourCC fieldId = 0;
         uint32_t size = 0;
-        if (RiffReadChunkHeader(file, &fieldId, &size) != RiffOk)
+        if (RiffReadChunkHeader(file, &fieldId, &size) != kRiffOk)
             return -1;
         const int slot = FindSlot(hold.Table(), fieldId);
         if (slot >= 0 && size > 0) {
-            const uint32_t n = std::min(size, InfoTextMaxChars);
+            const uint32_t n = std::min(size, kInfoTextMaxChars);
             if (!file.Read(text, n))
                 return -1;
             text[n] = 0;
@@ -97,25 +97,25 @@ int32_t WriteInfoList(ByteFile& file, const SummaryStrings& strings) {
     const InfoFieldEntry* table = hold.Table();
     auto written = [&](uint32_t k) { return table[k].Enabled && EntryId(table[k]) != 0 && strings.Get(k); };
     bool any = false;
-    for (uint32_t k = 0; k < InfoFieldDispSlot; ++k)
+    for (uint32_t k = 0; k < kInfoFieldDispSlot; ++k)
         any = any || written(k);
     if (!any)
         return 0;
 
     RiffChunkMark list;
-    if (file.Seek(0, SeekOrigin::End) < 0 || RiffBeginChunk(file, ListId, &list, RiffInfoWriteFailed) != RiffOk)
+    if (file.Seek(0, SeekOrigin::End) < 0 || RiffBeginChunk(file, kListId, &list, kRiffInfoWriteFailed) != kRiffOk)
         return -1;
-    if (!RiffWrite32(file, InfoListType))
+    if (!RiffWrite32(file, kInfoListType))
         return -1;
     static const uint8_t pad = 0;
-    for (uint32_t k = 0; k < InfoFieldDispSlot; ++k) {
+    for (uint32_t k = 0; k < kInfoFieldDispSlot; ++k) {
         if (!written(k))
             continue;
         const char* text = strings.Get(k);
         const uint32_t size = static_cast<uint32_t>(std::strlen(text)) + 1;
-        if (RiffWriteChunkHeader(file, EntryId(table[k]), size, RiffInfoWriteFailed) != RiffOk ||
+        if (RiffWriteChunkHeader(file, EntryId(table[k]), size, kRiffInfoWriteFailed) != kRiffOk ||
             !file.Write(text, size) || ((size & 1) && !file.Write(&pad, 1)))
             return -1;
     }
-    return RiffEndChunk(file, list, RiffInfoWriteFailed) == RiffOk ? 0 : -1;
+    return RiffEndChunk(file, list, kRiffInfoWriteFailed) == kRiffOk ? 0 : -1;
 }

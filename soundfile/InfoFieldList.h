@@ -9,7 +9,7 @@
 #include "soundfile/SummaryStrings.h"
 
 // Longest text kept in a SummaryStrings slot; longer fields are cut.
-constexpr uint32_t InfoTextMaxChars = 1023;
+constexpr uint32_t kInfoTextMaxChars = 1023;
 
 // Reads the field `id` (e.g. "INAM") into buffer, cut to capacity - 2
 // characters. Returns the length of the text stored (0 when the field is

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const fieldStrings[InfoFieldCount * 3] = {
+const char* const kFieldStrings[kInfoFieldCount * 3] = {
     "IARL",
     "Archival Location",
     "Where the subject of the file is archived, for example Studio B tape library, Oslo.",
@@ -87,9 +87,9 @@ const char* const fieldStrings[InfoFieldCount * 3] = {
 
 void LoadInfoFieldString(uint32_t id, char* buffer, uint32_t capacity) {
     buffer[0] = 0;
-    if (id < InfoFieldStringBase || id >= InfoFieldStringBase + InfoFieldCount * 3)
+    if (id < kInfoFieldStringBase || id >= kInfoFieldStringBase + kInfoFieldCount * 3)
         return;
-    const char* text = fieldStrings[id - InfoFieldStringBase];
+    const char* text = kFieldStrings[id - kInfoFieldStringBase];
     const size_t n = std::min<size_t>(std::strlen(text), capacity - 1);
     std::memcpy(buffer, text, n);
     buffer[n] = 0;

@@ -11,8 +11,8 @@ uint32_t tableRefs = 0;
 InfoFieldEntry* table = nullptr;
 
 void FillTable(InfoFieldEntry* entries) {
-    for (uint32_t k = 0; k < InfoFieldCount; ++k) {
-        const uint32_t id = InfoFieldStringBase + 3 * k;
+    for (uint32_t k = 0; k < kInfoFieldCount; ++k) {
+        const uint32_t id = kInfoFieldStringBase + 3 * k;
         InfoFieldEntry& e = entries[k];
         e.Enabled = true;
         LoadInfoFieldString(id, e.Id, sizeof e.Id);
@@ -26,7 +26,7 @@ void FillTable(InfoFieldEntry* entries) {
 int LoadInfoFieldTable() {
     std::lock_guard<std::mutex> hold(tableLock);
     if (tableRefs == 0) {
-        InfoFieldEntry* entries = new (std::nothrow) InfoFieldEntry[InfoFieldCount]();
+        InfoFieldEntry* entries = new (std::nothrow) InfoFieldEntry[kInfoFieldCount]();
         if (!entries)
             return 0;
         FillTable(entries);

@@ -5,21 +5,21 @@
 
 #include <cstdint>
 
-constexpr uint32_t InfoFieldCount = 24;
+constexpr uint32_t kInfoFieldCount = 24;
 // The last entry stands for the display text of a DISP chunk, not an INFO field.
-constexpr uint32_t InfoFieldDispSlot = 23;
+constexpr uint32_t kInfoFieldDispSlot = 23;
 // Entry k: id string InfoFieldStringBase + 3k, name + 1, description + 2.
-constexpr uint32_t InfoFieldStringBase = 7000;
+constexpr uint32_t kInfoFieldStringBase = 7000;
 
-constexpr uint32_t InfoFieldIdChars = 4;
-constexpr uint32_t InfoFieldNameChars = 29;
-constexpr uint32_t InfoFieldDescriptionChars = 255;
+constexpr uint32_t kInfoFieldIdChars = 4;
+constexpr uint32_t kInfoFieldNameChars = 29;
+constexpr uint32_t kInfoFieldDescriptionChars = 255;
 
 struct InfoFieldEntry {
     bool Enabled;
-    char Id[InfoFieldIdChars + 1];
-    char Name[InfoFieldNameChars + 1];
-    char Description[InfoFieldDescriptionChars + 1];
+    char Id[kInfoFieldIdChars + 1];
+    char Name[kInfoFieldNameChars + 1];
+    char Description[kInfoFieldDescriptionChars + 1];
 };
 
 // Takes a reference on the table, filling it from the string table on the

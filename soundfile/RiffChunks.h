@@ -9,16 +9,16 @@
 #include "soundfile/FourCC.h"
 
 // Result codes of the chunk layer (0 is success).
-constexpr int32_t RiffOk = 0;
-constexpr int32_t RiffNotRiff = -1;   // list search: not RIFF, or a short read
-constexpr int32_t RiffNoList = -2;    // list search: no LIST of that type
-constexpr int32_t RiffNotFound = -3;  // budget ran out before the chunk
-constexpr int32_t RiffWriteFailed = -4;
-constexpr int32_t RiffReadFailed = -5;
-constexpr int32_t RiffNoRiffId = -7;    // the file does not start with "RIFF"
-constexpr int32_t RiffBadSize = -8;     // a chunk size of 2^31 or more
-constexpr int32_t RiffEndOfFile = -12;  // unbounded search ran off the end
-constexpr int32_t RiffInfoWriteFailed = -17;
+constexpr int32_t kRiffOk = 0;
+constexpr int32_t kRiffNotRiff = -1;   // list search: not RIFF, or a short read
+constexpr int32_t kRiffNoList = -2;    // list search: no LIST of that type
+constexpr int32_t kRiffNotFound = -3;  // budget ran out before the chunk
+constexpr int32_t kRiffWriteFailed = -4;
+constexpr int32_t kRiffReadFailed = -5;
+constexpr int32_t kRiffNoRiffId = -7;    // the file does not start with "RIFF"
+constexpr int32_t kRiffBadSize = -8;     // a chunk size of 2^31 or more
+constexpr int32_t kRiffEndOfFile = -12;  // unbounded search ran off the end
+constexpr int32_t kRiffInfoWriteFailed = -17;
 
 // The id and size of an 8-byte chunk header held in memory.
 void RiffParseChunkHeader(const uint8_t* header, FourCC* id, uint32_t* size);
@@ -69,7 +69,7 @@ int32_t RiffWriteFormHeader(ByteFile& file, FourCC formType, uint32_t size);
 
 // Writes an 8-byte chunk header; writeFailed (-4, or -17 for the INFO list
 // writer) when the write is short.
-int32_t RiffWriteChunkHeader(ByteFile& file, FourCC id, uint32_t size, int32_t writeFailed = RiffWriteFailed);
+int32_t RiffWriteChunkHeader(ByteFile& file, FourCC id, uint32_t size, int32_t writeFailed = kRiffWriteFailed);
 
 // Adds delta to the RIFF size at offset 4; the position is kept in every case.
 // -4 when the read or the write of the size is short.
@@ -83,9 +83,9 @@ struct RiffChunkMark {
     int32_t SizeOffset = -1;  // file offset of the header's size field
 };
 // -4 (or writeFailed) when the header cannot be written.
-int32_t RiffBeginChunk(ByteFile& file, FourCC id, RiffChunkMark* mark, int32_t writeFailed = RiffWriteFailed);
+int32_t RiffBeginChunk(ByteFile& file, FourCC id, RiffChunkMark* mark, int32_t writeFailed = kRiffWriteFailed);
 // -4 (or writeFailed) when the pad byte, the size or the RIFF size cannot be written.
-int32_t RiffEndChunk(ByteFile& file, const RiffChunkMark& mark, int32_t writeFailed = RiffWriteFailed);
+int32_t RiffEndChunk(ByteFile& file, const RiffChunkMark& mark, int32_t writeFailed = kRiffWriteFailed);
 
 // One little-endian 32-bit number at the current position; false on a short transfer.
 bool RiffRead32(ByteFile& file, uint32_t* value);

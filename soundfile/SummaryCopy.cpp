@@ -20,11 +20,11 @@ int32_t CopySummary(ByteFile& destination, ByteFile& source) {
     const bool infoWritten = WriteInfoList(destination, strings) == 0;
 
     const int32_t result = ReadDispChunks(source, disp);
-    const char* text = strings.Get(InfoFieldDispSlot);
-    if (disp.Set(DispFormatText, text ? static_cast<uint32_t>(std::strlen(text)) + 1 : 0, text) != 0)
+    const char* text = strings.Get(kInfoFieldDispSlot);
+    if (disp.Set(kDispFormatText, text ? static_cast<uint32_t>(std::strlen(text)) + 1 : 0, text) != 0)
         return -1;
     const bool dispWritten = WriteDispChunks(destination, disp) == 0;
     if (!infoWritten || !dispWritten)
-        return RiffInfoWriteFailed;
+        return kRiffInfoWriteFailed;
     return result;
 }

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-const char* SummaryStrings::Get(uint32_t slot) const { return slot < InfoFieldCount ? texts_[slot].get() : nullptr; }
+const char* SummaryStrings::Get(uint32_t slot) const { return slot < kInfoFieldCount ? texts_[slot].get() : nullptr; }
 
 int SummaryStrings::Set(uint32_t slot, const char* text) {
-    if (slot >= InfoFieldCount)
+    if (slot >= kInfoFieldCount)
         return -1;
     if (!text || !*text) {
         texts_[slot].reset();

@@ -21,5 +21,5 @@ public:
     int Set(uint32_t slot, const char* text);
 
 private:
-    std::unique_ptr<char[]> texts_[InfoFieldCount];
+    std::unique_ptr<char[]> texts_[kInfoFieldCount];
 };

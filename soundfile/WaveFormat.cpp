@@ -26,8 +26,8 @@ bool ParseWaveFormat(const uint8_t* record, uint32_t size, WaveFormat* format) {
     f.ByteRate = Load32(record + 8);
     f.BlockAlign = Load16(record + 12);
     f.Bits = Load16(record + 14);
-    f.ExtraBytes = size >= WaveFormatBaseBytes ? Load16(record + 16) : 0;
-    if (f.Tag == WAVE_FORMAT_EXTENSIBLE && size >= WaveExtensibleBytes) {
+    f.ExtraBytes = size >= kWaveFormatBaseBytes ? Load16(record + 16) : 0;
+    if (f.Tag == WAVE_FORMAT_EXTENSIBLE && size >= kWaveExtensibleBytes) {
         f.HasExtension = true;
         f.ValidBits = Load16(record + kValidBitsOffset);
         f.ChannelMask = Load32(record + kChannelMaskOffset);
@@ -39,7 +39,7 @@ bool ParseWaveFormat(const uint8_t* record, uint32_t size, WaveFormat* format) {
 }
 
 uint16_t WaveSampleTag(const WaveFormat& f) {
-    if (f.HasExtension && f.ExtraBytes >= WaveExtensibleExtra && f.PlainSubformat &&
+    if (f.HasExtension && f.ExtraBytes >= kWaveExtensibleExtra && f.PlainSubformat &&
         (f.SubformatTag == WAVE_FORMAT_PCM || f.SubformatTag == WAVE_FORMAT_IEEE_FLOAT))
         return f.SubformatTag;
     return f.Tag;

@@ -12,10 +12,10 @@
 #include "platform/PlatformTypes.h"
 
 // The size of a WAVEFORMATEX with cbSize, and of an extensible record.
-constexpr uint32_t WaveFormatBaseBytes = 18;
-constexpr uint32_t WaveExtensibleBytes = 40;
+constexpr uint32_t kWaveFormatBaseBytes = 18;
+constexpr uint32_t kWaveExtensibleBytes = 40;
 // The cbSize an extensible record declares for its extension.
-constexpr uint16_t WaveExtensibleExtra = WaveExtensibleBytes - WaveFormatBaseBytes;
+constexpr uint16_t kWaveExtensibleExtra = kWaveExtensibleBytes - kWaveFormatBaseBytes;
 
 struct WaveFormat {
     uint16_t Tag = 0;  // the record's own format tag

@@ -14,7 +14,7 @@ namespace {
 
 // A "fmt " body is a WAVEFORMATEX and its cbSize extra bytes; what lies
 // beyond that is never looked at.
-constexpr uint32_t kFormatBase = WaveFormatBaseBytes;
+constexpr uint32_t kFormatBase = kWaveFormatBaseBytes;
 constexpr uint32_t kFormatMax = kFormatBase + 0xFFFF;
 
 constexpr uint32_t kWriteBlockFrames = 1024;
@@ -37,7 +37,7 @@ uint16_t EffectiveTag(const uint8_t* format) {
 
 int32_t ReadFormat(WaveReader& reader, int32_t fileSize) {
     uint32_t size = 0;
-    if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, FmtId, &size) != RiffOk)
+    if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, kFmtId, &size) != kRiffOk)
         return -1;
     int32_t body = reader.File.Tell();
     if (size < 16 || body < 0 || size > static_cast<uint32_t>(fileSize - body))
@@ -56,7 +56,7 @@ int32_t ReadFormat(WaveReader& reader, int32_t fileSize) {
 
 int32_t FindData(WaveReader& reader, int32_t fileSize) {
     uint32_t size = 0;
-    if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, DataId, &size) != RiffOk)
+    if (reader.File.Seek(12, SeekOrigin::Begin) != 12 || RiffSeekChunk(reader.File, kDataId, &size) != kRiffOk)
         return -1;
     int32_t body = reader.File.Tell();
     if (body < 0 || body > fileSize)
@@ -91,7 +91,7 @@ int32_t SetUpDirect(WaveReader& reader, uint16_t tag) {
 // The frame count a "fact" chunk states, if the file has a readable one.
 bool ReadFactFrames(WaveReader& reader, uint32_t* frames) {
     uint32_t size = 0;
-    return reader.File.Seek(12, SeekOrigin::Begin) == 12 && RiffSeekChunk(reader.File, FactId, &size) == RiffOk &&
+    return reader.File.Seek(12, SeekOrigin::Begin) == 12 && RiffSeekChunk(reader.File, kFactId, &size) == kRiffOk &&
            size >= 4 && RiffRead32(reader.File, frames);
 }
 
@@ -399,9 +399,9 @@ int32_t WaveWrite16(const char* path, const float* left, const float* right, uin
         return -1;
     uint8_t format[16];
     StoreWaveFormatHead(format, WAVE_FORMAT_PCM, static_cast<uint16_t>(channels), sampleRate, 16);
-    bool ok = RiffWriteFormHeader(file, WaveForm, static_cast<uint32_t>(36 + dataBytes)) == RiffOk &&
-              RiffWriteChunkHeader(file, FmtId, sizeof format) == RiffOk && file.Write(format, sizeof format) &&
-              RiffWriteChunkHeader(file, DataId, static_cast<uint32_t>(dataBytes)) == RiffOk;
+    bool ok = RiffWriteFormHeader(file, kWaveForm, static_cast<uint32_t>(36 + dataBytes)) == kRiffOk &&
+              RiffWriteChunkHeader(file, kFmtId, sizeof format) == kRiffOk && file.Write(format, sizeof format) &&
+              RiffWriteChunkHeader(file, kDataId, static_cast<uint32_t>(dataBytes)) == kRiffOk;
     uint8_t block[kWriteBlockFrames * 4];
     for (uint32_t first = 0; ok && first < frames; first += kWriteBlockFrames) {
         uint32_t count = std::min(kWriteBlockFrames, frames - first);

@@ -33,8 +33,8 @@ public:
     ChunkStages(RenderWaveReader& reader, RenderWaveWriter& writer, uint32_t channels)
         : reader_(reader), writer_(writer) {
         for (int i = 0; i < 2; ++i) {
-            in_[i].resize(size_t(EngineChunkFrames) * channels);
-            out_[i].resize(size_t(EngineChunkFrames) * channels);
+            in_[i].resize(size_t(kEngineChunkFrames) * channels);
+            out_[i].resize(size_t(kEngineChunkFrames) * channels);
         }
         StartRead();
     }
@@ -74,7 +74,7 @@ public:
 private:
     void StartRead() {
         Sample* buffer = in_[readInto_].data();
-        reading_ = reads_.Post([this, buffer] { return reader_.Read(buffer, EngineChunkFrames); });
+        reading_ = reads_.Post([this, buffer] { return reader_.Read(buffer, kEngineChunkFrames); });
     }
 
     RenderWaveReader& reader_;
@@ -108,7 +108,7 @@ bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& wri
         framesRead += frames;
         uint32_t remaining = frames;
         for (;;) {
-            uint32_t consumed = remaining, written = EngineChunkFrames;
+            uint32_t consumed = remaining, written = kEngineChunkFrames;
             const HRESULT hr = Process(engine, mode, source, &consumed, stages.Output(), &written);
             mode = ProcessContinuous;
             if (FAILED(hr)) {
@@ -135,7 +135,7 @@ bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& wri
     }
     reader.Close();
     for (;;) {
-        uint32_t none = 0, written = EngineChunkFrames;
+        uint32_t none = 0, written = kEngineChunkFrames;
         const HRESULT hr = Process(engine, ProcessDrain, nullptr, &none, stages.Output(), &written);
         if (FAILED(hr)) {
             *message = EngineError(hr);

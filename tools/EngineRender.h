@@ -13,7 +13,7 @@
 // Frames per chunk of the engine-only tool: no graph to feed, so chunks far
 // smaller than the media samples keep its four buffers (two read, two
 // written, in flight) near the engine's own size.
-constexpr uint32_t EngineChunkFrames = 65536;
+constexpr uint32_t kEngineChunkFrames = 65536;
 
 // Called after each input chunk with the input frames read so far.
 using RenderProgress = std::function<void(uint64_t framesRead)>;

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr uint32_t Rate = 44100;
-constexpr double Pi = 3.14159265358979323846;
+constexpr uint32_t kRate = 44100;
+constexpr double kPi = 3.14159265358979323846;
 
 // xorshift32: the same sequence on every platform and library.
 class Noise {
@@ -50,7 +50,7 @@ ExampleSound ToSound(const Stereo& s, double peak) {
 // a first-order allpass.
 void Pluck(Stereo& mix, double startSeconds, int midiNote, double pan, double level, double sustain, double ringSeconds,
            Noise& noise) {
-    const double period = Rate / (440.0 * std::pow(2.0, (midiNote - 69) / 12.0));
+    const double period = kRate / (440.0 * std::pow(2.0, (midiNote - 69) / 12.0));
     const auto length = static_cast<size_t>(period - 0.6);  // the average adds half a sample
     const double fraction = period - 0.5 - length;
     const double allpass = (1 - fraction) / (1 + fraction);
@@ -65,10 +65,10 @@ void Pluck(Stereo& mix, double startSeconds, int midiNote, double pan, double le
     }
     for (double& v : line)
         v -= mean;  // the string would carry any offset forever
-    const double angle = (pan + 1) * Pi / 4;
+    const double angle = (pan + 1) * kPi / 4;
     const double gainLeft = level * std::cos(angle), gainRight = level * std::sin(angle);
-    const auto start = static_cast<size_t>(startSeconds * Rate);
-    const size_t ring = std::min(static_cast<size_t>(ringSeconds * Rate), mix.Left.size() - start);
+    const auto start = static_cast<size_t>(startSeconds * kRate);
+    const size_t ring = std::min(static_cast<size_t>(ringSeconds * kRate), mix.Left.size() - start);
     const size_t fadeStart = ring - ring / 20;  // no click where the note is cut
     double apIn = 0, apOut = 0;
     size_t pos = 0;
@@ -97,7 +97,7 @@ ExampleSound PluckedMelody() {
         {52, 59, 64, 68, 71, 76, 80, 83},
     };
     constexpr double Step = 0.25;
-    Stereo mix(static_cast<size_t>(9.5 * Rate));
+    Stereo mix(static_cast<size_t>(9.5 * kRate));
     Noise noise(0x4B56A11Cu);
     for (int bar = 0; bar < 4; ++bar) {
         const double barStart = bar * 8 * Step;
@@ -113,7 +113,7 @@ ExampleSound PluckedMelody() {
 }
 
 ExampleSound SyntheticHall() {
-    const size_t frames = 2 * Rate;
+    const size_t frames = 2 * kRate;
     Stereo hall(frames);
     hall.Left[0] = hall.Right[0] = 1.0;
 
@@ -123,18 +123,18 @@ ExampleSound SyntheticHall() {
         for (int k = 0; k < 14; ++k) {
             const double seconds = 0.007 + 0.083 * (taps.Next() + 1) / 2;
             const double sign = taps.Next() < 0 ? -1.0 : 1.0;
-            (*channel)[static_cast<size_t>(seconds * Rate)] += sign * 0.6 * (1 - seconds / 0.12);
+            (*channel)[static_cast<size_t>(seconds * kRate)] += sign * 0.6 * (1 - seconds / 0.12);
         }
     }
 
     // Late tail: independent noise per ear, split at about 1.5 kHz; the lows
     // decay to -60 dB in 2.0 s, the highs in 0.9 s. It swells in between
     // 15 and 60 ms and fades out over its last 50 ms.
-    const double lowDecay = std::exp(-6.907755 / (2.0 * Rate));
-    const double highDecay = std::exp(-6.907755 / (0.9 * Rate));
-    const double split = 1 - std::exp(-2 * Pi * 1500.0 / Rate);
-    const size_t swellStart = static_cast<size_t>(0.015 * Rate), swellEnd = static_cast<size_t>(0.060 * Rate);
-    const size_t fadeStart = frames - static_cast<size_t>(0.050 * Rate);
+    const double lowDecay = std::exp(-6.907755 / (2.0 * kRate));
+    const double highDecay = std::exp(-6.907755 / (0.9 * kRate));
+    const double split = 1 - std::exp(-2 * kPi * 1500.0 / kRate);
+    const size_t swellStart = static_cast<size_t>(0.015 * kRate), swellEnd = static_cast<size_t>(0.060 * kRate);
+    const size_t fadeStart = frames - static_cast<size_t>(0.050 * kRate);
     uint32_t seed = 0x5EED0002u;
     for (std::vector<double>* channel : {&hall.Left, &hall.Right}) {
         Noise noise(seed++);
@@ -160,7 +160,7 @@ ExampleSound SyntheticHall() {
 bool WriteExampleFiles(const std::string& folder, std::string* message) {
     const std::string base = folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
     for (const auto& [name, sound] :
-         {std::pair{ExampleDryName, PluckedMelody()}, std::pair{ExampleImpulseName, SyntheticHall()}}) {
+         {std::pair{kExampleDryName, PluckedMelody()}, std::pair{kExampleImpulseName, SyntheticHall()}}) {
         RenderWaveWriter writer;
         if (!writer.Create((base + name).c_str(), MakeRenderFormat(WAVE_FORMAT_PCM, sound.Channels, sound.SampleRate),
                            message) ||

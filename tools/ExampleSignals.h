@@ -23,8 +23,8 @@ ExampleSound PluckedMelody();
 // a decorrelated late tail of noise whose highs die faster than its lows.
 ExampleSound SyntheticHall();
 
-constexpr const char* ExampleDryName = "pluck-melody.wav";
-constexpr const char* ExampleImpulseName = "synthetic-hall.wav";
+constexpr const char* kExampleDryName = "pluck-melody.wav";
+constexpr const char* kExampleImpulseName = "synthetic-hall.wav";
 
 // Writes both sounds as 16-bit WAVE files into folder (which must exist).
 bool WriteExampleFiles(const std::string& folder, std::string* message);

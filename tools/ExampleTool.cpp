@@ -7,8 +7,8 @@
 
 int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: %s FOLDER\nWrites %s and %s into FOLDER.\n", argv[0], ExampleDryName,
-                     ExampleImpulseName);
+        std::fprintf(stderr, "usage: %s FOLDER\nWrites %s and %s into FOLDER.\n", argv[0], kExampleDryName,
+                     kExampleImpulseName);
         return 2;
     }
     std::string message;

@@ -37,8 +37,8 @@ struct Choice {
     int Value;
 };
 
-const Choice Modes[] = {{"auto", RecoveryFindSpikes}, {"exact", RecoveryEdgeSpikes}, {"none", RecoveryNoSpikes}};
-const Choice Answers[] = {
+const Choice kModes[] = {{"auto", RecoveryFindSpikes}, {"exact", RecoveryEdgeSpikes}, {"none", RecoveryNoSpikes}};
+const Choice kAnswers[] = {
     {"yes", int(RecoveryAnswer::Yes)}, {"no", int(RecoveryAnswer::No)}, {"cancel", int(RecoveryAnswer::Cancel)}};
 
 bool Pick(const char* option, const std::string& text, const Choice* choices, size_t count, int* value,
@@ -75,7 +75,7 @@ bool SetMeasureOption(const std::string& name, const std::string& value, Measure
         options->Rate = static_cast<uint32_t>(rate);
     } else if (name == "length") {
         options->Length = std::strtod(value.c_str(), &end);
-        if (*end || !(options->Length >= TestToneMinSweepSeconds) || options->Length > TestToneMaxSweepSeconds) {
+        if (*end || !(options->Length >= kTestToneMinSweepSeconds) || options->Length > kTestToneMaxSweepSeconds) {
             *message = "--length: '" + value + "' is outside 1..60 s";
             return false;
         }
@@ -86,11 +86,11 @@ bool SetMeasureOption(const std::string& name, const std::string& value, Measure
         }
         options->Channels = value == "1" ? 1 : 2;
     } else if (name == "mode") {
-        if (!Pick("mode", value, Modes, std::size(Modes), &picked, message))
+        if (!Pick("mode", value, kModes, std::size(kModes), &picked, message))
             return false;
         options->Mode = picked;
     } else if (name == "answer") {
-        if (!Pick("answer", value, Answers, std::size(Answers), &picked, message))
+        if (!Pick("answer", value, kAnswers, std::size(kAnswers), &picked, message))
             return false;
         options->Answer = static_cast<RecoveryAnswer>(picked);
     } else {

@@ -26,8 +26,8 @@ namespace {
 const CLSID* const kPageClasses[] = {&CLSID_GeneralPage, &CLSID_EnvelopePage, &CLSID_SummaryPage, &CLSID_RecoverPage};
 
 // The page command that opens the About box.
-constexpr WPARAM AboutCommand = 41001;
-constexpr DWORD WindowWaitMs = 15000;
+constexpr WPARAM kAboutCommand = 41001;
+constexpr DWORD kWindowWaitMs = 15000;
 
 class ComApartment {
 public:
@@ -174,7 +174,7 @@ BOOL CALLBACK FindTopWindow(HWND window, LPARAM param) {
 }
 
 HWND WaitForWindow(DWORD thread, const char* titlePrefix, HWND exclude) {
-    for (DWORD waited = 0; waited < WindowWaitMs; waited += 50) {
+    for (DWORD waited = 0; waited < kWindowWaitMs; waited += 50) {
         WindowSearch search = {exclude, titlePrefix, nullptr};
         EnumThreadWindows(thread, FindTopWindow, reinterpret_cast<LPARAM>(&search));
         if (search.found)
@@ -267,7 +267,7 @@ DWORD WINAPI TakeScreenshots(void* param) {
             job->failure = "cannot write " + path;
     }
     const HWND page = CurrentPage(sheet);
-    PostMessageW(page, WM_COMMAND, AboutCommand, 0);
+    PostMessageW(page, WM_COMMAND, kAboutCommand, 0);
     const HWND about = WaitForWindow(job->frameThread, "About", sheet);
     if (about) {
         Sleep(500);
@@ -370,7 +370,7 @@ int RunPageEditor(const PageEditorOptions& options, std::string* message) {
     if (hook)
         UnhookWindowsHookEx(hook);
     if (screenshots) {
-        WaitForSingleObject(screenshots, WindowWaitMs);
+        WaitForSingleObject(screenshots, kWindowWaitMs);
         CloseHandle(screenshots);
     }
     if (FAILED(hr)) {

@@ -24,7 +24,7 @@ struct NumberOption {
     bool Off;           // "off" and "-inf" give Min
 };
 
-const NumberOption NumberOptions[] = {
+const NumberOption kNumberOptions[] = {
     {"dry", &RenderOptions::DryLevel, LevelRange, {{"db", 10}, {"", 10}}, "-80..20 dB or off", false, true},
     {"wet", &RenderOptions::WetLevel, LevelRange, {{"db", 10}, {"", 10}}, "-80..20 dB or off", false, true},
     {"width", &RenderOptions::ResponseWidth, WidthRange, {{"%", 1}, {"", 1}}, "0..100", true, false},
@@ -66,7 +66,7 @@ struct SwitchOption {
     std::optional<int32_t> RenderOptions::*Field;
 };
 
-const SwitchOption SwitchOptions[] = {
+const SwitchOption kSwitchOptions[] = {
     {"envelope", &RenderOptions::ApplyEnvelope},
     {"low-shelf", &RenderOptions::LowShelfOn},
     {"high-shelf", &RenderOptions::HighShelfOn},
@@ -78,7 +78,7 @@ struct PathOption {
     std::string RenderOptions::*Field;
 };
 
-const PathOption PathOptions[] = {
+const PathOption kPathOptions[] = {
     {"impulse", &RenderOptions::Impulse},
     {"dll", &RenderOptions::Dll},
     {"load-preset", &RenderOptions::LoadPreset},
@@ -163,15 +163,15 @@ bool ParseSwitch(const char* name, const std::string& text, int32_t* result, std
 }
 
 bool IsOption(const std::string& name) {
-    for (const NumberOption& option : NumberOptions) {
+    for (const NumberOption& option : kNumberOptions) {
         if (name == option.Name)
             return true;
     }
-    for (const SwitchOption& option : SwitchOptions) {
+    for (const SwitchOption& option : kSwitchOptions) {
         if (name == option.Name)
             return true;
     }
-    for (const PathOption& option : PathOptions) {
+    for (const PathOption& option : kPathOptions) {
         if (name == option.Name)
             return true;
     }
@@ -181,7 +181,7 @@ bool IsOption(const std::string& name) {
 // Sets one option from its name and value; false with *message when the value
 // is wrong.
 bool SetOption(const std::string& name, const std::string& value, RenderOptions* options, std::string* message) {
-    for (const NumberOption& option : NumberOptions) {
+    for (const NumberOption& option : kNumberOptions) {
         if (name != option.Name)
             continue;
         int32_t v = 0;
@@ -190,7 +190,7 @@ bool SetOption(const std::string& name, const std::string& value, RenderOptions*
         options->*option.Field = v;
         return true;
     }
-    for (const SwitchOption& option : SwitchOptions) {
+    for (const SwitchOption& option : kSwitchOptions) {
         if (name != option.Name)
             continue;
         int32_t v = 0;
@@ -199,7 +199,7 @@ bool SetOption(const std::string& name, const std::string& value, RenderOptions*
         options->*option.Field = v;
         return true;
     }
-    for (const PathOption& option : PathOptions) {
+    for (const PathOption& option : kPathOptions) {
         if (name != option.Name)
             continue;
         if (value.empty()) {
@@ -276,7 +276,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* option
     }
     // Offline, the best quality costs little; a loaded preset keeps its own.
     if (!options->Quality && options->LoadPreset.empty())
-        options->Quality = RenderDefaultQuality;
+        options->Quality = kRenderDefaultQuality;
     // A decay limit or a shelf setting means to use it, unless its switch was
     // given explicitly.
     if (options->DecayLimit && !options->ApplyEnvelope)

@@ -4,14 +4,14 @@
 // parameter record's (tenths of a dB, tenths of a ms, hundredths of a s).
 // A parameter that is not given keeps the filter's default, but for the
 // quality: offline the best one costs little, so the tools render at
-// RenderDefaultQuality unless an option or a loaded preset says otherwise.
+// kRenderDefaultQuality unless an option or a loaded preset says otherwise.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-constexpr int32_t RenderDefaultQuality = 5;
+constexpr int32_t kRenderDefaultQuality = 5;
 
 struct RenderOptions {
     std::string Input;

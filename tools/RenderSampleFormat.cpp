@@ -148,8 +148,8 @@ bool ParseFileFormat(const uint8_t* body, uint32_t size, RenderFileFormat* forma
         return false;
     }
     if (extensible) {
-        f.FmtBody.assign(body, body + WaveExtensibleBytes);
-        Store16(f.FmtBody.data() + 16, WaveExtensibleExtra);
+        f.FmtBody.assign(body, body + kWaveExtensibleBytes);
+        Store16(f.FmtBody.data() + 16, kWaveExtensibleExtra);
         Store32(f.FmtBody.data() + 8, f.Rate * f.BlockAlign());
     } else {
         WAVEFORMATEX stream{};

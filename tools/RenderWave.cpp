@@ -22,8 +22,8 @@ namespace {
 
 // The lengths a writer that cannot seek back leaves in the header (sox
 // writes the first, others the other two).
-constexpr uint32_t SoxPlaceholderBytes = 0x7FFFF000;
-bool IsPlaceholder(uint32_t size) { return size == SoxPlaceholderBytes || size == 0xFFFFFFFF || size == 0; }
+constexpr uint32_t kSoxPlaceholderBytes = 0x7FFFF000;
+bool IsPlaceholder(uint32_t size) { return size == kSoxPlaceholderBytes || size == 0xFFFFFFFF || size == 0; }
 
 // 64-bit offsets: WAVE files reach 4 GB, beyond a 32-bit long.
 bool SeekTo(std::FILE* file, uint64_t offset) {
@@ -139,86 +139,112 @@ bool RenderWaveReader::Open(const char* path, std::string* message) {
     return false;
 }
 
-bool RenderWaveReader::ReadHeader(bool seekable, uint64_t fileSize, std::string* message) {
-    std::FILE* file = file_.get();
-    uint8_t header[12];
-    if (std::fread(header, 1, 12, file) != 12 || Load32(header + 8) != WaveForm) {
-        *message = path_ + ": not a WAVE file";
-        return false;
-    }
-    const FourCC form = Load32(header);
-    const bool wide = form == Rf64Id || form == Bw64Id;
-    if (!wide && form != RiffId) {
-        *message = path_ + ": not a WAVE file";
-        return false;
-    }
-    // A stream has no end to measure: the chunks stand as declared.
-    const uint64_t end = seekable ? fileSize : UINT64_MAX;
+// The walk over a file's chunks: how it may move and what it found.
+struct RenderWaveReader::ChunkWalk {
+    bool Seekable;
+    bool Wide;     // RF64 or BW64: the data size may stand in for the ds64 chunk's
+    uint64_t End;  // of the file; a stream has no end to measure: the chunks stand as declared
+    bool HaveFormat = false;
+    bool HaveData = false;
+    std::string Refusal;  // why the format chunk's format is not taken
+    uint64_t WideDataSize = 0;
+    uint64_t DataOffset = 0;
+    uint64_t DataSize = 0;  // the data bytes the file holds
+    uint32_t Declared = 0;  // the data chunk's own size field
+};
 
-    bool haveFormat = false;
-    bool haveData = false;
-    std::string refusal;
-    uint64_t wideDataSize = 0;
-    uint64_t dataOffset = 0;
-    uint64_t dataSize = 0;
-    uint32_t declared = 0;
+bool RenderWaveReader::ReadHeader(bool seekable, uint64_t fileSize, std::string* message) {
+    bool wide = false;
+    if (!ReadForm(&wide)) {
+        *message = path_ + ": not a WAVE file";
+        return false;
+    }
+    ChunkWalk walk{seekable, wide, seekable ? fileSize : UINT64_MAX};
+    WalkChunks(walk);
+    return FinishHeader(walk, message);
+}
+
+bool RenderWaveReader::ReadForm(bool* wide) {
+    uint8_t header[12];
+    if (std::fread(header, 1, 12, file_.get()) != 12 || Load32(header + 8) != kWaveForm)
+        return false;
+    const FourCC form = Load32(header);
+    *wide = form == kRf64Id || form == kBw64Id;
+    return *wide || form == kRiffId;
+}
+
+void RenderWaveReader::WalkChunks(ChunkWalk& walk) {
+    std::FILE* file = file_.get();
     uint64_t offset = 12;
     uint8_t chunk[8];
-    while (!(haveFormat && haveData) && offset + 8 <= end && (!seekable || SeekTo(file, offset)) &&
+    while (!(walk.HaveFormat && walk.HaveData) && offset + 8 <= walk.End && (!walk.Seekable || SeekTo(file, offset)) &&
            std::fread(chunk, 1, 8, file) == 8) {
         FourCC id = 0;
         uint32_t size = 0;
         RiffParseChunkHeader(chunk, &id, &size);
-        uint64_t bodySize = size;
         const uint64_t body = offset + 8;
+        uint64_t bodySize = size;
         uint64_t consumed = 0;  // body bytes read here
-        if (wide && offset == 12 && id == Ds64Id) {
-            uint8_t sizes[Ds64SizesBytes];
-            if (size < Ds64SizesBytes || std::fread(sizes, 1, Ds64SizesBytes, file) != Ds64SizesBytes)
-                break;
-            wideDataSize = ParseDs64Sizes(sizes).DataSize;
-            consumed = Ds64SizesBytes;
-        } else if (id == FmtId && !haveFormat) {
-            std::vector<uint8_t> bytes(size < WaveExtensibleBytes ? size : WaveExtensibleBytes);
-            haveFormat = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                         (ParseFileFormat(bytes.data(), static_cast<uint32_t>(bytes.size()), &fileFormat_, &refusal) ||
-                          !refusal.empty());
-            if (!haveFormat || !refusal.empty())
-                break;
-            consumed = bytes.size();
-        } else if (id == DataId && !haveData) {
-            haveData = true;
-            dataOffset = body;
-            declared = size;
-            const uint64_t length = wide && size == Ds64SizeStandIn ? wideDataSize : size;
-            bodySize = length;
-            // Writers that stream (or were cut off) leave a size beyond the
-            // end of the file: the data run to the end.
-            dataSize = length < end - body ? length : end - body;
-            declaredFrames_ = length;
-            toEnd_ = !seekable && !wide && IsPlaceholder(size);
-            // A stream's data must come after its format: there is no going back.
-            if (!seekable)
-                break;
-        }
+        if (!TakeChunk(walk, offset, id, size, &bodySize, &consumed))
+            break;
         const uint64_t next = body + bodySize + (bodySize & 1);
-        if (!seekable && !haveData && !SkipBytes(file, false, 0, next - body - consumed))
+        if (!walk.Seekable && !walk.HaveData && !SkipBytes(file, false, 0, next - body - consumed))
             break;
         offset = next;
     }
-    if (!haveFormat) {
+}
+
+bool RenderWaveReader::TakeChunk(ChunkWalk& walk, uint64_t offset, FourCC id, uint32_t size, uint64_t* bodySize,
+                                 uint64_t* consumed) {
+    std::FILE* file = file_.get();
+    const uint64_t body = offset + 8;
+    if (walk.Wide && offset == 12 && id == kDs64Id) {
+        uint8_t sizes[kDs64SizesBytes];
+        if (size < kDs64SizesBytes || std::fread(sizes, 1, kDs64SizesBytes, file) != kDs64SizesBytes)
+            return false;
+        walk.WideDataSize = ParseDs64Sizes(sizes).DataSize;
+        *consumed = kDs64SizesBytes;
+    } else if (id == kFmtId && !walk.HaveFormat) {
+        std::vector<uint8_t> bytes(size < kWaveExtensibleBytes ? size : kWaveExtensibleBytes);
+        walk.HaveFormat =
+            std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+            (ParseFileFormat(bytes.data(), static_cast<uint32_t>(bytes.size()), &fileFormat_, &walk.Refusal) ||
+             !walk.Refusal.empty());
+        if (!walk.HaveFormat || !walk.Refusal.empty())
+            return false;
+        *consumed = bytes.size();
+    } else if (id == kDataId && !walk.HaveData) {
+        walk.HaveData = true;
+        walk.DataOffset = body;
+        walk.Declared = size;
+        const uint64_t length = walk.Wide && size == kDs64SizeStandIn ? walk.WideDataSize : size;
+        *bodySize = length;
+        // Writers that stream (or were cut off) leave a size beyond the
+        // end of the file: the data run to the end.
+        walk.DataSize = length < walk.End - body ? length : walk.End - body;
+        declaredFrames_ = length;
+        toEnd_ = !walk.Seekable && !walk.Wide && IsPlaceholder(size);
+        // A stream's data must come after its format: there is no going back.
+        if (!walk.Seekable)
+            return false;
+    }
+    return true;
+}
+
+bool RenderWaveReader::FinishHeader(const ChunkWalk& walk, std::string* message) {
+    if (!walk.HaveFormat) {
         *message = path_ + ": no valid format chunk";
-    } else if (!refusal.empty()) {
-        *message = path_ + ": " + refusal;
-    } else if (!haveData) {
+    } else if (!walk.Refusal.empty()) {
+        *message = path_ + ": " + walk.Refusal;
+    } else if (!walk.HaveData) {
         *message = path_ + ": no data chunk";
-    } else if (seekable && !SeekTo(file, dataOffset)) {
+    } else if (walk.Seekable && !SeekTo(file_.get(), walk.DataOffset)) {
         *message = path_ + ": cannot read the data";
     } else {
         format_ = StreamFormatOf(fileFormat_);
         const WORD blockAlign = fileFormat_.BlockAlign();
-        frameCount_ = toEnd_ ? 0 : dataSize / blockAlign;
-        declaredFrames_ = (!wide && IsPlaceholder(declared)) ? 0 : declaredFrames_ / blockAlign;
+        frameCount_ = toEnd_ ? 0 : walk.DataSize / blockAlign;
+        declaredFrames_ = (!walk.Wide && IsPlaceholder(walk.Declared)) ? 0 : declaredFrames_ / blockAlign;
         framesRead_ = 0;
         atEnd_ = !toEnd_ && frameCount_ == 0;
         failed_ = false;
@@ -267,7 +293,7 @@ namespace {
 // keeps room for the "ds64" chunk.
 bool HasFact(const RenderFileFormat& f) { return f.Extensible || f.Tag != WAVE_FORMAT_PCM; }
 uint32_t HeaderBytes(const RenderFileFormat& f, bool reserved) {
-    return static_cast<uint32_t>(12 + (reserved ? 8 + Ds64Bytes : 0) + 8 + f.FmtBody.size() + (HasFact(f) ? 12 : 0) +
+    return static_cast<uint32_t>(12 + (reserved ? 8 + kDs64Bytes : 0) + 8 + f.FmtBody.size() + (HasFact(f) ? 12 : 0) +
                                  8);
 }
 
@@ -275,40 +301,40 @@ enum class Lengths { Plain, Wide, Placeholder };
 
 std::vector<uint8_t> MakeHeader(const RenderFileFormat& f, uint64_t frames, bool reserved, Lengths lengths) {
     const uint32_t headerBytes = HeaderBytes(f, reserved);
-    const uint64_t dataBytes = lengths == Lengths::Placeholder ? SoxPlaceholderBytes : frames * f.BlockAlign();
-    const uint32_t narrow = lengths == Lengths::Wide ? Ds64SizeStandIn : static_cast<uint32_t>(dataBytes);
+    const uint64_t dataBytes = lengths == Lengths::Placeholder ? kSoxPlaceholderBytes : frames * f.BlockAlign();
+    const uint32_t narrow = lengths == Lengths::Wide ? kDs64SizeStandIn : static_cast<uint32_t>(dataBytes);
     std::vector<uint8_t> h(headerBytes);
     uint8_t* p = h.data();
-    Store32(p, lengths == Lengths::Wide ? Rf64Id : RiffId);
-    Store32(p + 4, lengths == Lengths::Wide ? Ds64SizeStandIn : static_cast<uint32_t>(headerBytes - 8 + dataBytes));
-    Store32(p + 8, WaveForm);
+    Store32(p, lengths == Lengths::Wide ? kRf64Id : kRiffId);
+    Store32(p + 4, lengths == Lengths::Wide ? kDs64SizeStandIn : static_cast<uint32_t>(headerBytes - 8 + dataBytes));
+    Store32(p + 8, kWaveForm);
     p += 12;
     if (reserved) {
-        Store32(p, lengths == Lengths::Wide ? Ds64Id : JunkId);
-        Store32(p + 4, Ds64Bytes);
+        Store32(p, lengths == Lengths::Wide ? kDs64Id : kJunkId);
+        Store32(p + 4, kDs64Bytes);
         if (lengths == Lengths::Wide)
             StoreDs64(p + 8, headerBytes - 8 + dataBytes, dataBytes, frames);
-        p += 8 + Ds64Bytes;
+        p += 8 + kDs64Bytes;
     }
-    Store32(p, FmtId);
+    Store32(p, kFmtId);
     Store32(p + 4, static_cast<uint32_t>(f.FmtBody.size()));
     std::memcpy(p + 8, f.FmtBody.data(), f.FmtBody.size());
     p += 8 + f.FmtBody.size();
     if (HasFact(f)) {
-        Store32(p, FactId);
+        Store32(p, kFactId);
         Store32(p + 4, 4);
         const uint64_t count = lengths == Lengths::Placeholder ? dataBytes / f.BlockAlign() : frames;
         Store32(p + 8, count > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(count));
         p += 12;
     }
-    Store32(p, DataId);
+    Store32(p, kDataId);
     Store32(p + 4, narrow);
     return h;
 }
 
 // Room an output is given beyond its input: the reverberation tail and the
 // delay, two minutes at most.
-constexpr uint64_t TailSeconds = 120;
+constexpr uint64_t kTailSeconds = 120;
 
 }  // namespace
 
@@ -347,7 +373,7 @@ bool RenderWaveWriter::Create(const char* path, const RenderFileFormat& format, 
         *message = path_ + ": cannot create the file";
         return false;
     }
-    const uint64_t bound = (expectedFrames + TailSeconds * format_.Rate) * format_.BlockAlign();
+    const uint64_t bound = (expectedFrames + kTailSeconds * format_.Rate) * format_.BlockAlign();
     reserved_ = !stream && HeaderBytes(format_, false) + bound > riffLimit_;
     const std::vector<uint8_t> header =
         MakeHeader(format_, 0, reserved_, stream ? Lengths::Placeholder : Lengths::Plain);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/PlatformTypes.h"
+#include "soundfile/FourCC.h"
 #include "tools/RenderSampleFormat.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@
 // Frames per media sample of the graph tool's source filter. Large, because
 // every sample costs the graph a few waits and signals on kernel objects (the
 // allocators'), which are slow under Wine; 6 s at 44.1 kHz.
-constexpr uint32_t RenderChunkFrames = 262144;
+constexpr uint32_t kRenderChunkFrames = 262144;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -43,7 +44,7 @@ bool IsRenderFormat(const WAVEFORMATEX& format);
 WAVEFORMATEX MakeRenderFormat(WORD tag, WORD channels, DWORD rate);
 
 // The largest plain WAVE file: its RIFF size field holds 32 bits.
-constexpr uint64_t MaxRiffBytes = 0xFFFFFFFFull;
+constexpr uint64_t kMaxRiffBytes = 0xFFFFFFFFull;
 
 class RenderWaveReader {
 public:
@@ -73,7 +74,16 @@ public:
     void Close() { file_.reset(); }
 
 private:
+    struct ChunkWalk;
+    // The header's steps: the RIFF (or RF64, BW64) form, the walk to the
+    // format and data chunks, and the reader's state from what it found.
     bool ReadHeader(bool seekable, uint64_t fileSize, std::string* message);
+    bool ReadForm(bool* wide);
+    void WalkChunks(ChunkWalk& walk);
+    // Takes what the walk needs from one chunk whose header is read; false
+    // when the walk ends at it.
+    bool TakeChunk(ChunkWalk& walk, uint64_t offset, FourCC id, uint32_t size, uint64_t* bodySize, uint64_t* consumed);
+    bool FinishHeader(const ChunkWalk& walk, std::string* message);
 
     FileHandle file_;
     std::string path_;
@@ -93,7 +103,7 @@ class RenderWaveWriter {
 public:
     // riffLimit: the largest plain WAVE file written; beyond it the file
     // becomes RF64.
-    explicit RenderWaveWriter(uint64_t riffLimit = MaxRiffBytes) : riffLimit_(riffLimit) {}
+    explicit RenderWaveWriter(uint64_t riffLimit = kMaxRiffBytes) : riffLimit_(riffLimit) {}
     RenderWaveWriter(const RenderWaveWriter&) = delete;
     RenderWaveWriter& operator=(const RenderWaveWriter&) = delete;
     // A writer that was not finished removes what it wrote.

@@ -121,14 +121,14 @@ int Compare(const RoomToolOptions& options) {
         own[i] += 1e-9 * ((i * 2654435761u) % 1001 / 500.0 - 1);
     const RoomDecay known = DecayOf(own, rate), recovered = DecayOf(impulse, rate);
     double worst = 0, lowest = 1e9, highest = 0;
-    for (int b = 0; b < RoomDecayBandCount; ++b) {
+    for (int b = 0; b < kRoomDecayBandCount; ++b) {
         const RoomDecayBand& k = known.Bands[b];
         const RoomDecayBand& r = recovered.Bands[b];
         const double pairs[3][2] = {{k.Edt, r.Edt}, {k.T20, r.T20}, {k.T30, r.T30}};
         for (const auto& pair : pairs)
             if (pair[0] > 0)
                 worst = std::max(worst, pair[1] > 0 ? std::fabs(pair[1] / pair[0] - 1) : 1.0);
-        if (b + 1 < RoomDecayBandCount) {
+        if (b + 1 < kRoomDecayBandCount) {
             lowest = std::min(lowest, k.T30);
             highest = std::max(highest, k.T30);
         }
@@ -136,7 +136,7 @@ int Compare(const RoomToolOptions& options) {
     std::printf(
         "decay times within %.1f %% of the room's own impulse's (its T30: broadband %.2f s, %.2f..%.2f s "
         "in the octaves)\n",
-        100 * worst, known.Bands[RoomDecayBandCount - 1].T30, lowest, highest);
+        100 * worst, known.Bands[kRoomDecayBandCount - 1].T30, lowest, highest);
     return 0;
 }
 

@@ -118,7 +118,7 @@ RoomSignal Resample(const RoomSignal& y, double fast, size_t count) {
 
 RoomSignal MakeSyntheticRoom(uint32_t rate, double rt60) {
     const double fs = rate;
-    const size_t direct = size_t(std::lround(RoomDirectSeconds * fs));
+    const size_t direct = size_t(std::lround(kRoomDirectSeconds * fs));
     RoomSignal h(direct + size_t(1.5 * rt60 * fs), 0.0);
     h[direct] = 1.0;
     static const double reflections[][2] = {{0.0031, 0.61}, {0.0073, -0.47}, {0.0119, 0.40}, {0.0172, -0.33},
@@ -181,7 +181,7 @@ ImpulseError MeasureImpulseError(const RoomSignal& recovered, const RoomSignal& 
     RoomSignal r = recovered, k = known;
     BandLimitRoom(r, rate, lowHz, highHz);
     BandLimitRoom(k, rate, lowHz, highHz);
-    const size_t begin = size_t(std::lround((RoomDirectSeconds - 0.001) * rate));
+    const size_t begin = size_t(std::lround((kRoomDirectSeconds - 0.001) * rate));
     const size_t window = std::min(k.size() - begin, size_t(seconds * rate + 0.001 * rate));
     const RoomSignal reference(k.begin() + int64_t(begin), k.begin() + int64_t(begin + window));
 

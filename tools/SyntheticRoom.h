@@ -23,7 +23,7 @@ struct RoomRecordingOptions {
 // The room's impulse at rate: the direct sound (1.0) DirectSeconds in, early
 // reflections over the first 45 ms and a Gaussian tail whose envelope falls
 // 60 dB in rt60 seconds, 1.5 * rt60 long. The same numbers every time.
-constexpr double RoomDirectSeconds = 0.005;
+constexpr double kRoomDirectSeconds = 0.005;
 RoomSignal MakeSyntheticRoom(uint32_t rate, double rt60);
 
 // The tone (on the 16-bit scale) played in the room and recorded.

@@ -10,7 +10,7 @@ namespace {
 // {390FF953-A6C4-4CC7-8D01-A9D6E4AD5E13}
 constexpr CLSID CLSID_WaveSource = {0x390ff953, 0xa6c4, 0x4cc7, {0x8d, 0x01, 0xa9, 0xd6, 0xe4, 0xad, 0x5e, 0x13}};
 
-constexpr int BufferCount = 4;
+constexpr int kBufferCount = 4;
 
 }  // namespace
 
@@ -47,8 +47,8 @@ HRESULT WaveSourcePin::CheckMediaType(const CMediaType* type) {
 
 HRESULT WaveSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
     const WORD blockAlign = source_->reader_.Format().nBlockAlign;
-    request->cBuffers = request->cBuffers > BufferCount ? request->cBuffers : BufferCount;
-    request->cbBuffer = static_cast<long>(RenderChunkFrames * blockAlign);
+    request->cBuffers = request->cBuffers > kBufferCount ? request->cBuffers : kBufferCount;
+    request->cbBuffer = static_cast<long>(kRenderChunkFrames * blockAlign);
     if (request->cbAlign < 1)
         request->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual = {};

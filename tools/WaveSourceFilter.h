@@ -1,5 +1,5 @@
 // A push source that streams an open WAVE file in its stream format (16-bit
-// PCM or 32-bit float) as timed media samples of RenderChunkFrames frames,
+// PCM or 32-bit float) as timed media samples of kRenderChunkFrames frames,
 // from its own streaming thread, then delivers end-of-stream. It plays the
 // file once.
 #pragma once

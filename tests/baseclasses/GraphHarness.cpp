@@ -1,26 +1,26 @@
 #include "tests/baseclasses/GraphHarness.h"
 
-GraphHarness::GraphHarness() : m_com(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {
+GraphHarness::GraphHarness() : com_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                reinterpret_cast<void**>(&m_builder)))) {
+                                reinterpret_cast<void**>(&builder_)))) {
         return;
     }
-    m_builder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_control));
-    m_builder->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_events));
+    builder_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control_));
+    builder_->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events_));
 }
 
 GraphHarness::~GraphHarness() {
-    if (m_control) {
-        m_control->Stop();
-        m_control->Release();
+    if (control_) {
+        control_->Stop();
+        control_->Release();
     }
-    if (m_events) {
-        m_events->Release();
+    if (events_) {
+        events_->Release();
     }
-    if (m_builder) {
-        m_builder->Release();
+    if (builder_) {
+        builder_->Release();
     }
-    if (SUCCEEDED(m_com)) {
+    if (SUCCEEDED(com_)) {
         CoUninitialize();
     }
 }
@@ -35,11 +35,11 @@ long GraphHarness::WaitForCompletion(long timeoutMs) {
         long code = 0;
         LONG_PTR param1 = 0;
         LONG_PTR param2 = 0;
-        if (FAILED(m_events->GetEvent(&code, &param1, &param2, left))) {
+        if (FAILED(events_->GetEvent(&code, &param1, &param2, left))) {
             Sleep(1);
             continue;
         }
-        m_events->FreeEventParams(code, param1, param2);
+        events_->FreeEventParams(code, param1, param2);
         if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) {
             return code;
         }
@@ -58,13 +58,13 @@ bool IsPinConnected(IPin* pin) {
 
 HRESULT GraphHarness::RunWithoutClock() {
     IMediaFilter* filter = nullptr;
-    HRESULT hr = m_builder->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&filter));
+    HRESULT hr = builder_->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&filter));
     if (FAILED(hr)) {
         return hr;
     }
     hr = filter->SetSyncSource(nullptr);
     filter->Release();
-    return FAILED(hr) ? hr : m_control->Run();
+    return FAILED(hr) ? hr : control_->Run();
 }
 
 IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {

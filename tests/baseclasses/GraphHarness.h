@@ -12,27 +12,27 @@ public:
     GraphHarness(const GraphHarness&) = delete;
     GraphHarness& operator=(const GraphHarness&) = delete;
 
-    bool Ready() const { return m_builder && m_control && m_events; }
-    HRESULT Add(IBaseFilter* filter, const WCHAR* name) { return m_builder->AddFilter(filter, name); }
-    HRESULT ConnectDirect(IPin* out, IPin* in) { return m_builder->ConnectDirect(out, in, nullptr); }
-    HRESULT Connect(IPin* out, IPin* in) { return m_builder->Connect(out, in); }
-    HRESULT Disconnect(IPin* pin) { return m_builder->Disconnect(pin); }
-    HRESULT Pause() { return m_control->Pause(); }
-    HRESULT Run() { return m_control->Run(); }
-    HRESULT Stop() { return m_control->Stop(); }
+    bool Ready() const { return builder_ && control_ && events_; }
+    HRESULT Add(IBaseFilter* filter, const WCHAR* name) { return builder_->AddFilter(filter, name); }
+    HRESULT ConnectDirect(IPin* out, IPin* in) { return builder_->ConnectDirect(out, in, nullptr); }
+    HRESULT Connect(IPin* out, IPin* in) { return builder_->Connect(out, in); }
+    HRESULT Disconnect(IPin* pin) { return builder_->Disconnect(pin); }
+    HRESULT Pause() { return control_->Pause(); }
+    HRESULT Run() { return control_->Run(); }
+    HRESULT Stop() { return control_->Stop(); }
     // Without a reference clock renderers do not wait for presentation
     // times: a graph with Wine's Null Renderer then runs as fast as it can.
     HRESULT RunWithoutClock();
-    IGraphBuilder* Builder() const { return m_builder; }
+    IGraphBuilder* Builder() const { return builder_; }
     // Waits for the graph's completion (or abort) event; returns its code, or 0
     // after the timeout.
     long WaitForCompletion(long timeoutMs);
 
 private:
-    HRESULT m_com;
-    IGraphBuilder* m_builder = nullptr;
-    IMediaControl* m_control = nullptr;
-    IMediaEvent* m_events = nullptr;
+    HRESULT com_;
+    IGraphBuilder* builder_ = nullptr;
+    IMediaControl* control_ = nullptr;
+    IMediaEvent* events_ = nullptr;
 };
 
 // Whether the pin has a peer.

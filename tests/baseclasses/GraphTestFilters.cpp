@@ -32,30 +32,30 @@ CMediaType AudioMediaType(WORD tag, WORD channels, DWORD rate, WORD bits) {
 class TestSourcePin : public CBaseOutputPin {
 public:
     TestSourcePin(CBaseFilter* filter, CCritSec* lock, const AM_MEDIA_TYPE& type, ALLOCATOR_PROPERTIES buffers)
-        : CBaseOutputPin(filter, lock, L"Out"), m_type(type), m_buffers(buffers) {}
+        : CBaseOutputPin(filter, lock, L"Out"), type_(type), buffers_(buffers) {}
     ~TestSourcePin() override { StopThread(); }
 
     HRESULT CheckMediaType(const CMediaType* type) override {
-        return MediaTypesEqual(*type, m_type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        return MediaTypesEqual(*type, type_) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
     HRESULT GetMediaType(int position, CMediaType* type) override {
         if (position != 0) {
             return VFW_S_NO_MORE_ITEMS;
         }
-        return type->Set(m_type);
+        return type->Set(type_);
     }
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES*) override {
         ALLOCATOR_PROPERTIES actual = {};
-        const HRESULT hr = allocator->SetProperties(&m_buffers, &actual);
+        const HRESULT hr = allocator->SetProperties(&buffers_, &actual);
         if (SUCCEEDED(hr)) {
-            m_negotiated = actual;
+            negotiated = actual;
         }
         return hr;
     }
     HRESULT Active() override {
         const HRESULT hr = CBaseOutputPin::Active();
-        if (SUCCEEDED(hr) && m_streaming) {
-            m_thread = std::thread([this] { Stream(); });
+        if (SUCCEEDED(hr) && streaming) {
+            thread_ = std::thread([this] { Stream(); });
         }
         return hr;
     }
@@ -92,33 +92,33 @@ public:
         return hr;
     }
 
-    std::vector<BYTE> m_stream;
-    long m_chunk = 0;
-    bool m_streaming = false;
-    ALLOCATOR_PROPERTIES m_negotiated = {};
+    std::vector<BYTE> stream;
+    long chunk = 0;
+    bool streaming = false;
+    ALLOCATOR_PROPERTIES negotiated = {};
 
 private:
     void Stream() {
-        for (size_t offset = 0; offset < m_stream.size(); offset += m_chunk) {
-            const long size = static_cast<long>(std::min<size_t>(m_chunk, m_stream.size() - offset));
+        for (size_t offset = 0; offset < stream.size(); offset += chunk) {
+            const long size = static_cast<long>(std::min<size_t>(chunk, stream.size() - offset));
             SampleProps props;
             props.syncPoint = true;
             props.discontinuity = offset == 0;
-            if (Send(m_stream.data() + offset, size, props) != S_OK) {
+            if (Send(stream.data() + offset, size, props) != S_OK) {
                 return;
             }
         }
         DeliverEndOfStream();
     }
     void StopThread() {
-        if (m_thread.joinable()) {
-            m_thread.join();
+        if (thread_.joinable()) {
+            thread_.join();
         }
     }
 
-    CMediaType m_type;
-    ALLOCATOR_PROPERTIES m_buffers;
-    std::thread m_thread;
+    CMediaType type_;
+    ALLOCATOR_PROPERTIES buffers_;
+    std::thread thread_;
 };
 
 TestSource* TestSource::Create(const AM_MEDIA_TYPE& type, ALLOCATOR_PROPERTIES buffers) {
@@ -128,66 +128,66 @@ TestSource* TestSource::Create(const AM_MEDIA_TYPE& type, ALLOCATOR_PROPERTIES b
 }
 
 TestSource::TestSource(const AM_MEDIA_TYPE& type, ALLOCATOR_PROPERTIES buffers)
-    : CBaseFilter(nullptr, &m_lock, CLSID_TestSource), m_pin(new TestSourcePin(this, &m_lock, type, buffers)) {}
+    : CBaseFilter(nullptr, &lock_, CLSID_TestSource), pin_(new TestSourcePin(this, &lock_, type, buffers)) {}
 
-TestSource::~TestSource() { delete m_pin; }
+TestSource::~TestSource() { delete pin_; }
 
-CBasePin* TestSource::GetPin(int n) { return n == 0 ? m_pin : nullptr; }
+CBasePin* TestSource::GetPin(int n) { return n == 0 ? pin_ : nullptr; }
 
 void TestSource::SetStream(std::vector<BYTE> data, long chunkBytes) {
-    m_pin->m_stream = std::move(data);
-    m_pin->m_chunk = chunkBytes;
-    m_pin->m_streaming = true;
+    pin_->stream = std::move(data);
+    pin_->chunk = chunkBytes;
+    pin_->streaming = true;
 }
 
 HRESULT TestSource::Send(const BYTE* bytes, long size, const SampleProps& props) {
-    return m_pin->Send(bytes, size, props);
+    return pin_->Send(bytes, size, props);
 }
-HRESULT TestSource::SendEndOfStream() { return m_pin->DeliverEndOfStream(); }
-HRESULT TestSource::SendBeginFlush() { return m_pin->DeliverBeginFlush(); }
-HRESULT TestSource::SendEndFlush() { return m_pin->DeliverEndFlush(); }
+HRESULT TestSource::SendEndOfStream() { return pin_->DeliverEndOfStream(); }
+HRESULT TestSource::SendBeginFlush() { return pin_->DeliverBeginFlush(); }
+HRESULT TestSource::SendEndFlush() { return pin_->DeliverEndFlush(); }
 HRESULT TestSource::SendNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-    return m_pin->DeliverNewSegment(start, stop, rate);
+    return pin_->DeliverNewSegment(start, stop, rate);
 }
-IPin* TestSource::Output() { return m_pin; }
-ALLOCATOR_PROPERTIES TestSource::Negotiated() { return m_pin->m_negotiated; }
+IPin* TestSource::Output() { return pin_; }
+ALLOCATOR_PROPERTIES TestSource::Negotiated() { return pin_->negotiated; }
 
 // ---- sink
 
 class TestSinkPin : public CBaseInputPin {
 public:
     TestSinkPin(TestSink* filter, CCritSec* lock, TestSink::Acceptor accept)
-        : CBaseInputPin(filter, lock, L"In"), m_sink(filter), m_accept(std::move(accept)) {}
+        : CBaseInputPin(filter, lock, L"In"), sink_(filter), accept_(std::move(accept)) {}
 
-    HRESULT CheckMediaType(const CMediaType* type) override { return m_accept(*type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED; }
+    HRESULT CheckMediaType(const CMediaType* type) override { return accept_(*type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED; }
     ~TestSinkPin() override {
-        if (m_offered) {
-            m_offered->Release();
+        if (offered_) {
+            offered_->Release();
         }
     }
     void Offer(IMemAllocator* allocator) {
         CAutoLock lock(m_pLock);
         allocator->AddRef();
-        if (m_offered) {
-            m_offered->Release();
+        if (offered_) {
+            offered_->Release();
         }
-        m_offered = allocator;
+        offered_ = allocator;
     }
     // The offered allocator outlives connections: a reconnected pin offers it again.
     HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** allocator) override {
         CAutoLock lock(m_pLock);
-        if (!m_offered) {
+        if (!offered_) {
             return CBaseInputPin::GetAllocator(allocator);
         }
         if (!allocator) {
             return E_POINTER;
         }
-        m_offered->AddRef();
-        *allocator = m_offered;
+        offered_->AddRef();
+        *allocator = offered_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override {
-        if (m_offered && allocator != m_offered) {
+        if (offered_ && allocator != offered_) {
             return VFW_E_NO_ALLOCATOR;
         }
         return CBaseInputPin::NotifyAllocator(allocator, readOnly);
@@ -209,18 +209,18 @@ public:
         record.props.timed = sample->GetTime(&record.props.start, &record.props.stop) == S_OK;
         record.props.syncPoint = sample->IsSyncPoint() == S_OK;
         record.props.discontinuity = sample->IsDiscontinuity() == S_OK;
-        m_sink->Record(std::move(record));
-        if (m_sink->m_duringReceive) {
-            m_sink->m_duringReceive(GetConnected());
+        sink_->Record(std::move(record));
+        if (sink_->duringReceive_) {
+            sink_->duringReceive_(GetConnected());
         }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE EndOfStream() override {
         const HRESULT hr = CBaseInputPin::EndOfStream();
         if (hr == S_OK) {
-            m_sink->EndOfStreamArrived();
-            if (m_sink->m_duringEndOfStream) {
-                m_sink->m_duringEndOfStream(GetConnected());
+            sink_->EndOfStreamArrived();
+            if (sink_->duringEndOfStream_) {
+                sink_->duringEndOfStream_(GetConnected());
             }
         }
         return hr;
@@ -228,41 +228,41 @@ public:
     HRESULT STDMETHODCALLTYPE BeginFlush() override {
         const HRESULT hr = CBaseInputPin::BeginFlush();
         {
-            std::lock_guard<std::mutex> lock(m_sink->m_record);
-            ++m_sink->m_beginFlushes;
+            std::lock_guard<std::mutex> lock(sink_->record_);
+            ++sink_->beginFlushes_;
         }
-        m_sink->ReleaseHold();
-        if (m_sink->m_duringBeginFlush) {
-            m_sink->m_duringBeginFlush(GetConnected());
+        sink_->ReleaseHold();
+        if (sink_->duringBeginFlush_) {
+            sink_->duringBeginFlush_(GetConnected());
         }
         return hr;
     }
     HRESULT STDMETHODCALLTYPE EndFlush() override {
         {
-            std::lock_guard<std::mutex> lock(m_sink->m_record);
-            ++m_sink->m_endFlushes;
-            m_sink->m_flushMark = m_sink->m_samples.size();
+            std::lock_guard<std::mutex> lock(sink_->record_);
+            ++sink_->endFlushes_;
+            sink_->flushMark_ = sink_->samples_.size();
         }
         const HRESULT hr = CBaseInputPin::EndFlush();
-        if (m_sink->m_duringEndFlush) {
-            m_sink->m_duringEndFlush(GetConnected());
+        if (sink_->duringEndFlush_) {
+            sink_->duringEndFlush_(GetConnected());
         }
         return hr;
     }
     HRESULT Inactive() override {
-        m_sink->ReleaseHold();
+        sink_->ReleaseHold();
         return CBaseInputPin::Inactive();
     }
     HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override {
-        std::lock_guard<std::mutex> lock(m_sink->m_record);
-        m_sink->m_rate = rate;
+        std::lock_guard<std::mutex> lock(sink_->record_);
+        sink_->rate_ = rate;
         return CBaseInputPin::NewSegment(start, stop, rate);
     }
 
 private:
-    TestSink* m_sink;
-    TestSink::Acceptor m_accept;
-    IMemAllocator* m_offered = nullptr;
+    TestSink* sink_;
+    TestSink::Acceptor accept_;
+    IMemAllocator* offered_ = nullptr;
 };
 
 TestSink* TestSink::Create(Acceptor accept) {
@@ -272,32 +272,32 @@ TestSink* TestSink::Create(Acceptor accept) {
 }
 
 TestSink::TestSink(Acceptor accept)
-    : CBaseFilter(nullptr, &m_lock, CLSID_TestSink),
-      m_pin(new TestSinkPin(this, &m_lock, std::move(accept))),
-      m_position(GetOwner(), m_pin) {}
+    : CBaseFilter(nullptr, &lock_, CLSID_TestSink),
+      pin_(new TestSinkPin(this, &lock_, std::move(accept))),
+      position_(GetOwner(), pin_) {}
 
-TestSink::~TestSink() { delete m_pin; }
+TestSink::~TestSink() { delete pin_; }
 
 HRESULT STDMETHODCALLTYPE TestSink::NonDelegatingQueryInterface(REFIID iid, void** object) {
     if (IsEqualIID(iid, IID_IAMFilterMiscFlags)) {
         return GetInterface(static_cast<IAMFilterMiscFlags*>(this), object);
     }
-    if (SUCCEEDED(m_position.Answer(iid, object))) {
+    if (SUCCEEDED(position_.Answer(iid, object))) {
         return S_OK;
     }
     return CBaseFilter::NonDelegatingQueryInterface(iid, object);
 }
 
-CBasePin* TestSink::GetPin(int n) { return n == 0 ? m_pin : nullptr; }
+CBasePin* TestSink::GetPin(int n) { return n == 0 ? pin_ : nullptr; }
 
 HRESULT STDMETHODCALLTYPE TestSink::Pause() {
-    CAutoLock lock(&m_lock);
+    CAutoLock lock(&lock_);
     if (IsStopped()) {
-        std::lock_guard<std::mutex> record(m_record);
-        m_samples.clear();
-        m_flushMark = 0;
-        m_endOfStreams = 0;
-        m_completePending = false;
+        std::lock_guard<std::mutex> record(record_);
+        samples_.clear();
+        flushMark_ = 0;
+        endOfStreams_ = 0;
+        completePending_ = false;
     }
     return CBaseFilter::Pause();
 }
@@ -308,9 +308,9 @@ HRESULT STDMETHODCALLTYPE TestSink::Run(REFERENCE_TIME start) {
     const HRESULT hr = CBaseFilter::Run(start);
     bool complete = false;
     {
-        std::lock_guard<std::mutex> record(m_record);
-        complete = m_completePending;
-        m_completePending = false;
+        std::lock_guard<std::mutex> record(record_);
+        complete = completePending_;
+        completePending_ = false;
     }
     if (complete) {
         NotifyEvent(EC_COMPLETE, S_OK, 0);
@@ -321,49 +321,49 @@ HRESULT STDMETHODCALLTYPE TestSink::Run(REFERENCE_TIME start) {
 void TestSink::EndOfStreamArrived() {
     bool running = false;
     {
-        std::lock_guard<std::mutex> record(m_record);
-        ++m_endOfStreams;
+        std::lock_guard<std::mutex> record(record_);
+        ++endOfStreams_;
         running = m_State == State_Running;
-        m_completePending = !running;
+        completePending_ = !running;
     }
     if (running) {
         NotifyEvent(EC_COMPLETE, S_OK, 0);
     }
 }
 
-IPin* TestSink::Input() { return m_pin; }
+IPin* TestSink::Input() { return pin_; }
 
 void TestSink::Record(ReceivedSample record) {
-    std::unique_lock<std::mutex> lock(m_record);
-    m_samples.push_back(std::move(record));
-    m_arrived.notify_all();
-    if (m_holdAfter > 0 && m_samples.size() - m_flushMark >= m_holdAfter) {
-        m_arrived.wait_for(lock, std::chrono::seconds(10), [this] { return m_holdReleased; });
+    std::unique_lock<std::mutex> lock(record_);
+    samples_.push_back(std::move(record));
+    arrived_.notify_all();
+    if (holdAfter_ > 0 && samples_.size() - flushMark_ >= holdAfter_) {
+        arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return holdReleased_; });
     }
 }
 
 void TestSink::ReleaseHold() {
-    std::lock_guard<std::mutex> lock(m_record);
-    m_holdReleased = true;
-    m_arrived.notify_all();
+    std::lock_guard<std::mutex> lock(record_);
+    holdReleased_ = true;
+    arrived_.notify_all();
 }
 
 void TestSink::HoldAfter(size_t count) {
-    std::lock_guard<std::mutex> lock(m_record);
-    m_holdAfter = count;
-    m_holdReleased = false;
+    std::lock_guard<std::mutex> lock(record_);
+    holdAfter_ = count;
+    holdReleased_ = false;
 }
 
 size_t TestSink::WaitForSamples(size_t count, DWORD timeoutMs) {
-    std::unique_lock<std::mutex> lock(m_record);
-    m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                       [&] { return m_samples.size() - m_flushMark >= count; });
-    return m_samples.size() - m_flushMark;
+    std::unique_lock<std::mutex> lock(record_);
+    arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                      [&] { return samples_.size() - flushMark_ >= count; });
+    return samples_.size() - flushMark_;
 }
 
 std::vector<ReceivedSample> TestSink::SamplesAfterFlush() {
-    std::lock_guard<std::mutex> lock(m_record);
-    return std::vector<ReceivedSample>(m_samples.begin() + m_flushMark, m_samples.end());
+    std::lock_guard<std::mutex> lock(record_);
+    return std::vector<ReceivedSample>(samples_.begin() + flushMark_, samples_.end());
 }
 
 std::vector<BYTE> TestSink::BytesAfterFlush() {
@@ -374,37 +374,37 @@ std::vector<BYTE> TestSink::BytesAfterFlush() {
     return bytes;
 }
 
-void TestSink::OfferAllocator(IMemAllocator* allocator) { m_pin->Offer(allocator); }
+void TestSink::OfferAllocator(IMemAllocator* allocator) { pin_->Offer(allocator); }
 
 std::vector<ReceivedSample> TestSink::Samples() {
-    std::lock_guard<std::mutex> lock(m_record);
-    return m_samples;
+    std::lock_guard<std::mutex> lock(record_);
+    return samples_;
 }
 
 std::vector<BYTE> TestSink::Bytes() {
-    std::lock_guard<std::mutex> lock(m_record);
+    std::lock_guard<std::mutex> lock(record_);
     std::vector<BYTE> bytes;
-    for (const ReceivedSample& sample : m_samples) {
+    for (const ReceivedSample& sample : samples_) {
         bytes.insert(bytes.end(), sample.bytes.begin(), sample.bytes.end());
     }
     return bytes;
 }
 
 int TestSink::EndOfStreams() {
-    std::lock_guard<std::mutex> lock(m_record);
-    return m_endOfStreams;
+    std::lock_guard<std::mutex> lock(record_);
+    return endOfStreams_;
 }
 int TestSink::BeginFlushes() {
-    std::lock_guard<std::mutex> lock(m_record);
-    return m_beginFlushes;
+    std::lock_guard<std::mutex> lock(record_);
+    return beginFlushes_;
 }
 int TestSink::EndFlushes() {
-    std::lock_guard<std::mutex> lock(m_record);
-    return m_endFlushes;
+    std::lock_guard<std::mutex> lock(record_);
+    return endFlushes_;
 }
 double TestSink::SegmentRate() {
-    std::lock_guard<std::mutex> lock(m_record);
-    return m_rate;
+    std::lock_guard<std::mutex> lock(record_);
+    return rate_;
 }
 
 // ---- pass-through transform
@@ -420,7 +420,7 @@ PassThrough* PassThrough::New(IUnknown* outer, const AMOVIESETUP_FILTER* setup) 
 }
 
 PassThrough::PassThrough(IUnknown* outer, const AMOVIESETUP_FILTER* setup)
-    : CTransformFilter(outer, CLSID_PassThrough), m_setup(setup) {}
+    : CTransformFilter(outer, CLSID_PassThrough), setup_(setup) {}
 
 HRESULT PassThrough::CheckInputType(const CMediaType* type) {
     return IsEqualGUID(type->majortype, MEDIATYPE_Audio) && IsEqualGUID(type->subtype, MEDIASUBTYPE_PCM)

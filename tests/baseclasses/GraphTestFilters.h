@@ -60,8 +60,8 @@ private:
     TestSource(const AM_MEDIA_TYPE& type, ALLOCATOR_PROPERTIES buffers);
     ~TestSource() override;
 
-    CCritSec m_lock;
-    TestSourcePin* m_pin;
+    CCritSec lock_;
+    TestSourcePin* pin_;
 };
 
 struct ReceivedSample {
@@ -105,11 +105,11 @@ public:
     // Calls made on the streaming thread after a sample is recorded, and at
     // end of stream after EC_COMPLETE is posted (renderers then ask upstream
     // for the stop position). Set while the graph is stopped.
-    void DuringReceive(StreamingCall call) { m_duringReceive = std::move(call); }
-    void DuringEndOfStream(StreamingCall call) { m_duringEndOfStream = std::move(call); }
+    void DuringReceive(StreamingCall call) { duringReceive_ = std::move(call); }
+    void DuringEndOfStream(StreamingCall call) { duringEndOfStream_ = std::move(call); }
     // Calls made when a flush begins and when it ends, after it is recorded.
-    void DuringBeginFlush(StreamingCall call) { m_duringBeginFlush = std::move(call); }
-    void DuringEndFlush(StreamingCall call) { m_duringEndFlush = std::move(call); }
+    void DuringBeginFlush(StreamingCall call) { duringBeginFlush_ = std::move(call); }
+    void DuringEndFlush(StreamingCall call) { duringEndFlush_ = std::move(call); }
     std::vector<ReceivedSample> Samples();
     // The samples, and their bytes, since the last end of flush.
     std::vector<ReceivedSample> SamplesAfterFlush();
@@ -128,24 +128,24 @@ private:
     void Record(ReceivedSample record);
     void ReleaseHold();
 
-    CCritSec m_lock;
-    TestSinkPin* m_pin;
-    CPosPassThru m_position;
-    std::mutex m_record;
-    std::condition_variable m_arrived;
-    std::vector<ReceivedSample> m_samples;
-    size_t m_flushMark = 0;
-    size_t m_holdAfter = 0;  // 0: no hold
-    bool m_holdReleased = false;
-    int m_endOfStreams = 0;
-    int m_beginFlushes = 0;
-    int m_endFlushes = 0;
-    double m_rate = 0;
-    bool m_completePending = false;
-    StreamingCall m_duringReceive;
-    StreamingCall m_duringEndOfStream;
-    StreamingCall m_duringBeginFlush;
-    StreamingCall m_duringEndFlush;
+    CCritSec lock_;
+    TestSinkPin* pin_;
+    CPosPassThru position_;
+    std::mutex record_;
+    std::condition_variable arrived_;
+    std::vector<ReceivedSample> samples_;
+    size_t flushMark_ = 0;
+    size_t holdAfter_ = 0;  // 0: no hold
+    bool holdReleased_ = false;
+    int endOfStreams_ = 0;
+    int beginFlushes_ = 0;
+    int endFlushes_ = 0;
+    double rate_ = 0;
+    bool completePending_ = false;
+    StreamingCall duringReceive_;
+    StreamingCall duringEndOfStream_;
+    StreamingCall duringBeginFlush_;
+    StreamingCall duringEndFlush_;
 };
 
 // Copies each sample; accepts MEDIATYPE_Audio with MEDIASUBTYPE_PCM only.
@@ -156,7 +156,7 @@ public:
     // An unreferenced object for a class factory; null when memory is short.
     static PassThrough* New(IUnknown* outer, const AMOVIESETUP_FILTER* setup);
 
-    const AMOVIESETUP_FILTER* GetSetupData() override { return m_setup; }
+    const AMOVIESETUP_FILTER* GetSetupData() override { return setup_; }
 
     HRESULT CheckInputType(const CMediaType* type) override;
     HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
@@ -172,7 +172,7 @@ public:
 private:
     PassThrough(IUnknown* outer, const AMOVIESETUP_FILTER* setup);
 
-    const AMOVIESETUP_FILTER* m_setup;
+    const AMOVIESETUP_FILTER* setup_;
 };
 
 // An audio media type with an 18-byte WAVEFORMATEX and consistent block

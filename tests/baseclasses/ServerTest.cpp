@@ -47,25 +47,27 @@ TEST(TestServer, RegistersIsCreatedByComAndUnregisters) {
 
 class ServerEntryPoints : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.Ready()); }
+    void SetUp() override { ASSERT_TRUE(server_.Ready()); }
 
-    ComThread com;
-    LoadedServer server{kServer};
+    ComThread com_;
+    LoadedServer server_{kServer};
 };
 
 TEST_F(ServerEntryPoints, ClassObjectLookup) {
     void* object = nullptr;
-    EXPECT_EQ(server.GetClassObject(CLSID_PassThrough, IID_IPersist, &object), E_NOINTERFACE);
+    EXPECT_EQ(server_.GetClassObject(CLSID_PassThrough, IID_IPersist, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(server.GetClassObject(CLSID_TestSink, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
-    ASSERT_EQ(server.GetClassObject(CLSID_PassThrough, IID_IUnknown, &object), S_OK);
+    EXPECT_EQ(server_.GetClassObject(CLSID_TestSink, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+    ASSERT_EQ(server_.GetClassObject(CLSID_PassThrough, IID_IUnknown, &object), S_OK);
     static_cast<IUnknown*>(object)->Release();
 }
 
-TEST_F(ServerEntryPoints, CanUnloadOnlyWithNothingAliveAndNoLock) { ExpectUnloadAccounting(server, CLSID_PassThrough); }
+TEST_F(ServerEntryPoints, CanUnloadOnlyWithNothingAliveAndNoLock) {
+    ExpectUnloadAccounting(server_, CLSID_PassThrough);
+}
 
 TEST_F(ServerEntryPoints, AggregationHandsOutTheInnerUnknownOnly) {
-    IClassFactory* factory = server.Factory(CLSID_PassThrough);
+    IClassFactory* factory = server_.Factory(CLSID_PassThrough);
     ASSERT_NE(factory, nullptr);
     struct Outer : IUnknown {
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
@@ -85,7 +87,7 @@ TEST_F(ServerEntryPoints, AggregationHandsOutTheInnerUnknownOnly) {
     EXPECT_EQ(outer.refs, 1u);
     inner->Release();
     factory->Release();
-    EXPECT_EQ(server.CanUnloadNow(), S_OK);
+    EXPECT_EQ(server_.CanUnloadNow(), S_OK);
 }
 
 }  // namespace

@@ -76,32 +76,32 @@ void SendQualityUpstream(IPin* upstream, IBaseFilter* self) {
 }  // namespace
 
 StopRace::StopRace(CTransformFilter* transform, const CMediaType& type)
-    : m_transform(transform),
-      m_source(TestSource::Create(type, Buffers())),
-      m_sink(TestSink::Create([](const AM_MEDIA_TYPE&) { return true; })) {
-    m_source->SetStream(std::vector<BYTE>(kChunks * kChunkBytes, 0x11), kChunkBytes);
-    m_ready = m_graph.Ready() && m_graph.Add(m_source, L"Source") == S_OK &&
-              m_graph.Add(transform, L"Transform") == S_OK && m_graph.Add(m_sink, L"Sink") == S_OK &&
-              m_graph.ConnectDirect(m_source->Output(), transform->GetPin(0)) == S_OK &&
-              m_graph.ConnectDirect(transform->GetPin(1), m_sink->Input()) == S_OK;
+    : transform_(transform),
+      source_(TestSource::Create(type, Buffers())),
+      sink_(TestSink::Create([](const AM_MEDIA_TYPE&) { return true; })) {
+    source_->SetStream(std::vector<BYTE>(kChunks * kChunkBytes, 0x11), kChunkBytes);
+    ready_ = graph_.Ready() && graph_.Add(source_, L"Source") == S_OK && graph_.Add(transform, L"Transform") == S_OK &&
+             graph_.Add(sink_, L"Sink") == S_OK &&
+             graph_.ConnectDirect(source_->Output(), transform->GetPin(0)) == S_OK &&
+             graph_.ConnectDirect(transform->GetPin(1), sink_->Input()) == S_OK;
 }
 
 StopRace::~StopRace() {
-    m_graph.Stop();
-    m_sink->Release();
-    m_source->Release();
+    graph_.Stop();
+    sink_->Release();
+    source_->Release();
 }
 
 TestSink::StreamingCall StopRace::CallInsideStop(bool sendQuality) {
     return [this, sendQuality](IPin* upstream) {
-        if (m_calledThisRun.exchange(true)) {
+        if (calledThisRun_.exchange(true)) {
             return;
         }
-        if (WaitUntilInsideStop(m_transform)) {
-            ++m_callsInsideStop;
+        if (WaitUntilInsideStop(transform_)) {
+            ++callsInsideStop_;
         }
         if (sendQuality) {
-            SendQualityUpstream(upstream, m_sink);
+            SendQualityUpstream(upstream, sink_);
         }
         QueryUpstream(upstream);
     };
@@ -109,12 +109,12 @@ TestSink::StreamingCall StopRace::CallInsideStop(bool sendQuality) {
 
 TestSink::StreamingCall StopRace::HoldUntilTransformStopped() {
     return [this](IPin*) {
-        if (m_calledThisRun.exchange(true)) {
+        if (calledThisRun_.exchange(true)) {
             return;
         }
-        m_holding = true;
-        if (WaitFor(m_transformStopped, kHoldLimitMs)) {
-            ++m_callsInsideStop;
+        holding_ = true;
+        if (WaitFor(transformStopped_, kHoldLimitMs)) {
+            ++callsInsideStop_;
         }
     };
 }
@@ -124,7 +124,7 @@ bool StopRace::StopsInTime(const std::function<HRESULT()>& stop) {
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread stopper([this, done, stop] {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        m_stopResult = stop();
+        stopResult_ = stop();
         CoUninitialize();
         SetEvent(done);
     });
@@ -150,49 +150,49 @@ void StopRace::StopOrEnd(const std::function<HRESULT()>& stop, const char* what,
 }
 
 void StopRace::EndOfStreamRuns(int runs) {
-    m_sink->DuringEndOfStream(CallInsideStop(false));
+    sink_->DuringEndOfStream(CallInsideStop(false));
     Runs(runs, true);
 }
 
 void StopRace::QualityRuns(int runs) {
-    m_sink->DuringReceive(CallInsideStop(true));
+    sink_->DuringReceive(CallInsideStop(true));
     Runs(runs, false);
 }
 
 void StopRace::Runs(int runs, bool atEndOfStream) {
-    ASSERT_TRUE(m_ready);
-    m_callsInsideStop = 0;
+    ASSERT_TRUE(ready_);
+    callsInsideStop_ = 0;
     for (int run = 1; run <= runs; ++run) {
-        m_calledThisRun = false;
-        ASSERT_TRUE(SUCCEEDED(m_graph.Run())) << run;
+        calledThisRun_ = false;
+        ASSERT_TRUE(SUCCEEDED(graph_.Run())) << run;
         if (atEndOfStream) {
             // A host commonly stops as soon as the completion arrives.
-            ASSERT_EQ(m_graph.WaitForCompletion(5000), EC_COMPLETE) << run;
+            ASSERT_EQ(graph_.WaitForCompletion(5000), EC_COMPLETE) << run;
         } else {
-            ASSERT_GE(m_sink->WaitForSamples(1, 5000), 1u) << run;
+            ASSERT_GE(sink_->WaitForSamples(1, 5000), 1u) << run;
         }
-        StopOrEnd([this] { return m_graph.Stop(); }, "Stop", run);
-        ASSERT_EQ(m_stopResult, S_OK) << run;
+        StopOrEnd([this] { return graph_.Stop(); }, "Stop", run);
+        ASSERT_EQ(stopResult_, S_OK) << run;
     }
-    EXPECT_EQ(m_callsInsideStop, runs) << "every run called upstream while Stop waited";
+    EXPECT_EQ(callsInsideStop_, runs) << "every run called upstream while Stop waited";
 }
 
 void StopRace::HeldRuns(int runs, Held held) {
-    ASSERT_TRUE(m_ready);
+    ASSERT_TRUE(ready_);
     const TestSink::StreamingCall hold = HoldUntilTransformStopped();
-    m_sink->DuringEndOfStream(held == Held::EndOfStream ? hold : nullptr);
-    m_sink->DuringReceive(held == Held::Receive ? hold : nullptr);
-    m_sink->DuringBeginFlush(held == Held::BeginFlush ? hold : nullptr);
-    m_sink->DuringEndFlush(held == Held::EndFlush ? hold : nullptr);
-    IPin* input = m_transform->GetPin(0);
-    m_callsInsideStop = 0;
+    sink_->DuringEndOfStream(held == Held::EndOfStream ? hold : nullptr);
+    sink_->DuringReceive(held == Held::Receive ? hold : nullptr);
+    sink_->DuringBeginFlush(held == Held::BeginFlush ? hold : nullptr);
+    sink_->DuringEndFlush(held == Held::EndFlush ? hold : nullptr);
+    IPin* input = transform_->GetPin(0);
+    callsInsideStop_ = 0;
     for (int run = 1; run <= runs; ++run) {
-        m_calledThisRun = false;
-        m_holding = false;
-        m_transformStopped = false;
-        ASSERT_TRUE(SUCCEEDED(m_graph.Run())) << run;
+        calledThisRun_ = false;
+        holding_ = false;
+        transformStopped_ = false;
+        ASSERT_TRUE(SUCCEEDED(graph_.Run())) << run;
         if (held != Held::Receive) {
-            ASSERT_EQ(m_graph.WaitForCompletion(5000), EC_COMPLETE) << run;
+            ASSERT_EQ(graph_.WaitForCompletion(5000), EC_COMPLETE) << run;
         }
         std::thread flusher;
         if (held == Held::BeginFlush || held == Held::EndFlush) {
@@ -203,20 +203,20 @@ void StopRace::HeldRuns(int runs, Held held) {
                 input->EndFlush();
             });
         }
-        const bool holding = WaitFor(m_holding, kHoldLimitMs);
+        const bool holding = WaitFor(holding_, kHoldLimitMs);
         if (holding) {
-            StopOrEnd([this] { return m_transform->Stop(); }, "The transform's Stop, while downstream held its call,",
+            StopOrEnd([this] { return transform_->Stop(); }, "The transform's Stop, while downstream held its call,",
                       run);
         }
-        const HRESULT transformStop = m_stopResult;
-        m_transformStopped = true;
+        const HRESULT transformStop = stopResult_;
+        transformStopped_ = true;
         if (flusher.joinable()) {
             flusher.join();
         }
-        StopOrEnd([this] { return m_graph.Stop(); }, "The graph's Stop", run);
+        StopOrEnd([this] { return graph_.Stop(); }, "The graph's Stop", run);
         ASSERT_TRUE(holding) << "the sink was never called in run " << run;
         ASSERT_EQ(transformStop, S_OK) << run;
-        ASSERT_EQ(m_stopResult, S_OK) << run;
+        ASSERT_EQ(stopResult_, S_OK) << run;
     }
-    EXPECT_EQ(m_callsInsideStop, runs) << "every held call saw Stop return";
+    EXPECT_EQ(callsInsideStop_, runs) << "every held call saw Stop return";
 }

@@ -29,7 +29,7 @@ public:
     StopRace& operator=(const StopRace&) = delete;
 
     // The chain is in the graph and connected.
-    bool Ready() const { return m_ready; }
+    bool Ready() const { return ready_; }
     // Each run: Run, wait for EC_COMPLETE (the sink, at end of stream, waits
     // for Stop and asks upstream), then Stop as a host does at once. Reports
     // a gtest failure on the first run that goes wrong; a Stop that does not
@@ -52,14 +52,14 @@ private:
     // The same, ending the program when it does not.
     void StopOrEnd(const std::function<HRESULT()>& stop, const char* what, int run);
 
-    GraphHarness m_graph;
-    CTransformFilter* m_transform;
-    TestSource* m_source;
-    TestSink* m_sink;
-    bool m_ready = false;
-    std::atomic<bool> m_calledThisRun{false};
-    std::atomic<int> m_callsInsideStop{0};
-    std::atomic<bool> m_holding{false};
-    std::atomic<bool> m_transformStopped{false};
-    HRESULT m_stopResult = E_FAIL;
+    GraphHarness graph_;
+    CTransformFilter* transform_;
+    TestSource* source_;
+    TestSink* sink_;
+    bool ready_ = false;
+    std::atomic<bool> calledThisRun_{false};
+    std::atomic<int> callsInsideStop_{0};
+    std::atomic<bool> holding_{false};
+    std::atomic<bool> transformStopped_{false};
+    HRESULT stopResult_ = E_FAIL;
 };

@@ -10,21 +10,21 @@ constexpr int kRuns = 100;
 
 class PassThroughStopRace : public testing::Test {
 protected:
-    ~PassThroughStopRace() override { transform->Release(); }
+    ~PassThroughStopRace() override { transform_->Release(); }
 
-    PassThrough* transform = PassThrough::Create();
+    PassThrough* transform_ = PassThrough::Create();
 };
 
 TEST_F(PassThroughStopRace, RendererAsksUpstreamAtEndOfStreamWhileStopWaits) {
-    StopRace race(transform, AudioMediaType(WAVE_FORMAT_PCM, 2, 44100, 16));
+    StopRace race(transform_, AudioMediaType(WAVE_FORMAT_PCM, 2, 44100, 16));
     race.EndOfStreamRuns(kRuns);
-    EXPECT_EQ(transform->stops, kRuns) << "streaming stopped in every run";
+    EXPECT_EQ(transform_->stops, kRuns) << "streaming stopped in every run";
 }
 
 TEST_F(PassThroughStopRace, RendererSendsQualityUpstreamFromReceiveWhileStopWaits) {
-    StopRace race(transform, AudioMediaType(WAVE_FORMAT_PCM, 2, 44100, 16));
+    StopRace race(transform_, AudioMediaType(WAVE_FORMAT_PCM, 2, 44100, 16));
     race.QualityRuns(kRuns);
-    EXPECT_EQ(transform->stops, kRuns) << "streaming stopped in every run";
+    EXPECT_EQ(transform_->stops, kRuns) << "streaming stopped in every run";
 }
 
 }  // namespace
@@ -33,17 +33,17 @@ namespace {
 
 class PassThroughHeldStop : public testing::TestWithParam<StopRace::Held> {
 protected:
-    ~PassThroughHeldStop() override { transform->Release(); }
+    ~PassThroughHeldStop() override { transform_->Release(); }
 
-    PassThrough* transform = PassThrough::Create();
+    PassThrough* transform_ = PassThrough::Create();
 };
 
 TEST_P(PassThroughHeldStop, StopReturnsWhileDownstreamHoldsTheCall) {
-    StopRace race(transform, AudioMediaType(WAVE_FORMAT_PCM, 2, 44100, 16));
+    StopRace race(transform_, AudioMediaType(WAVE_FORMAT_PCM, 2, 44100, 16));
     race.HeldRuns(kRuns, GetParam());
     // The graph's Stop pauses the stopped transform on its way to stopping.
-    EXPECT_GE(transform->stops, kRuns) << "streaming stopped in every run";
-    EXPECT_EQ(transform->stops, transform->starts) << "as often as it started";
+    EXPECT_GE(transform_->stops, kRuns) << "streaming stopped in every run";
+    EXPECT_EQ(transform_->stops, transform_->starts) << "as often as it started";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCallDownstream, PassThroughHeldStop,

@@ -111,7 +111,7 @@ TEST_F(FileDialogs, ExplorerOpenStartsInTheModuleFolderAndRemembersTheChoice) {
     EXPECT_TRUE(SameText(FreshIni::Read("Halvora", "ImpulseLastDir"), impulses_));
     EXPECT_EQ(FreshIni::Read("Directories", "ImpulseLastDirFlt"), "1");
     EXPECT_TRUE(SameText(FreshIni::Read("MRU Folders", "Dir0"), impulses_)) << FreshIni::Read("MRU Folders", "Dir0");
-    EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir1"), FreshIni::Absent);
+    EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir1"), FreshIni::kAbsent);
 }
 
 TEST_F(FileDialogs, CancelLeavesTheSettingsAlone) {
@@ -124,9 +124,9 @@ TEST_F(FileDialogs, CancelLeavesTheSettingsAlone) {
         char path[MAX_PATH] = "";
         EXPECT_EQ(PromptOpenFile(nullptr, path, kOpenTitle, kImpulseFilter, "ImpulseLastDir", nullptr), -1);
         EXPECT_TRUE(driver.AllStepsRan());
-        EXPECT_EQ(FreshIni::Read("Halvora", "ImpulseLastDir"), FreshIni::Absent);
-        EXPECT_EQ(FreshIni::Read("Directories", "ImpulseLastDirFlt"), FreshIni::Absent);
-        EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir0"), FreshIni::Absent);
+        EXPECT_EQ(FreshIni::Read("Halvora", "ImpulseLastDir"), FreshIni::kAbsent);
+        EXPECT_EQ(FreshIni::Read("Directories", "ImpulseLastDirFlt"), FreshIni::kAbsent);
+        EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir0"), FreshIni::kAbsent);
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(FileDialogs, ExplorerMruFolderChangesTheFolderWithoutClosing) {
     EXPECT_EQ(selectedAtStart, 0);
     EXPECT_TRUE(SameText(reachedFolder, impulses_)) << reachedFolder;
     EXPECT_EQ(selectedAfter, 1);
-    EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir2"), FreshIni::Absent);
+    EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir2"), FreshIni::kAbsent);
 }
 
 // A WAVE file with an INFO list of the given fields and, when dib is given, a
@@ -350,7 +350,7 @@ TEST_F(FileDialogs, SaveAddsTheTypesExtensionToABareName) {
         EXPECT_EQ(filterIndex, 1);
         EXPECT_TRUE(SameText(FreshIni::Read("Halvora", "DestLastDir"), old ? others_ + "\\" : others_))
             << FreshIni::Read("Halvora", "DestLastDir");
-        EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir0"), FreshIni::Absent);
+        EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir0"), FreshIni::kAbsent);
     }
 }
 
@@ -463,7 +463,7 @@ TEST_F(FileDialogs, OldStyleOpenRemembersTheFolderAndNavigatesByMru) {
         << FreshIni::Read("Halvora", "ImpulseLastDir");
     // The navigation's own OK recorded nothing; the confirmed one recorded the folder once.
     EXPECT_TRUE(SameText(FreshIni::Read("MRU Folders", "Dir0"), impulses_)) << FreshIni::Read("MRU Folders", "Dir0");
-    EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir1"), FreshIni::Absent);
+    EXPECT_EQ(FreshIni::Read("MRU Folders", "Dir1"), FreshIni::kAbsent);
 }
 
 }  // namespace

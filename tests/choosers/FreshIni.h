@@ -14,7 +14,7 @@ public:
     FreshIni() {
         char folder[MAX_PATH];
         GetWindowsDirectoryA(folder, sizeof folder);
-        path_ = std::string(folder) + "\\" + SettingsIniFile;
+        path_ = std::string(folder) + "\\" + kSettingsIniFile;
         aside_ = path_ + "." + std::to_string(GetCurrentProcessId()) + ".aside";
         Flush();
         moved_ = MoveFileExA(path_.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -31,18 +31,18 @@ public:
 
     static std::string Read(const char* section, const char* key) {
         char text[1024] = "";
-        GetPrivateProfileStringA(section, key, "\x01", text, sizeof text, SettingsIniFile);
+        GetPrivateProfileStringA(section, key, "\x01", text, sizeof text, kSettingsIniFile);
         return text;
     }
     static void Write(const char* section, const char* key, const char* value) {
-        WritePrivateProfileStringA(section, key, value, SettingsIniFile);
+        WritePrivateProfileStringA(section, key, value, kSettingsIniFile);
     }
     // A key that is absent reads as this.
-    static constexpr const char* Absent = "\x01";
+    static constexpr const char* kAbsent = "\x01";
 
 private:
     // The profile functions may cache the file: write it out before it moves.
-    static void Flush() { WritePrivateProfileStringA(nullptr, nullptr, nullptr, SettingsIniFile); }
+    static void Flush() { WritePrivateProfileStringA(nullptr, nullptr, nullptr, kSettingsIniFile); }
 
     std::string path_;
     std::string aside_;

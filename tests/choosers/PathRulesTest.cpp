@@ -123,7 +123,7 @@ TEST(ExtensionRules, ReplacingAndAppendingExtensions) {
 TEST(ExtensionRules, RewrittenNamesStayWithin255Characters) {
     const std::string name(254, 'n');
     EXPECT_EQ(ReplaceExtension(name + ".t", ".wav"), name + ".");
-    EXPECT_EQ(ReplaceExtension(std::string(400, 'n'), ".wav").size(), FileNameEditChars);
+    EXPECT_EQ(ReplaceExtension(std::string(400, 'n'), ".wav").size(), kFileNameEditChars);
     EXPECT_EQ(AppendExtension(name, "wav"), name + ".");
 }
 

@@ -44,7 +44,7 @@ TEST(SettingsStore, LastDirOfBothDialogStylesReadsBackWithoutBackslash) {
         EXPECT_STREQ(buffer, "C:\\Impulses");
     }
     SetLastDir("DestLastDir", "hall.wvi", 0, false);
-    EXPECT_EQ(FreshIni::Read("Halvora", "DestLastDir"), FreshIni::Absent);
+    EXPECT_EQ(FreshIni::Read("Halvora", "DestLastDir"), FreshIni::kAbsent);
 }
 
 TEST(SettingsStore, FilterIndexUnderTheKeyWithFlt) {
@@ -121,14 +121,14 @@ TEST_F(MruCombo, AddingMovesOrAppendsAndDropsTheOldest) {
     LoadMruList("MRU Folders", combo_);
     AddToMruList(combo_, "MRU Folders", Folder("Y").c_str(), MruKind::Folder);
     EXPECT_EQ(Stored("MRU Folders", 4),
-              (std::vector<std::string>{Folder("X"), Folder("Z"), Folder("Y"), FreshIni::Absent}));
+              (std::vector<std::string>{Folder("X"), Folder("Z"), Folder("Y"), FreshIni::kAbsent}));
 
     Store("MRU Folders", {Folder("X"), Folder("Y"), Folder("Z")});
     FreshIni::Write("MRU Folders", "DirMax", "3");
     LoadMruList("MRU Folders", combo_);
     AddToMruList(combo_, "MRU Folders", Folder("W").c_str(), MruKind::Folder);
     EXPECT_EQ(Stored("MRU Folders", 4),
-              (std::vector<std::string>{Folder("Y"), Folder("Z"), Folder("W"), FreshIni::Absent}));
+              (std::vector<std::string>{Folder("Y"), Folder("Z"), Folder("W"), FreshIni::kAbsent}));
     EXPECT_EQ(Items(), (std::vector<std::string>{Folder("W"), Folder("Z"), Folder("Y")}));
 }
 
@@ -140,7 +140,7 @@ TEST_F(MruCombo, CaseInsensitiveMatchTakesTheNewForm) {
     Store("MRU Folders", {Folder("X"), Folder("Y")});
     LoadMruList("MRU Folders", combo_);
     AddToMruList(combo_, "MRU Folders", upper.c_str(), MruKind::Folder);
-    EXPECT_EQ(Stored("MRU Folders", 3), (std::vector<std::string>{Folder("Y"), upper, FreshIni::Absent}));
+    EXPECT_EQ(Stored("MRU Folders", 3), (std::vector<std::string>{Folder("Y"), upper, FreshIni::kAbsent}));
 }
 
 TEST_F(MruCombo, OnlyExistingPathsOfTheRightKindAreAdded) {
@@ -149,10 +149,10 @@ TEST_F(MruCombo, OnlyExistingPathsOfTheRightKindAreAdded) {
     LoadMruList("MRU Folders", combo_);
     AddToMruList(combo_, "MRU Folders", Folder("missing").c_str(), MruKind::Folder);
     AddToMruList(combo_, "MRU Folders", file_.c_str(), MruKind::Folder);
-    EXPECT_EQ(Stored("MRU Folders", 2), (std::vector<std::string>{Folder("X"), FreshIni::Absent}));
+    EXPECT_EQ(Stored("MRU Folders", 2), (std::vector<std::string>{Folder("X"), FreshIni::kAbsent}));
     LoadMruList("HV MRU List", combo_);
     AddToMruList(combo_, "HV MRU List", Folder("Y").c_str(), MruKind::File);
-    EXPECT_EQ(Stored("HV MRU List", 2), (std::vector<std::string>{Folder("X"), FreshIni::Absent}));
+    EXPECT_EQ(Stored("HV MRU List", 2), (std::vector<std::string>{Folder("X"), FreshIni::kAbsent}));
 
     AddToMruList(combo_, "HV MRU List", file_.c_str(), MruKind::File);
     EXPECT_EQ(Stored("HV MRU List", 2), (std::vector<std::string>{Folder("X"), file_}));

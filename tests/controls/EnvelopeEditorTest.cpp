@@ -17,12 +17,12 @@ using Points = std::vector<EnvelopeEditorPoint>;
 
 HINSTANCE Self() { return GetModuleHandleA(nullptr); }
 
-constexpr int Width = 500;  // client pixels: x = time / 2, y = 100 - level
-constexpr int Height = 100;
-constexpr COLORREF Red = RGB(255, 0, 0);
-constexpr COLORREF Grid = RGB(0x5C, 0x5C, 0x5C);
-constexpr COLORREF White = RGB(255, 255, 255);
-constexpr COLORREF Black = RGB(0, 0, 0);
+constexpr int kWidth = 500;  // client pixels: x = time / 2, y = 100 - level
+constexpr int kHeight = 100;
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGrid = RGB(0x5C, 0x5C, 0x5C);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
 
 struct Notice {
     UINT message;
@@ -71,12 +71,12 @@ protected:
     void SetUp() override {
         ASSERT_NE(host_, nullptr);
         editor_ = CreateWindowExA(0, CTL_ENVELOPE_CLASS, "envelope", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 20,
-                                  20, Width + 2, Height + 2, host_, nullptr, Self(), nullptr);
+                                  20, kWidth + 2, kHeight + 2, host_, nullptr, Self(), nullptr);
         ASSERT_NE(editor_, nullptr);
         RECT client;
         GetClientRect(editor_, &client);
-        ASSERT_EQ(client.right, Width);
-        ASSERT_EQ(client.bottom, Height);
+        ASSERT_EQ(client.right, kWidth);
+        ASSERT_EQ(client.bottom, kHeight);
         Send(ENVM_SETTIMEMAX, 0, 1000);
         ASSERT_EQ(Send(ENVM_SETCAPACITY, 0, 16), 16);
         Send(ENVM_SETCHANGETARGET, 1, reinterpret_cast<LPARAM>(host_));
@@ -569,20 +569,20 @@ TEST_F(EnvelopeEditorTest, PaintsGridLimitLineAndHandles) {
         int x, y;
         COLORREF colour;
     } cases[] = {
-        {"centre level line", 460, 50, Grid},
-        {"upper quarter line", 60, 25, Grid},
-        {"lower quarter line", 30, 75, Grid},
-        {"centre time line", 250, 90, Grid},
-        {"left quarter time line", 125, 90, Grid},
-        {"right quarter time line", 375, 30, Grid},
-        {"background", 460, 10, White},
-        {"limit line", 449, 5, Red},
-        {"limit line, second pixel", 450, 5, Red},
-        {"right of the limit line", 451, 5, White},
-        {"curve", 50, 30, Black},
-        {"unselected handle", 95, 37, Black},
-        {"selected handle", 195, 46, Red},
-        {"selected handle, right edge", 204, 46, Red},
+        {"centre level line", 460, 50, kGrid},
+        {"upper quarter line", 60, 25, kGrid},
+        {"lower quarter line", 30, 75, kGrid},
+        {"centre time line", 250, 90, kGrid},
+        {"left quarter time line", 125, 90, kGrid},
+        {"right quarter time line", 375, 30, kGrid},
+        {"background", 460, 10, kWhite},
+        {"limit line", 449, 5, kRed},
+        {"limit line, second pixel", 450, 5, kRed},
+        {"right of the limit line", 451, 5, kWhite},
+        {"curve", 50, 30, kBlack},
+        {"unselected handle", 95, 37, kBlack},
+        {"selected handle", 195, 46, kRed},
+        {"selected handle, right edge", 204, 46, kRed},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pixels.At(c.x, c.y), c.colour) << c.name;
@@ -590,26 +590,26 @@ TEST_F(EnvelopeEditorTest, PaintsGridLimitLineAndHandles) {
 
     SetWindowLongA(editor_, GWL_STYLE, GetWindowLongA(editor_, GWL_STYLE) | ENVS_CENTERLINES);
     const ClientCapture centre = Capture();
-    EXPECT_EQ(centre.At(460, 50), Grid);
-    EXPECT_EQ(centre.At(250, 90), Grid);
-    EXPECT_EQ(centre.At(60, 25), White);
-    EXPECT_EQ(centre.At(125, 90), White);
+    EXPECT_EQ(centre.At(460, 50), kGrid);
+    EXPECT_EQ(centre.At(250, 90), kGrid);
+    EXPECT_EQ(centre.At(60, 25), kWhite);
+    EXPECT_EQ(centre.At(125, 90), kWhite);
     SetWindowLongA(editor_, GWL_STYLE, (GetWindowLongA(editor_, GWL_STYLE) & ~ENVS_GRIDMASK) | ENVS_NOGRID);
     const ClientCapture none = Capture();
-    EXPECT_EQ(none.At(460, 50), White);
-    EXPECT_EQ(none.At(250, 90), White);
-    EXPECT_EQ(none.At(449, 5), Red);
+    EXPECT_EQ(none.At(460, 50), kWhite);
+    EXPECT_EQ(none.At(250, 90), kWhite);
+    EXPECT_EQ(none.At(449, 5), kRed);
 
     EnableWindow(editor_, FALSE);
     const ClientCapture disabled = Capture();
-    EXPECT_EQ(disabled.At(50, 30), White) << "no curve";
-    EXPECT_EQ(disabled.At(449, 5), White) << "no limit line";
+    EXPECT_EQ(disabled.At(50, 30), kWhite) << "no curve";
+    EXPECT_EQ(disabled.At(449, 5), kWhite) << "no limit line";
 }
 
 int Differences(const ClientCapture& a, const ClientCapture& b) {
     int n = 0;
-    for (int y = 0; y < Height; ++y) {
-        for (int x = 0; x < Width; ++x) {
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
             n += a.At(x, y) != b.At(x, y) ? 1 : 0;
         }
     }
@@ -630,7 +630,7 @@ TEST_F(EnvelopeEditorTest, DragsLeaveNoTrails) {
         {"inserting and dragging a point", 150, 45, true, false, 0, false},
         {"dragging the last point", 498, 80, true, false, 0, false},
         // The limit line is at 700 * 499 / 1000 = 349; the drag line covers 350..351.
-        {"a limit drag moving back", 350, 30, false, true, 2 * Height, false},
+        {"a limit drag moving back", 350, 30, false, true, 2 * kHeight, false},
         {"a rubber band moving back", 250, 5, false, false, 1, false},
         {"a rubber band over a repaint", 250, 5, false, false, 1, true},
     };
@@ -745,7 +745,7 @@ TEST_F(EnvelopeEditorTest, PaintsTheBackdropAndTheDiagonal) {
     int dotted = 0;
     for (int x = 10; x < 30; ++x) {  // the diagonal runs from (0, 99) to (499, 0)
         const int y = 99 - x * 99 / 499;
-        dotted += diagonal.At(x, y - 1) == Grid || diagonal.At(x, y) == Grid || diagonal.At(x, y + 1) == Grid;
+        dotted += diagonal.At(x, y - 1) == kGrid || diagonal.At(x, y) == kGrid || diagonal.At(x, y + 1) == kGrid;
     }
     EXPECT_GT(dotted, 4);
     EXPECT_LT(dotted, 20);

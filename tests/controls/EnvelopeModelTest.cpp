@@ -24,7 +24,7 @@ struct Editor {
         }
     }
     Points Curve() const {
-        Points out(EnvelopeModel::MaxCapacity);
+        Points out(EnvelopeModel::kMaxCapacity);
         out.resize(m.GetPoints(out.data(), static_cast<int32_t>(out.size())));
         return out;
     }
@@ -125,14 +125,14 @@ TEST(EnvelopeModel, HitTests) {
     // Point 1 sits at pixel (200, 100): its square is [195, 205) x [95, 105).
     EXPECT_EQ(e.m.HitPoint(195, 95), 1);
     EXPECT_EQ(e.m.HitPoint(204, 104), 1);
-    EXPECT_EQ(e.m.HitPoint(205, 100), EnvelopeModel::None);
-    EXPECT_EQ(e.m.HitPoint(200, 94), EnvelopeModel::None);
+    EXPECT_EQ(e.m.HitPoint(205, 100), EnvelopeModel::kNone);
+    EXPECT_EQ(e.m.HitPoint(200, 94), EnvelopeModel::kNone);
     // Segment 0 runs from (0, 0) to (200, 100): y = x / 2.
     EXPECT_EQ(e.m.HitCurve(100, 55), 0);
-    EXPECT_EQ(e.m.HitCurve(100, 56), EnvelopeModel::None);
+    EXPECT_EQ(e.m.HitCurve(100, 56), EnvelopeModel::kNone);
     // Segment 1 runs from (200, 100) to (500, 50).
     EXPECT_EQ(e.m.HitCurve(350, 70), 1);
-    EXPECT_EQ(e.m.HitCurve(500, 50), EnvelopeModel::None);
+    EXPECT_EQ(e.m.HitCurve(500, 50), EnvelopeModel::kNone);
 }
 
 TEST(EnvelopeModel, InsertionAtAPixel) {
@@ -151,7 +151,7 @@ TEST(EnvelopeModel, InsertionAtAPixel) {
 
     const Points before = e.Curve();
     for (int32_t x : {100, 500, 600}) {  // on point 1's pixel, on the last point, right of it
-        EXPECT_EQ(e.m.InsertAt(x, 50), EnvelopeModel::None) << x;
+        EXPECT_EQ(e.m.InsertAt(x, 50), EnvelopeModel::kNone) << x;
     }
     EXPECT_EQ(Text(e.Curve()), Text(before));
 }
@@ -167,7 +167,7 @@ TEST(EnvelopeModel, InsertionKeepsTimesApart) {
 
     Editor tight(16, {{0, 0}, {1, 0}, {2, 0}, {1000, 0}});
     tight.m.SetClientSize(100, 100);
-    EXPECT_EQ(tight.m.InsertAt(0, 50), EnvelopeModel::None);
+    EXPECT_EQ(tight.m.InsertAt(0, 50), EnvelopeModel::kNone);
 }
 
 TEST(EnvelopeModel, FullCurveRefusesInsertion) {
@@ -177,7 +177,7 @@ TEST(EnvelopeModel, FullCurveRefusesInsertion) {
     }
     Editor e(16, sixteen);
     const Points before = e.Curve();
-    EXPECT_EQ(e.m.InsertAt(15, 50), EnvelopeModel::None);
+    EXPECT_EQ(e.m.InsertAt(15, 50), EnvelopeModel::kNone);
     EXPECT_EQ(Text(e.Curve()), Text(before));
 }
 
@@ -302,7 +302,7 @@ TEST(EnvelopeModel, EditsDuringADragAreRefused) {
         const char* name;
         Edit edit;
     } edits[] = {
-        {"insert at the pointer", [](EnvelopeModel& m) { return m.InsertAt(60, 30) != EnvelopeModel::None; }},
+        {"insert at the pointer", [](EnvelopeModel& m) { return m.InsertAt(60, 30) != EnvelopeModel::kNone; }},
         {"Insert key", [](EnvelopeModel& m) { return m.InsertAfterSelection(); }},
         {"Delete key", [](EnvelopeModel& m) { return m.DeleteSelection(); }},
         {"delete a point", [](EnvelopeModel& m) { return m.Delete(3); }},
@@ -608,7 +608,7 @@ TEST(EnvelopeModel, RandomEditsKeepAValidCurve) {
             bool mayDropLocks = false;
             switch (op) {
             case 0:
-                refused = m.InsertAt(x, y) == EnvelopeModel::None;
+                refused = m.InsertAt(x, y) == EnvelopeModel::kNone;
                 break;
             case 1:
                 refused = !m.Delete(k);
@@ -671,7 +671,7 @@ TEST(EnvelopeModel, RandomEditsKeepAValidCurve) {
                 m.SaveForPointDrag();
                 m.DragPoint(k, x, y);
                 m.RestoreSaved();
-                m.SetPressed(EnvelopeModel::None);
+                m.SetPressed(EnvelopeModel::kNone);
                 break;
             case 14:
                 m.SelectNextPoint(pick(0, 1) == 1);

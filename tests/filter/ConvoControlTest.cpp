@@ -39,14 +39,14 @@ Flags TakeFlags(ConvoControl& control) {
 
 class ConvoControlTest : public ::testing::Test {
 protected:
-    ConvoControlTest() : control(&outer), presets(&outer, control) {
-        EXPECT_EQ(presets.ApplyPreset(0), S_OK);
-        TakeFlags(control);
+    ConvoControlTest() : control_(&outer_), presets_(&outer_, control_) {
+        EXPECT_EQ(presets_.ApplyPreset(0), S_OK);
+        TakeFlags(control_);
     }
 
-    CountingOuter outer;
-    ConvoControl control;
-    ConvoPresets presets;
+    CountingOuter outer_;
+    ConvoControl control_;
+    ConvoPresets presets_;
 };
 
 using Setter = HRESULT (STDMETHODCALLTYPE IConvoControl::*)(int32_t);
@@ -81,13 +81,13 @@ const IntField kIntFields[] = {
 };
 
 TEST_F(ConvoControlTest, IntegerSettersClampAndFlagOnlyEffectiveChanges) {
-    IConvoControl& c = control;
+    IConvoControl& c = control_;
     for (const IntField& f : kIntFields) {
         SCOPED_TRACE(f.name);
         int32_t value = 0;
         ASSERT_EQ((c.*f.get)(&value), S_OK);
         EXPECT_EQ((c.*f.set)(value), S_OK);
-        EXPECT_EQ(TakeFlags(control), (Flags{0, 0, 0})) << "an unchanged value raises no flag";
+        EXPECT_EQ(TakeFlags(control_), (Flags{0, 0, 0})) << "an unchanged value raises no flag";
 
         const Flags changed{1, f.rebuild ? 1 : 0, 1};
         for (int32_t request : {f.min - 1000, f.max + 1000}) {
@@ -96,16 +96,16 @@ TEST_F(ConvoControlTest, IntegerSettersClampAndFlagOnlyEffectiveChanges) {
             EXPECT_EQ((c.*f.set)(request), S_OK);
             ASSERT_EQ((c.*f.get)(&value), S_OK);
             EXPECT_EQ(value, expected);
-            EXPECT_EQ(TakeFlags(control), differs ? changed : (Flags{0, 0, 0}));
+            EXPECT_EQ(TakeFlags(control_), differs ? changed : (Flags{0, 0, 0}));
         }
     }
 }
 
 TEST_F(ConvoControlTest, SetParamsFlagsAlwaysAndClampsAllButTheShelves) {
     ConvoParams p;
-    ASSERT_EQ(control.GetParams(&p), S_OK);
-    EXPECT_EQ(control.SetParams(&p), S_OK);
-    EXPECT_EQ(TakeFlags(control), (Flags{1, 1, 1})) << "the current record still sets all three flags";
+    ASSERT_EQ(control_.GetParams(&p), S_OK);
+    EXPECT_EQ(control_.SetParams(&p), S_OK);
+    EXPECT_EQ(TakeFlags(control_), (Flags{1, 1, 1})) << "the current record still sets all three flags";
 
     // Every clamped field out of range on both sides; the shelf fields and
     // the packaged flag are taken as given.
@@ -133,17 +133,17 @@ TEST_F(ConvoControlTest, SetParamsFlagsAlwaysAndClampsAllButTheShelves) {
         for (const Row& row : rows) {
             in.*row.field = high ? row.high : row.low;
         }
-        EXPECT_EQ(control.SetParams(&in), S_OK);
+        EXPECT_EQ(control_.SetParams(&in), S_OK);
         ConvoParams stored;
-        control.GetParams(&stored);
+        control_.GetParams(&stored);
         for (const Row& row : rows) {
             EXPECT_EQ(stored.*row.field, high ? row.highKept : row.lowKept) << row.name << (high ? " high" : " low");
         }
     }
 
-    EXPECT_EQ(control.SetHighShelfFreq(5), S_OK);
+    EXPECT_EQ(control_.SetHighShelfFreq(5), S_OK);
     int32_t freq = 0;
-    control.GetHighShelfFreq(&freq);
+    control_.GetHighShelfFreq(&freq);
     EXPECT_EQ(freq, 20);
 }
 
@@ -160,25 +160,25 @@ TEST_F(ConvoControlTest, TextFieldsCompareCaseSensitivelyAndRefuseTextsThatDoNot
         {&IConvoControl::GetRecordedFile, &IConvoControl::SetRecordedFile},
         {&IConvoControl::GetImpulseOutputFile, &IConvoControl::SetImpulseOutputFile},
     };
-    IConvoControl& c = control;
+    IConvoControl& c = control_;
     for (const auto& f : fields) {
         EXPECT_EQ((c.*f.set)("C:\\Halls\\Big.wvi"), S_OK);
-        EXPECT_EQ(TakeFlags(control), (Flags{1, 1, 1}));
+        EXPECT_EQ(TakeFlags(control_), (Flags{1, 1, 1}));
         EXPECT_EQ((c.*f.set)("C:\\Halls\\Big.wvi"), S_OK);
-        EXPECT_EQ(TakeFlags(control), (Flags{0, 0, 0}));
+        EXPECT_EQ(TakeFlags(control_), (Flags{0, 0, 0}));
         EXPECT_EQ((c.*f.set)("C:\\HALLS\\Big.wvi"), S_OK);
-        EXPECT_EQ(TakeFlags(control), (Flags{1, 1, 1}));
+        EXPECT_EQ(TakeFlags(control_), (Flags{1, 1, 1}));
 
         const std::string longest(259, 'a');
         EXPECT_EQ((c.*f.set)(longest.c_str()), S_OK);
         char out[ConvoPathBytes];
         (c.*f.get)(out);
         EXPECT_EQ(std::string(out), longest);
-        TakeFlags(control);
+        TakeFlags(control_);
         EXPECT_EQ((c.*f.set)(std::string(260, 'b').c_str()), E_INVALIDARG);
         (c.*f.get)(out);
         EXPECT_EQ(std::string(out), longest);
-        EXPECT_EQ(TakeFlags(control), (Flags{0, 0, 0}));
+        EXPECT_EQ(TakeFlags(control_), (Flags{0, 0, 0}));
     }
 }
 
@@ -187,22 +187,22 @@ TEST_F(ConvoControlTest, EnvelopePointsAreCutToSixteenAndReadUpToTheMaximum) {
     for (int i = 0; i < 20; ++i) {
         points.push_back({i * 50, 100 - i * 5});
     }
-    EXPECT_EQ(control.SetEnvelopePoints(points.data(), 20), S_OK);
-    EXPECT_EQ(TakeFlags(control), (Flags{1, 1, 1}));
+    EXPECT_EQ(control_.SetEnvelopePoints(points.data(), 20), S_OK);
+    EXPECT_EQ(TakeFlags(control_), (Flags{1, 1, 1}));
     int32_t count = 0;
-    control.GetEnvelopePointCount(&count);
+    control_.GetEnvelopePointCount(&count);
     EXPECT_EQ(count, 16);
-    EXPECT_EQ(control.SetEnvelopePoints(points.data(), 16), S_OK);
-    EXPECT_EQ(TakeFlags(control), (Flags{0, 0, 0}));
+    EXPECT_EQ(control_.SetEnvelopePoints(points.data(), 16), S_OK);
+    EXPECT_EQ(TakeFlags(control_), (Flags{0, 0, 0}));
 
     std::vector<EnvelopePoint> out(16, EnvelopePoint{-1, -1});
-    EXPECT_EQ(control.GetEnvelopePoints(out.data(), 100), S_OK);
+    EXPECT_EQ(control_.GetEnvelopePoints(out.data(), 100), S_OK);
     EXPECT_EQ(std::memcmp(out.data(), points.data(), 16 * sizeof(EnvelopePoint)), 0);
 
     const EnvelopePoint two[] = {{0, 100}, {1000, 0}};
-    control.SetEnvelopePoints(two, 2);
+    control_.SetEnvelopePoints(two, 2);
     out.assign(16, EnvelopePoint{-1, -1});
-    EXPECT_EQ(control.GetEnvelopePoints(out.data(), 1), S_OK);
+    EXPECT_EQ(control_.GetEnvelopePoints(out.data(), 1), S_OK);
     EXPECT_EQ(out[0].Time, 0);
     EXPECT_EQ(out[0].Level, 100);
     EXPECT_EQ(out[1].Time, -1) << "only the first point is copied";
@@ -230,16 +230,16 @@ struct RecordingPoster final : NotifyPoster {
 HWND FakeWindow(uintptr_t n) { return reinterpret_cast<HWND>(n * 16); }
 
 TEST_F(ConvoControlTest, NotifyTableHoldsSixWindowsAndFreesDeadOnes) {
-    EXPECT_EQ(control.SetNotifyWindow(FakeWindow(99), 0), S_OK) << "unregistering an unknown window";
+    EXPECT_EQ(control_.SetNotifyWindow(FakeWindow(99), 0), S_OK) << "unregistering an unknown window";
     for (uintptr_t w = 1; w <= 6; ++w) {
-        EXPECT_EQ(control.SetNotifyWindow(FakeWindow(w), NOTIFY_ID_PAGE), S_OK);
+        EXPECT_EQ(control_.SetNotifyWindow(FakeWindow(w), NOTIFY_ID_PAGE), S_OK);
     }
-    EXPECT_EQ(control.SetNotifyWindow(FakeWindow(7), NOTIFY_ID_PAGE), E_OUTOFMEMORY);
-    EXPECT_EQ(control.SetNotifyWindow(FakeWindow(3), 5), S_OK) << "a registered window reuses its entry";
+    EXPECT_EQ(control_.SetNotifyWindow(FakeWindow(7), NOTIFY_ID_PAGE), E_OUTOFMEMORY);
+    EXPECT_EQ(control_.SetNotifyWindow(FakeWindow(3), 5), S_OK) << "a registered window reuses its entry";
 
     RecordingPoster poster;
     poster.gone = {FakeWindow(2)};
-    control.NotifyWindows(poster, 1);
+    control_.NotifyWindows(poster, 1);
     ASSERT_EQ(poster.posts.size(), 5u);
     int reissued = 0;
     for (const auto& p : poster.posts) {
@@ -250,12 +250,12 @@ TEST_F(ConvoControlTest, NotifyTableHoldsSixWindowsAndFreesDeadOnes) {
     EXPECT_EQ(reissued, 1);
 
     // The dead window's entry was freed, so a new window fits again.
-    EXPECT_EQ(control.SetNotifyWindow(FakeWindow(7), NOTIFY_ID_PAGE), S_OK);
-    EXPECT_EQ(control.SetNotifyWindow(FakeWindow(8), NOTIFY_ID_PAGE), E_OUTOFMEMORY);
-    EXPECT_EQ(control.SetNotifyWindow(FakeWindow(4), 0), S_OK);
+    EXPECT_EQ(control_.SetNotifyWindow(FakeWindow(7), NOTIFY_ID_PAGE), S_OK);
+    EXPECT_EQ(control_.SetNotifyWindow(FakeWindow(8), NOTIFY_ID_PAGE), E_OUTOFMEMORY);
+    EXPECT_EQ(control_.SetNotifyWindow(FakeWindow(4), 0), S_OK);
     poster.gone.clear();
     poster.posts.clear();
-    control.NotifyWindows(poster, 0);
+    control_.NotifyWindows(poster, 0);
     EXPECT_EQ(poster.posts.size(), 5u);
 }
 
@@ -263,9 +263,9 @@ TEST_F(ConvoControlTest, NotifyTableHoldsSixWindowsAndFreesDeadOnes) {
 // window once, as does every new status; unchanged values post nothing.
 TEST_F(ConvoControlTest, EffectiveChangesAndNewStatusesArePosted) {
     RecordingPoster poster;
-    control.SetNotifyWindow(FakeWindow(1), NOTIFY_ID_PAGE);
-    control.SetNotifyWindow(FakeWindow(2), NOTIFY_ID_PAGE);
-    control.SetChangePoster(&poster);
+    control_.SetNotifyWindow(FakeWindow(1), NOTIFY_ID_PAGE);
+    control_.SetNotifyWindow(FakeWindow(2), NOTIFY_ID_PAGE);
+    control_.SetChangePoster(&poster);
     const auto codes = [&] {
         std::vector<uint32_t> c;
         for (const auto& p : poster.posts) {
@@ -274,60 +274,60 @@ TEST_F(ConvoControlTest, EffectiveChangesAndNewStatusesArePosted) {
         poster.posts.clear();
         return c;
     };
-    const std::vector<uint32_t> twice = {NotifyCodeParams, NotifyCodeParams};
-    control.SetWetLevel(-40);
+    const std::vector<uint32_t> twice = {kNotifyCodeParams, kNotifyCodeParams};
+    control_.SetWetLevel(-40);
     EXPECT_EQ(codes(), twice);
-    control.SetWetLevel(-40);
+    control_.SetWetLevel(-40);
     EXPECT_TRUE(codes().empty()) << "an unchanged value";
-    control.SetImpulseFile("C:\\a.wav");
+    control_.SetImpulseFile("C:\\a.wav");
     EXPECT_EQ(codes(), twice);
-    control.SetImpulseFile("C:\\a.wav");
+    control_.SetImpulseFile("C:\\a.wav");
     EXPECT_TRUE(codes().empty());
     const EnvelopePoint points[2] = {{0, 100}, {500, 0}};
-    control.SetEnvelopePoints(points, 2);
+    control_.SetEnvelopePoints(points, 2);
     EXPECT_EQ(codes(), twice);
     ConvoParams record{};
-    control.GetParams(&record);
-    control.SetParams(&record);
+    control_.GetParams(&record);
+    control_.SetParams(&record);
     EXPECT_EQ(codes(), twice) << "a whole record, changed or not";
-    control.NotifyParamsChanged();
+    control_.NotifyParamsChanged();
     EXPECT_EQ(codes(), twice);
 
-    control.SetStatus(StatusProcessing);
-    const uint32_t processing = NotifyCodeStatus | StatusProcessing;
+    control_.SetStatus(StatusProcessing);
+    const uint32_t processing = kNotifyCodeStatus | StatusProcessing;
     EXPECT_EQ(codes(), (std::vector<uint32_t>{processing, processing})) << "the status travels with it";
-    control.SetStatus(StatusProcessing);
+    control_.SetStatus(StatusProcessing);
     EXPECT_TRUE(codes().empty()) << "the same status";
-    control.SetChangePoster(nullptr);
-    control.SetWetLevel(0);
+    control_.SetChangePoster(nullptr);
+    control_.SetWetLevel(0);
     EXPECT_TRUE(codes().empty()) << "without a poster";
 }
 
 TEST_F(ConvoControlTest, PinFormatsAreCopiedWithoutExtraBytes) {
     WAVEFORMATEX out{};
-    EXPECT_EQ(control.GetPinFormat(&out, 0), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(control_.GetPinFormat(&out, 0), VFW_E_NOT_CONNECTED);
     WAVEFORMATEX record{};
     WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 22};
-    control.StorePinFormat(1, &record, format);
-    EXPECT_EQ(control.GetPinFormat(&out, 0), VFW_E_NOT_CONNECTED);
-    EXPECT_EQ(control.GetPinFormat(&out, 2), VFW_E_NOT_CONNECTED);
-    ASSERT_EQ(control.GetPinFormat(&out, 1), S_OK);
+    control_.StorePinFormat(1, &record, format);
+    EXPECT_EQ(control_.GetPinFormat(&out, 0), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(control_.GetPinFormat(&out, 2), VFW_E_NOT_CONNECTED);
+    ASSERT_EQ(control_.GetPinFormat(&out, 1), S_OK);
     EXPECT_EQ(out.nSamplesPerSec, 44100u);
     EXPECT_EQ(out.nChannels, 2);
     EXPECT_EQ(out.cbSize, 0);
 }
 
 TEST_F(ConvoControlTest, ResetPresetRestoresEveryDefault) {
-    control.SetQuality(1);
-    control.SetImpulseFile("hall.wav");
+    control_.SetQuality(1);
+    control_.SetImpulseFile("hall.wav");
     const EnvelopePoint three[] = {{0, 10}, {500, 90}, {800, 30}};
-    control.SetEnvelopePoints(three, 3);
-    TakeFlags(control);
+    control_.SetEnvelopePoints(three, 3);
+    TakeFlags(control_);
 
-    EXPECT_EQ(presets.ApplyPreset(1), S_OK);
-    EXPECT_EQ(TakeFlags(control), (Flags{1, 1, 1}));
+    EXPECT_EQ(presets_.ApplyPreset(1), S_OK);
+    EXPECT_EQ(TakeFlags(control_), (Flags{1, 1, 1}));
     ConvoParams p;
-    control.GetParams(&p);
+    control_.GetParams(&p);
     EXPECT_EQ(std::memcmp(&p, &BuiltInPresets[0].Params, sizeof p), 0);
     EXPECT_EQ(p.Quality, 3);
     EXPECT_EQ(p.DryLevel, -800);
@@ -337,52 +337,52 @@ TEST_F(ConvoControlTest, ResetPresetRestoresEveryDefault) {
     EXPECT_EQ(p.EnvelopePoints[1].Time, 1000);
     EXPECT_EQ(p.EnvelopePoints[2].Time, 0) << "the unused points are zero";
 
-    EXPECT_EQ(presets.ApplyPreset(2), E_INVALIDARG);
-    EXPECT_EQ(presets.ApplyPreset(-1), E_INVALIDARG);
+    EXPECT_EQ(presets_.ApplyPreset(2), E_INVALIDARG);
+    EXPECT_EQ(presets_.ApplyPreset(-1), E_INVALIDARG);
 }
 
 TEST_F(ConvoControlTest, PresetNamesAreWideAndFitTheBuffer) {
     int32_t count = 0;
-    EXPECT_EQ(presets.GetPresetCount(&count), S_OK);
+    EXPECT_EQ(presets_.GetPresetCount(&count), S_OK);
     EXPECT_EQ(count, 2);
     wchar_t name[64];
-    EXPECT_EQ(presets.GetPresetName(1, name, 64), S_OK);
+    EXPECT_EQ(presets_.GetPresetName(1, name, 64), S_OK);
     EXPECT_EQ(std::wstring(name), L"Reset");
-    EXPECT_EQ(presets.GetPresetName(0, name, 64), S_OK);
+    EXPECT_EQ(presets_.GetPresetName(0, name, 64), S_OK);
     EXPECT_EQ(std::wstring(name), L"");
-    EXPECT_EQ(presets.GetPresetName(1, name, 3), S_OK);
+    EXPECT_EQ(presets_.GetPresetName(1, name, 3), S_OK);
     EXPECT_EQ(std::wstring(name), L"Re");
-    EXPECT_EQ(presets.GetPresetName(2, name, 64), E_INVALIDARG);
+    EXPECT_EQ(presets_.GetPresetName(2, name, 64), E_INVALIDARG);
 }
 
 TEST_F(ConvoControlTest, UnknownMethodsForwardToTheOwner) {
-    IConvoControl& c = control;
-    IConvoPresets& p = presets;
-    const ULONG before = outer.refs;
+    IConvoControl& c = control_;
+    IConvoPresets& p = presets_;
+    const ULONG before = outer_.refs;
     c.AddRef();
     p.AddRef();
-    EXPECT_EQ(outer.refs, before + 2);
+    EXPECT_EQ(outer_.refs, before + 2);
     c.Release();
     p.Release();
-    EXPECT_EQ(outer.refs, before);
+    EXPECT_EQ(outer_.refs, before);
     void* object = &object;
     EXPECT_EQ(p.QueryInterface(IID_IConvoControl, &object), E_NOINTERFACE);
-    EXPECT_TRUE(outer.lastIid == IID_IConvoControl);
+    EXPECT_TRUE(outer_.lastIid == IID_IConvoControl);
 }
 
 TEST_F(ConvoControlTest, HoldGivesRawAccessAndLetsTheOperationsIn) {
     {
-        ConvoParamsHold hold(control);
+        ConvoParamsHold hold(control_);
         hold.Params().Quality = 9;  // raw: no clamp, no flag
-        EXPECT_EQ(control.SetImpulseFile("~WVI.TMP"), S_OK) << "the lock is re-entrant";
+        EXPECT_EQ(control_.SetImpulseFile("~WVI.TMP"), S_OK) << "the lock is re-entrant";
         EXPECT_EQ(hold.Dirty(), 1);
         hold.SetDirty(0);
     }
-    EXPECT_EQ(control.Dirty(), 0);
+    EXPECT_EQ(control_.Dirty(), 0);
     int32_t quality = 0;
-    control.GetQuality(&quality);
+    control_.GetQuality(&quality);
     EXPECT_EQ(quality, 9);
-    EXPECT_EQ(TakeFlags(control), (Flags{1, 1, 0}));
+    EXPECT_EQ(TakeFlags(control_), (Flags{1, 1, 0}));
 }
 
 TEST(ConvoControlNew, StartsWithRebuildAndChangeRequested) {

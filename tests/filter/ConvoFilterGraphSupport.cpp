@@ -31,7 +31,7 @@ uint32_t NextRandom(uint32_t& state) {
 }  // namespace
 
 ImpulseWaveFile::ImpulseWaveFile(const char* name, uint32_t frames, uint32_t rate) {
-    m_path = m_folder.Path(name);
+    path_ = folder_.Path(name);
     wavefixtures::Bytes data;
     uint32_t state = 12345;
     for (uint32_t i = 0; i < frames; ++i) {
@@ -40,7 +40,7 @@ ImpulseWaveFile::ImpulseWaveFile(const char* name, uint32_t frames, uint32_t rat
         wavefixtures::Put16(data, static_cast<uint16_t>(static_cast<int16_t>(20000.0 * decay * noise)));
     }
     const wavefixtures::Bytes file = wavefixtures::Wave(wavefixtures::Format(1, 1, rate, 16, {}, false), data);
-    FILE* out = std::fopen(m_path.c_str(), "wb");
+    FILE* out = std::fopen(path_.c_str(), "wb");
     if (out) {
         std::fwrite(file.data(), 1, file.size(), out);
         std::fclose(out);
@@ -71,10 +71,10 @@ constexpr BYTE kGuard = 0xA5;
 class GuardedAllocator final : public CUnknown, public IMemAllocator {
 public:
     GuardedAllocator(IMemAllocator* inner, GuardedAllocatorOptions options)
-        : CUnknown(nullptr), m_inner(inner), m_options(options) {
+        : CUnknown(nullptr), inner_(inner), options_(options) {
         NonDelegatingAddRef();
     }
-    ~GuardedAllocator() override { m_inner->Release(); }
+    ~GuardedAllocator() override { inner_->Release(); }
 
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override {
@@ -85,30 +85,30 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override {
         ALLOCATOR_PROPERTIES wanted = *request;
-        if (m_options.maxBuffer > 0 && wanted.cbBuffer > m_options.maxBuffer) {
-            wanted.cbBuffer = m_options.maxBuffer;
+        if (options_.maxBuffer > 0 && wanted.cbBuffer > options_.maxBuffer) {
+            wanted.cbBuffer = options_.maxBuffer;
         }
         wanted.cbBuffer += kGuardBytes;
-        const HRESULT hr = m_inner->SetProperties(&wanted, actual);
+        const HRESULT hr = inner_->SetProperties(&wanted, actual);
         actual->cbBuffer -= kGuardBytes;
         return hr;
     }
     HRESULT STDMETHODCALLTYPE GetProperties(ALLOCATOR_PROPERTIES* props) override {
-        const HRESULT hr = m_inner->GetProperties(props);
+        const HRESULT hr = inner_->GetProperties(props);
         props->cbBuffer -= kGuardBytes;
         return hr;
     }
-    HRESULT STDMETHODCALLTYPE Commit() override { return m_inner->Commit(); }
-    HRESULT STDMETHODCALLTYPE Decommit() override { return m_inner->Decommit(); }
+    HRESULT STDMETHODCALLTYPE Commit() override { return inner_->Commit(); }
+    HRESULT STDMETHODCALLTYPE Decommit() override { return inner_->Decommit(); }
     HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
                                         DWORD flags) override;
-    HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample* sample) override { return m_inner->ReleaseBuffer(sample); }
+    HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample* sample) override { return inner_->ReleaseBuffer(sample); }
 
     std::atomic<long> overruns{0};
 
 private:
-    IMemAllocator* m_inner;
-    GuardedAllocatorOptions m_options;
+    IMemAllocator* inner_;
+    GuardedAllocatorOptions options_;
 };
 
 namespace {
@@ -118,22 +118,22 @@ namespace {
 class GuardedSample final : public CUnknown, public IMediaSample {
 public:
     GuardedSample(IMediaSample* inner, long size, GuardedAllocator* owner)
-        : CUnknown(nullptr), m_inner(inner), m_size(size), m_owner(owner) {
+        : CUnknown(nullptr), inner_(inner), size_(size), owner_(owner) {
         NonDelegatingAddRef();
         BYTE* data = nullptr;
-        m_inner->GetPointer(&data);
-        std::memset(data + m_size, kGuard, m_inner->GetSize() - m_size);
+        inner_->GetPointer(&data);
+        std::memset(data + size_, kGuard, inner_->GetSize() - size_);
     }
     ~GuardedSample() override {
         BYTE* data = nullptr;
-        m_inner->GetPointer(&data);
-        for (long i = m_size; i < m_inner->GetSize(); ++i) {
+        inner_->GetPointer(&data);
+        for (long i = size_; i < inner_->GetSize(); ++i) {
             if (data[i] != kGuard) {
-                ++m_owner->overruns;
+                ++owner_->overruns;
                 break;
             }
         }
-        m_inner->Release();
+        inner_->Release();
     }
 
     DECLARE_IUNKNOWN
@@ -143,37 +143,37 @@ public:
         }
         return CUnknown::NonDelegatingQueryInterface(iid, object);
     }
-    HRESULT STDMETHODCALLTYPE GetPointer(BYTE** buffer) override { return m_inner->GetPointer(buffer); }
-    LONG STDMETHODCALLTYPE GetSize() override { return m_size; }
+    HRESULT STDMETHODCALLTYPE GetPointer(BYTE** buffer) override { return inner_->GetPointer(buffer); }
+    LONG STDMETHODCALLTYPE GetSize() override { return size_; }
     HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) override {
-        return m_inner->GetTime(start, stop);
+        return inner_->GetTime(start, stop);
     }
     HRESULT STDMETHODCALLTYPE SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) override {
-        return m_inner->SetTime(start, stop);
+        return inner_->SetTime(start, stop);
     }
-    HRESULT STDMETHODCALLTYPE IsSyncPoint() override { return m_inner->IsSyncPoint(); }
-    HRESULT STDMETHODCALLTYPE SetSyncPoint(BOOL value) override { return m_inner->SetSyncPoint(value); }
-    HRESULT STDMETHODCALLTYPE IsPreroll() override { return m_inner->IsPreroll(); }
-    HRESULT STDMETHODCALLTYPE SetPreroll(BOOL value) override { return m_inner->SetPreroll(value); }
-    LONG STDMETHODCALLTYPE GetActualDataLength() override { return m_inner->GetActualDataLength(); }
+    HRESULT STDMETHODCALLTYPE IsSyncPoint() override { return inner_->IsSyncPoint(); }
+    HRESULT STDMETHODCALLTYPE SetSyncPoint(BOOL value) override { return inner_->SetSyncPoint(value); }
+    HRESULT STDMETHODCALLTYPE IsPreroll() override { return inner_->IsPreroll(); }
+    HRESULT STDMETHODCALLTYPE SetPreroll(BOOL value) override { return inner_->SetPreroll(value); }
+    LONG STDMETHODCALLTYPE GetActualDataLength() override { return inner_->GetActualDataLength(); }
     HRESULT STDMETHODCALLTYPE SetActualDataLength(LONG length) override {
-        return length > m_size ? VFW_E_BUFFER_OVERFLOW : m_inner->SetActualDataLength(length);
+        return length > size_ ? VFW_E_BUFFER_OVERFLOW : inner_->SetActualDataLength(length);
     }
-    HRESULT STDMETHODCALLTYPE GetMediaType(AM_MEDIA_TYPE** type) override { return m_inner->GetMediaType(type); }
-    HRESULT STDMETHODCALLTYPE SetMediaType(AM_MEDIA_TYPE* type) override { return m_inner->SetMediaType(type); }
-    HRESULT STDMETHODCALLTYPE IsDiscontinuity() override { return m_inner->IsDiscontinuity(); }
-    HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL value) override { return m_inner->SetDiscontinuity(value); }
+    HRESULT STDMETHODCALLTYPE GetMediaType(AM_MEDIA_TYPE** type) override { return inner_->GetMediaType(type); }
+    HRESULT STDMETHODCALLTYPE SetMediaType(AM_MEDIA_TYPE* type) override { return inner_->SetMediaType(type); }
+    HRESULT STDMETHODCALLTYPE IsDiscontinuity() override { return inner_->IsDiscontinuity(); }
+    HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL value) override { return inner_->SetDiscontinuity(value); }
     HRESULT STDMETHODCALLTYPE GetMediaTime(LONGLONG* start, LONGLONG* stop) override {
-        return m_inner->GetMediaTime(start, stop);
+        return inner_->GetMediaTime(start, stop);
     }
     HRESULT STDMETHODCALLTYPE SetMediaTime(LONGLONG* start, LONGLONG* stop) override {
-        return m_inner->SetMediaTime(start, stop);
+        return inner_->SetMediaTime(start, stop);
     }
 
 private:
-    IMediaSample* m_inner;
-    long m_size;
-    GuardedAllocator* m_owner;
+    IMediaSample* inner_;
+    long size_;
+    GuardedAllocator* owner_;
 };
 
 }  // namespace
@@ -181,13 +181,13 @@ private:
 HRESULT STDMETHODCALLTYPE GuardedAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME* start,
                                                       REFERENCE_TIME* stop, DWORD flags) {
     IMediaSample* inner = nullptr;
-    const HRESULT hr = m_inner->GetBuffer(&inner, start, stop, flags);
+    const HRESULT hr = inner_->GetBuffer(&inner, start, stop, flags);
     if (FAILED(hr)) {
         *sample = nullptr;
         return hr;
     }
     const long granted = inner->GetSize() - kGuardBytes;
-    const long size = m_options.reportedSize > 0 ? std::min(m_options.reportedSize, granted) : granted;
+    const long size = options_.reportedSize > 0 ? std::min(options_.reportedSize, granted) : granted;
     *sample = new GuardedSample(inner, size, this);
     return hr;
 }

@@ -20,11 +20,11 @@ public:
     ImpulseWaveFile(const char* name, uint32_t frames, uint32_t rate);
     ImpulseWaveFile(const ImpulseWaveFile&) = delete;
     ImpulseWaveFile& operator=(const ImpulseWaveFile&) = delete;
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const { return path_; }
 
 private:
-    wavefixtures::ScratchDir m_folder;
-    std::string m_path;
+    wavefixtures::ScratchDir folder_;
+    std::string path_;
 };
 
 // A downstream allocator over the system's. Every buffer is followed by

@@ -411,24 +411,24 @@ TEST(ConvoFilterBuffers, ADownstreamAllocatorGrantingTooLittleFailsTheConnection
 class StreamingChain : public testing::Test {
 protected:
     StreamingChain()
-        : impulse("kv_filter_long_impulse.wav", 8000, kRate),
-          chain(AudioMediaType(WAVE_FORMAT_PCM, 2, kRate, 16), Buffers(4, kBufferBytes)) {}
+        : impulse_("kv_filter_long_impulse.wav", 8000, kRate),
+          chain_(AudioMediaType(WAVE_FORMAT_PCM, 2, kRate, 16), Buffers(4, kBufferBytes)) {}
     void SetUp() override {
-        ASSERT_TRUE(chain.added);
-        chain.Control().SetImpulseFile(impulse.Path().c_str());
-        chain.Control().SetQuality(5);
-        chain.Control().SetDryLevel(-60);
-        ASSERT_TRUE(chain.Connect());
-        ASSERT_EQ(chain.graph.Pause(), S_OK);
+        ASSERT_TRUE(chain_.added);
+        chain_.Control().SetImpulseFile(impulse_.Path().c_str());
+        chain_.Control().SetQuality(5);
+        chain_.Control().SetDryLevel(-60);
+        ASSERT_TRUE(chain_.Connect());
+        ASSERT_EQ(chain_.graph.Pause(), S_OK);
         int32_t status = 0;
-        chain.Control().GetStatus(&status);
+        chain_.Control().GetStatus(&status);
         ASSERT_EQ(status, StatusProcessing);
     }
     // The drain's tail at quality 5: the impulse's own 8000 frames.
-    static constexpr uint32_t TailFrames = 8000;
+    static constexpr uint32_t kTailFrames = 8000;
 
-    ImpulseWaveFile impulse;
-    Chain chain;
+    ImpulseWaveFile impulse_;
+    Chain chain_;
 };
 
 // Output samples do not follow input samples one to one: their times come
@@ -447,12 +447,12 @@ TEST_F(StreamingChain, OutputTimesFollowTheFramesDeliveredAndFlagsTheNextDeliver
         props.syncPoint = true;
         props.discontinuity = i == 0 || i == 12;
         if (props.discontinuity) {
-            flaggedFrom.push_back(chain.sink->Samples().size());
+            flaggedFrom.push_back(chain_.sink->Samples().size());
         }
-        ASSERT_EQ(chain.source->Send(input.data() + i * kBufferBytes, kBufferBytes, props), S_OK);
+        ASSERT_EQ(chain_.source->Send(input.data() + i * kBufferBytes, kBufferBytes, props), S_OK);
     }
-    ASSERT_EQ(chain.source->SendEndOfStream(), S_OK);
-    const std::vector<ReceivedSample> samples = chain.sink->Samples();
+    ASSERT_EQ(chain_.source->SendEndOfStream(), S_OK);
+    const std::vector<ReceivedSample> samples = chain_.sink->Samples();
     ASSERT_GT(samples.size(), flaggedFrom.back());
     ASSERT_LT(flaggedFrom[0], flaggedFrom[1]) << "the second flag must wait for later output";
 
@@ -477,25 +477,25 @@ TEST_F(StreamingChain, OutputTimesFollowTheFramesDeliveredAndFlagsTheNextDeliver
 TEST_F(StreamingChain, EndOfStreamDrainsTheTailInFullBuffersThenEnds) {
     const std::vector<BYTE> input = AsBytes(StereoTestSignal(3 * 1024, kRate));
     for (size_t i = 0; i < 3; ++i) {
-        ASSERT_EQ(chain.source->Send(input.data() + i * kBufferBytes, kBufferBytes), S_OK);
+        ASSERT_EQ(chain_.source->Send(input.data() + i * kBufferBytes, kBufferBytes), S_OK);
     }
-    EXPECT_EQ(chain.source->SendEndOfStream(), S_OK);
-    const std::vector<ReceivedSample> samples = chain.sink->Samples();
+    EXPECT_EQ(chain_.source->SendEndOfStream(), S_OK);
+    const std::vector<ReceivedSample> samples = chain_.sink->Samples();
     ASSERT_FALSE(samples.empty());
     for (size_t k = 0; k + 1 < samples.size(); ++k) {
         EXPECT_EQ(samples[k].bytes.size(), static_cast<size_t>(kBufferBytes)) << k;
     }
     EXPECT_GT(samples.back().bytes.size(), 0u);
-    EXPECT_EQ(chain.sink->Bytes().size(), (3 * 1024 + TailFrames) * 4);
-    EXPECT_EQ(chain.sink->EndOfStreams(), 1);
+    EXPECT_EQ(chain_.sink->Bytes().size(), (3 * 1024 + kTailFrames) * 4);
+    EXPECT_EQ(chain_.sink->EndOfStreams(), 1);
 }
 
 TEST_F(StreamingChain, EndOfStreamWithoutAudioStillDrainsAndEnds) {
-    EXPECT_EQ(chain.source->SendEndOfStream(), S_OK);
-    const std::vector<BYTE> bytes = chain.sink->Bytes();
-    EXPECT_EQ(bytes.size(), TailFrames * 4);
+    EXPECT_EQ(chain_.source->SendEndOfStream(), S_OK);
+    const std::vector<BYTE> bytes = chain_.sink->Bytes();
+    EXPECT_EQ(bytes.size(), kTailFrames * 4);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(bytes.size()));
-    EXPECT_EQ(chain.sink->EndOfStreams(), 1);
+    EXPECT_EQ(chain_.sink->EndOfStreams(), 1);
 }
 
 TEST(ConvoFilterStreaming, OutputSampleTooSmallForOnePositionEndsReceiveWithFailure) {

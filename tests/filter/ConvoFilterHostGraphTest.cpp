@@ -39,32 +39,32 @@ wavefixtures::Bytes FloatSignal(uint32_t frames) {
 // File Source -> WAVE Parser [-> Halvora] -> renderer.
 class HostGraph {
 public:
-    HostGraph(const std::string& file, ConvoFilter* halvora, IBaseFilter* renderer) : m_renderer(renderer) {
-        m_reader = CreateSystemFilter(CLSID_AsyncReader);
-        m_parser = CreateSystemFilter(CLSID_WaveParserFilter);
+    HostGraph(const std::string& file, ConvoFilter* halvora, IBaseFilter* renderer) : renderer_(renderer) {
+        reader_ = CreateSystemFilter(CLSID_AsyncReader);
+        parser_ = CreateSystemFilter(CLSID_WaveParserFilter);
         IFileSourceFilter* source = nullptr;
-        if (!graph.Ready() || !m_reader || !m_parser || !renderer ||
-            FAILED(m_reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&source)))) {
+        if (!graph.Ready() || !reader_ || !parser_ || !renderer ||
+            FAILED(reader_->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&source)))) {
             return;
         }
         WCHAR path[MAX_PATH];
         MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, path, MAX_PATH);
         HRESULT hr = source->Load(path, nullptr);
         source->Release();
-        for (IBaseFilter* filter : {m_reader, m_parser, static_cast<IBaseFilter*>(halvora), renderer}) {
+        for (IBaseFilter* filter : {reader_, parser_, static_cast<IBaseFilter*>(halvora), renderer}) {
             if (SUCCEEDED(hr) && filter) {
                 hr = graph.Add(filter, nullptr);
             }
         }
         // The parser makes its output pin once its input is connected.
-        IPin* readerOut = FirstPin(m_reader, PINDIR_OUTPUT);
-        IPin* parserIn = FirstPin(m_parser, PINDIR_INPUT);
+        IPin* readerOut = FirstPin(reader_, PINDIR_OUTPUT);
+        IPin* parserIn = FirstPin(parser_, PINDIR_INPUT);
         if (SUCCEEDED(hr) && readerOut && parserIn) {
             hr = graph.ConnectDirect(readerOut, parserIn);
         }
         IPin* chain[4] = {};
         int pins = 0;
-        chain[pins++] = FirstPin(m_parser, PINDIR_OUTPUT);
+        chain[pins++] = FirstPin(parser_, PINDIR_OUTPUT);
         if (halvora) {
             halvora->GetPin(0)->AddRef();
             chain[pins++] = halvora->GetPin(0);
@@ -88,7 +88,7 @@ public:
     ~HostGraph() {
         graph.Stop();
         for (IUnknown* object :
-             {static_cast<IUnknown*>(seeking), static_cast<IUnknown*>(m_parser), static_cast<IUnknown*>(m_reader)}) {
+             {static_cast<IUnknown*>(seeking), static_cast<IUnknown*>(parser_), static_cast<IUnknown*>(reader_)}) {
             if (object) {
                 object->Release();
             }
@@ -104,9 +104,9 @@ public:
     IMediaSeeking* seeking = nullptr;
 
 private:
-    IBaseFilter* m_reader = nullptr;
-    IBaseFilter* m_parser = nullptr;
-    IBaseFilter* m_renderer;
+    IBaseFilter* reader_ = nullptr;
+    IBaseFilter* parser_ = nullptr;
+    IBaseFilter* renderer_;
 };
 
 struct SeekingFacts {
@@ -225,57 +225,58 @@ TEST(ConvoFilterHostGraph, FloatAndExtensibleWaveFilesPlayThroughHalvora) {
 class SeekingThroughHalvora : public testing::Test {
 protected:
     void SetUp() override {
-        file = WriteSignal(folder, 3);
-        filter = NewConvoFilter();
-        sink = TestSink::Create([](const AM_MEDIA_TYPE& type) { return IsEqualGUID(type.majortype, MEDIATYPE_Audio); });
-        filter->Engine().SetImpulseFile(impulse.Path().c_str());
-        filter->Engine().SetQuality(5);
-        filter->Engine().SetDryLevel(-60);
-        host = std::make_unique<HostGraph>(file, filter, sink);
-        ASSERT_EQ(host->built, S_OK);
+        file_ = WriteSignal(folder_, 3);
+        filter_ = NewConvoFilter();
+        sink_ =
+            TestSink::Create([](const AM_MEDIA_TYPE& type) { return IsEqualGUID(type.majortype, MEDIATYPE_Audio); });
+        filter_->Engine().SetImpulseFile(impulse_.Path().c_str());
+        filter_->Engine().SetQuality(5);
+        filter_->Engine().SetDryLevel(-60);
+        host_ = std::make_unique<HostGraph>(file_, filter_, sink_);
+        ASSERT_EQ(host_->built, S_OK);
         // A fresh run from the seek position: the reference.
-        ASSERT_EQ(host->SeekTo(kSecond), S_OK);
-        ASSERT_TRUE(SUCCEEDED(host->graph.Run()));
-        ASSERT_TRUE(WaitForEndOfStreams(sink, 1));
-        fresh = sink->Bytes();
-        ASSERT_EQ(host->graph.Stop(), S_OK);
-        ASSERT_EQ(host->SeekTo(0), S_OK);
-        ASSERT_GT(fresh.size(), 2u * kRate * 4);
+        ASSERT_EQ(host_->SeekTo(kSecond), S_OK);
+        ASSERT_TRUE(SUCCEEDED(host_->graph.Run()));
+        ASSERT_TRUE(WaitForEndOfStreams(sink_, 1));
+        fresh_ = sink_->Bytes();
+        ASSERT_EQ(host_->graph.Stop(), S_OK);
+        ASSERT_EQ(host_->SeekTo(0), S_OK);
+        ASSERT_GT(fresh_.size(), 2u * kRate * 4);
     }
     void TearDown() override {
-        host.reset();
-        sink->Release();
-        filter->Release();
+        host_.reset();
+        sink_->Release();
+        filter_->Release();
     }
 
-    ComThread com;
-    wavefixtures::ScratchDir folder;
-    ImpulseWaveFile impulse{"kv_host_graph_impulse.wav", 6000, kRate};
-    std::string file;
-    ConvoFilter* filter = nullptr;
-    TestSink* sink = nullptr;
-    std::unique_ptr<HostGraph> host;
-    std::vector<BYTE> fresh;
+    ComThread com_;
+    wavefixtures::ScratchDir folder_;
+    ImpulseWaveFile impulse_{"kv_host_graph_impulse.wav", 6000, kRate};
+    std::string file_;
+    ConvoFilter* filter_ = nullptr;
+    TestSink* sink_ = nullptr;
+    std::unique_ptr<HostGraph> host_;
+    std::vector<BYTE> fresh_;
 };
 
 TEST_F(SeekingThroughHalvora, AfterEndOfStreamTheOutputIsAFreshRunFromThere) {
-    ASSERT_TRUE(SUCCEEDED(host->graph.Run()));
-    ASSERT_TRUE(WaitForEndOfStreams(sink, 1));
-    ASSERT_EQ(host->SeekTo(kSecond), S_OK);
-    ASSERT_TRUE(WaitForEndOfStreams(sink, 2));
-    EXPECT_GE(sink->EndFlushes(), 1);
-    ExpectSameOutput(sink->BytesAfterFlush(), fresh);
+    ASSERT_TRUE(SUCCEEDED(host_->graph.Run()));
+    ASSERT_TRUE(WaitForEndOfStreams(sink_, 1));
+    ASSERT_EQ(host_->SeekTo(kSecond), S_OK);
+    ASSERT_TRUE(WaitForEndOfStreams(sink_, 2));
+    EXPECT_GE(sink_->EndFlushes(), 1);
+    ExpectSameOutput(sink_->BytesAfterFlush(), fresh_);
 }
 
 TEST_F(SeekingThroughHalvora, WhileRunningTheOutputIsAFreshRunFromThere) {
-    sink->HoldAfter(8);
-    ASSERT_TRUE(SUCCEEDED(host->graph.Run()));
-    ASSERT_GE(sink->WaitForSamples(8, 10000), 8u);
-    EXPECT_EQ(sink->EndOfStreams(), 0);
-    ASSERT_EQ(host->SeekTo(kSecond), S_OK);
-    ASSERT_TRUE(WaitForEndOfStreams(sink, 1));
-    EXPECT_GE(sink->EndFlushes(), 1);
-    ExpectSameOutput(sink->BytesAfterFlush(), fresh);
+    sink_->HoldAfter(8);
+    ASSERT_TRUE(SUCCEEDED(host_->graph.Run()));
+    ASSERT_GE(sink_->WaitForSamples(8, 10000), 8u);
+    EXPECT_EQ(sink_->EndOfStreams(), 0);
+    ASSERT_EQ(host_->SeekTo(kSecond), S_OK);
+    ASSERT_TRUE(WaitForEndOfStreams(sink_, 1));
+    EXPECT_GE(sink_->EndFlushes(), 1);
+    ExpectSameOutput(sink_->BytesAfterFlush(), fresh_);
 }
 
 }  // namespace

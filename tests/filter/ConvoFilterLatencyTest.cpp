@@ -25,7 +25,7 @@ ALLOCATOR_PROPERTIES Buffers(long count, long size) {
 class LivePin : public CBaseOutputPin, public IAMPushSource {
 public:
     LivePin(CBaseFilter* filter, CCritSec* lock, const CMediaType& type)
-        : CBaseOutputPin(filter, lock, L"Live"), m_type(type) {}
+        : CBaseOutputPin(filter, lock, L"Live"), type_(type) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         return CBasePin::QueryInterface(iid, object);
@@ -43,10 +43,10 @@ public:
     }
 
     HRESULT CheckMediaType(const CMediaType* type) override {
-        return MediaTypesEqual(*type, m_type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        return MediaTypesEqual(*type, type_) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
     HRESULT GetMediaType(int position, CMediaType* type) override {
-        return position == 0 ? type->Set(m_type) : VFW_S_NO_MORE_ITEMS;
+        return position == 0 ? type->Set(type_) : VFW_S_NO_MORE_ITEMS;
     }
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES*) override {
         ALLOCATOR_PROPERTIES want = Buffers(4, kBufferBytes), actual = {};
@@ -74,7 +74,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetMaxStreamOffset(REFERENCE_TIME) override { return E_NOTIMPL; }
 
 private:
-    CMediaType m_type;
+    CMediaType type_;
 };
 
 const CLSID CLSID_LiveSource = {0x1d2f4c8e, 0x5a7b, 0x4e21, {0x9c, 0x3d, 0x6b, 0x0a, 0x71, 0x55, 0x2e, 0x90}};
@@ -87,16 +87,16 @@ public:
         return source;
     }
     int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int n) override { return n == 0 ? m_pin : nullptr; }
-    IPin* Output() { return m_pin; }
+    CBasePin* GetPin(int n) override { return n == 0 ? pin_ : nullptr; }
+    IPin* Output() { return pin_; }
 
 private:
     explicit LiveSource(const CMediaType& type)
-        : CBaseFilter(nullptr, &m_lock, CLSID_LiveSource), m_pin(new LivePin(this, &m_lock, type)) {}
-    ~LiveSource() override { delete m_pin; }
+        : CBaseFilter(nullptr, &lock_, CLSID_LiveSource), pin_(new LivePin(this, &lock_, type)) {}
+    ~LiveSource() override { delete pin_; }
 
-    CCritSec m_lock;
-    LivePin* m_pin;
+    CCritSec lock_;
+    LivePin* pin_;
 };
 
 bool AnyAudio(const AM_MEDIA_TYPE& type) { return IsEqualGUID(type.majortype, MEDIATYPE_Audio); }
@@ -156,7 +156,7 @@ TEST(ConvoFilterLatency, ALiveSourceGetsLowLatencyUnlessTheHostSetsAMode) {
     chain.filter->Engine().SetQuality(5);
     int32_t requested = 0;
     EXPECT_EQ(chain.latency->GetLatencyMode(&requested, nullptr), S_OK);
-    EXPECT_EQ(requested, ConvoLatencyAuto);
+    EXPECT_EQ(requested, kConvoLatencyAuto);
 
     ASSERT_EQ(chain.graph.Pause(), S_OK);
     EXPECT_EQ(chain.Streaming(), LatencyLow);
@@ -174,7 +174,7 @@ TEST(ConvoFilterLatency, ALiveSourceGetsLowLatencyUnlessTheHostSetsAMode) {
     // 20000 frames at quality 5: N = 65536, one block of B = 32768 frames.
     EXPECT_EQ(chain.PinLatency(), FramesToTime(32768));
     ASSERT_EQ(chain.graph.Stop(), S_OK);
-    ASSERT_EQ(chain.latency->SetLatencyMode(ConvoLatencyAuto), S_OK);
+    ASSERT_EQ(chain.latency->SetLatencyMode(kConvoLatencyAuto), S_OK);
     ASSERT_EQ(chain.graph.Pause(), S_OK);
     EXPECT_EQ(chain.Streaming(), LatencyLow);
 }

@@ -12,18 +12,18 @@ constexpr int kRuns = 100;
 
 class ConvoFilterStopRace : public testing::Test {
 protected:
-    ~ConvoFilterStopRace() override { filter->Release(); }
+    ~ConvoFilterStopRace() override { filter_->Release(); }
 
-    ConvoFilter* filter = NewConvoFilter();
+    ConvoFilter* filter_ = NewConvoFilter();
 };
 
 TEST_F(ConvoFilterStopRace, RendererAsksUpstreamAtEndOfStreamWhileStopWaits) {
-    StopRace race(filter, AudioMediaType(WAVE_FORMAT_PCM, 2, 44100, 16));
+    StopRace race(filter_, AudioMediaType(WAVE_FORMAT_PCM, 2, 44100, 16));
     race.EndOfStreamRuns(kRuns);
 }
 
 TEST_F(ConvoFilterStopRace, RendererSendsQualityUpstreamFromReceiveWhileStopWaits) {
-    StopRace race(filter, AudioMediaType(WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32));
+    StopRace race(filter_, AudioMediaType(WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32));
     race.QualityRuns(kRuns);
 }
 
@@ -39,15 +39,15 @@ struct HeldCase {
 
 class ConvoFilterHeldStop : public testing::TestWithParam<HeldCase> {
 protected:
-    ~ConvoFilterHeldStop() override { filter->Release(); }
+    ~ConvoFilterHeldStop() override { filter_->Release(); }
 
-    ConvoFilter* filter = NewConvoFilter();
+    ConvoFilter* filter_ = NewConvoFilter();
 };
 
 // Halvora's own Receive loop, its drain and end of stream, and its end of
 // flush, which resets the engine before passing the flush on.
 TEST_P(ConvoFilterHeldStop, StopReturnsWhileDownstreamHoldsTheCall) {
-    StopRace race(filter, AudioMediaType(GetParam().tag, 2, 48000, GetParam().bits));
+    StopRace race(filter_, AudioMediaType(GetParam().tag, 2, 48000, GetParam().bits));
     race.HeldRuns(kRuns, GetParam().held);
 }
 

@@ -51,8 +51,8 @@ void LoadPreset(TestEngine& object, const std::vector<uint8_t>& preset) {
 
 class PresetPackagingTest : public ::testing::Test {
 protected:
-    ScratchFolder folder;
-    ScratchFolder impulses;
+    ScratchFolder folder_;
+    ScratchFolder impulses_;
 };
 
 size_t FilesIn(const std::string& folder) {
@@ -61,32 +61,32 @@ size_t FilesIn(const std::string& folder) {
 }
 
 TEST_F(PresetPackagingTest, AnObjectMakesItsPackagedFileOnlyWhenOneIsNeeded) {
-    const std::string wave = WriteStereoImpulse(impulses.File("room.wav"), 3000, 11);
-    auto object = std::make_unique<TestEngine>(folder.Path());
-    EXPECT_EQ(FilesIn(folder.Path()), 0u);
+    const std::string wave = WriteStereoImpulse(impulses_.File("room.wav"), 3000, 11);
+    auto object = std::make_unique<TestEngine>(folder_.Path());
+    EXPECT_EQ(FilesIn(folder_.Path()), 0u);
     LoadPreset(*object, SavePreset(*object));
-    EXPECT_EQ(FilesIn(folder.Path()), 0u) << "an unpackaged preset needs no file";
+    EXPECT_EQ(FilesIn(folder_.Path()), 0u) << "an unpackaged preset needs no file";
     object->engine.SetImpulseFile(wave.c_str());
     ASSERT_EQ(PackageRecordImpulse(object->engine, object->engine.PackagedImpulse()), 0);
-    EXPECT_EQ(FilesIn(folder.Path()), 1u);
+    EXPECT_EQ(FilesIn(folder_.Path()), 1u);
     const std::vector<uint8_t> packaged = SavePreset(*object);
-    object = std::make_unique<TestEngine>(folder.Path());
-    EXPECT_EQ(FilesIn(folder.Path()), 0u) << "the first object's file went with it";
+    object = std::make_unique<TestEngine>(folder_.Path());
+    EXPECT_EQ(FilesIn(folder_.Path()), 0u) << "the first object's file went with it";
     LoadPreset(*object, packaged);
-    EXPECT_EQ(FilesIn(folder.Path()), 1u) << "a packaged preset brings its file";
+    EXPECT_EQ(FilesIn(folder_.Path()), 1u) << "a packaged preset brings its file";
     object.reset();
-    EXPECT_EQ(FilesIn(folder.Path()), 0u);
+    EXPECT_EQ(FilesIn(folder_.Path()), 0u);
 }
 
 TEST_F(PresetPackagingTest, PackagingSwitchesTheRecordToTheObjectsOwnFile) {
-    const std::string wave = WriteStereoImpulse(impulses.File("room.wav"), 3000, 11);
-    TestEngine object(folder.Path());
+    const std::string wave = WriteStereoImpulse(impulses_.File("room.wav"), 3000, 11);
+    TestEngine object(folder_.Path());
     object.engine.SetImpulseFile(wave.c_str());
     object.engine.SetDirty(0);
 
     ASSERT_EQ(PackageRecordImpulse(object.engine, object.engine.PackagedImpulse()), 0);
     const ConvoParams record = object.Params();
-    EXPECT_STREQ(record.ImpulseFile, PackagedImpulseName);
+    EXPECT_STREQ(record.ImpulseFile, kPackagedImpulseName);
     EXPECT_EQ(record.ImpulsePackaged, 1);
     EXPECT_EQ(object.engine.Dirty(), 1);
     EXPECT_EQ(GetImpulseFileKind(object.Packaged().c_str()), ImpulseFileKind::ImpulseFile);
@@ -99,8 +99,8 @@ TEST_F(PresetPackagingTest, PackagingSwitchesTheRecordToTheObjectsOwnFile) {
 }
 
 TEST_F(PresetPackagingTest, PackagingThatCannotHappenChangesNothing) {
-    const std::string wave = WriteStereoImpulse(impulses.File("room.wav"), 500, 3);
-    const std::string text = impulses.File("notes.txt");
+    const std::string wave = WriteStereoImpulse(impulses_.File("room.wav"), 500, 3);
+    const std::string text = impulses_.File("notes.txt");
     WriteWholeFile(text, PatternBytes(200, 4));
     struct Case {
         const char* name;
@@ -114,7 +114,7 @@ TEST_F(PresetPackagingTest, PackagingThatCannotHappenChangesNothing) {
         {"missing file", "nowhere.wav", 0, -1},
     };
     for (const Case& c : cases) {
-        TestEngine object(folder.Path());
+        TestEngine object(folder_.Path());
         object.engine.SetImpulseFile(c.impulseFile);
         object.engine.SetImpulsePackaged(c.packaged);
         const ConvoParams before = object.Params();
@@ -125,7 +125,7 @@ TEST_F(PresetPackagingTest, PackagingThatCannotHappenChangesNothing) {
             EXPECT_EQ(result, c.expected) << c.name;
         }
         EXPECT_TRUE(SameRecord(object.Params(), before)) << c.name;
-        EXPECT_EQ(FilesIn(folder.Path()), 0u) << c.name << ": nothing is left behind";
+        EXPECT_EQ(FilesIn(folder_.Path()), 0u) << c.name << ": nothing is left behind";
     }
 }
 
@@ -133,11 +133,11 @@ TEST_F(PresetPackagingTest, PackagingThatCannotHappenChangesNothing) {
 // each streams what the other's impulse gave; destroying either object
 // leaves the other's impulse in place.
 TEST_F(PresetPackagingTest, ObjectsKeepTheirPackagedImpulsesApart) {
-    const std::string waveA = WriteStereoImpulse(impulses.File("a.wav"), 2500, 21);
-    const std::string waveB = WriteStereoImpulse(impulses.File("b.wav"), 1800, 22);
+    const std::string waveA = WriteStereoImpulse(impulses_.File("a.wav"), 2500, 21);
+    const std::string waveB = WriteStereoImpulse(impulses_.File("b.wav"), 1800, 22);
     std::vector<float> wantA, wantB;
     {
-        TestEngine plain(folder.Path());
+        TestEngine plain(folder_.Path());
         plain.engine.SetImpulseFile(waveA.c_str());
         wantA = Render(plain.engine);
         plain.engine.SetImpulseFile(waveB.c_str());
@@ -146,8 +146,8 @@ TEST_F(PresetPackagingTest, ObjectsKeepTheirPackagedImpulsesApart) {
     ASSERT_NE(wantA, wantB);
 
     for (bool firstGoesFirst : {true, false}) {
-        auto a = std::make_unique<TestEngine>(folder.Path());
-        auto b = std::make_unique<TestEngine>(folder.Path());
+        auto a = std::make_unique<TestEngine>(folder_.Path());
+        auto b = std::make_unique<TestEngine>(folder_.Path());
         a->engine.SetImpulseFile(waveA.c_str());
         b->engine.SetImpulseFile(waveB.c_str());
         ASSERT_EQ(PackageRecordImpulse(a->engine, a->engine.PackagedImpulse()), 0);
@@ -164,7 +164,7 @@ TEST_F(PresetPackagingTest, ObjectsKeepTheirPackagedImpulsesApart) {
         EXPECT_EQ(Render(b->engine), wantA);
 
         // A new object that never packaged anything gets the impulse from the preset alone.
-        TestEngine fresh(folder.Path());
+        TestEngine fresh(folder_.Path());
         LoadPreset(fresh, presetA);
         EXPECT_EQ(Render(fresh.engine), wantA);
 

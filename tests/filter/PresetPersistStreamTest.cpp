@@ -201,7 +201,7 @@ protected:
     PresetPersistStreamTest() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
     ~PresetPersistStreamTest() override { CoUninitialize(); }
 
-    ScratchFolder impulses;
+    ScratchFolder impulses_;
 };
 
 TEST_F(PresetPersistStreamTest, RoundTripThroughAMemoryStream) {
@@ -217,8 +217,8 @@ TEST_F(PresetPersistStreamTest, RoundTripThroughAMemoryStream) {
     ASSERT_EQ(original.persist->Save(stream.get(), TRUE), S_OK);
     EXPECT_EQ(original.persist->IsDirty(), S_FALSE);
     const std::vector<uint8_t> saved = StreamBytes(stream.get());
-    ASSERT_EQ(saved.size(), PresetBaseSize);
-    EXPECT_EQ(StoredU32(saved, 0), PresetBaseSize);
+    ASSERT_EQ(saved.size(), kPresetBaseSize);
+    EXPECT_EQ(StoredU32(saved, 0), kPresetBaseSize);
     EXPECT_EQ(std::memcmp(saved.data() + 4, &IID_IConvoControl, 16), 0);
 
     Filter copy;
@@ -254,14 +254,14 @@ TEST_F(PresetPersistStreamTest, SizeMaxFollowsTheMetricsEntry) {
 }
 
 TEST_F(PresetPersistStreamTest, BrokenStreamLeavesTheRecordAndFailsTheSave) {
-    const std::string wave = WriteStereoImpulse(impulses.File("hall.wav"), 4000, 5);
+    const std::string wave = WriteStereoImpulse(impulses_.File("hall.wav"), 4000, 5);
     Filter source;
     source.control->SetImpulseFile(wave.c_str());
     ASSERT_EQ(source.packaging->PackageIntoPreset(), S_OK);
     Com<IStream> good(NewMemoryStream());
     ASSERT_EQ(source.persist->Save(good.get(), TRUE), S_OK);
     const std::vector<uint8_t> preset = StreamBytes(good.get());
-    ASSERT_EQ(preset.size(), PresetBaseSize + std::filesystem::file_size(source.PackagedPath()));
+    ASSERT_EQ(preset.size(), kPresetBaseSize + std::filesystem::file_size(source.PackagedPath()));
 
     constexpr HRESULT kReadFault = STG_E_READFAULT;
     constexpr HRESULT kWriteFault = STG_E_MEDIUMFULL;
@@ -283,7 +283,7 @@ TEST_F(PresetPersistStreamTest, BrokenStreamLeavesTheRecordAndFailsTheSave) {
 // Values no control can set, in a preset written by hand: the output stays
 // what the nearest settable values give, and finite.
 TEST_F(PresetPersistStreamTest, CraftedPresetsStreamAsTheirClampedValues) {
-    const std::string wave = WriteStereoImpulse(impulses.File("room.wav"), 3000, 17);
+    const std::string wave = WriteStereoImpulse(impulses_.File("room.wav"), 3000, 17);
     ConvoParams base = BuiltInPresets[0].Params;
     std::strcpy(base.ImpulseFile, wave.c_str());
     base.DryLevel = -60;
@@ -312,7 +312,7 @@ TEST_F(PresetPersistStreamTest, CraftedPresetsStreamAsTheirClampedValues) {
         ConvoParams settable = base;
         c.clamped(settable);
         Filter hostile;
-        Com<IStream> stream(StreamHolding(PresetBytes(PresetBaseSize, IID_IConvoControl, crafted)));
+        Com<IStream> stream(StreamHolding(PresetBytes(kPresetBaseSize, IID_IConvoControl, crafted)));
         ASSERT_EQ(hostile.persist->Load(stream.get()), S_OK) << c.name;
         Filter reference;
         reference.control->SetParams(&settable);
@@ -334,8 +334,8 @@ TEST_F(PresetPersistStreamTest, CraftedPresetsStreamAsTheirClampedValues) {
 }
 
 TEST_F(PresetPersistStreamTest, TwoFiltersExchangeTheirPackagedImpulses) {
-    const std::string waveA = WriteStereoImpulse(impulses.File("a.wav"), 2200, 31);
-    const std::string waveB = WriteStereoImpulse(impulses.File("b.wav"), 1500, 32);
+    const std::string waveA = WriteStereoImpulse(impulses_.File("a.wav"), 2200, 31);
+    const std::string waveB = WriteStereoImpulse(impulses_.File("b.wav"), 1500, 32);
     for (bool destroyAFirst : {true, false}) {
         auto a = std::make_unique<Filter>();
         auto b = std::make_unique<Filter>();
@@ -436,7 +436,7 @@ TEST_F(PresetPersistStreamTest, FreshProcessChild) {
 }
 
 TEST_F(PresetPersistStreamTest, FreshProcessStreamsThePackagedImpulse) {
-    const std::string wave = WriteStereoImpulse(impulses.File("cave.wav"), 3000, 41);
+    const std::string wave = WriteStereoImpulse(impulses_.File("cave.wav"), 3000, 41);
     {
         Filter filter;
         filter.control->SetImpulseFile(wave.c_str());
@@ -444,16 +444,16 @@ TEST_F(PresetPersistStreamTest, FreshProcessStreamsThePackagedImpulse) {
         ASSERT_EQ(filter.packaging->PackageIntoPreset(), S_OK);
         Com<IStream> stream(NewMemoryStream());
         ASSERT_EQ(filter.persist->Save(stream.get(), TRUE), S_OK);
-        WriteWholeFile(impulses.File("preset.bin"), StreamBytes(stream.get()));
+        WriteWholeFile(impulses_.File("preset.bin"), StreamBytes(stream.get()));
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(expected.data());
-        WriteWholeFile(impulses.File("expected.bin"),
+        WriteWholeFile(impulses_.File("expected.bin"),
                        std::vector<uint8_t>(bytes, bytes + expected.size() * sizeof(float)));
     }
     // Only the preset holds the impulse now.
     std::filesystem::remove(wave);
 
     PROCESS_INFORMATION child = {};
-    ASSERT_TRUE(StartChild("FreshProcessChild", impulses.Path(), &child));
+    ASSERT_TRUE(StartChild("FreshProcessChild", impulses_.Path(), &child));
     DWORD exitCode = 1;
     if (WaitForSingleObject(child.hProcess, 120000) == WAIT_OBJECT_0) {
         GetExitCodeProcess(child.hProcess, &exitCode);
@@ -464,7 +464,7 @@ TEST_F(PresetPersistStreamTest, FreshProcessStreamsThePackagedImpulse) {
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
     EXPECT_EQ(exitCode, 0u);
-    EXPECT_TRUE(std::filesystem::exists(impulses.File("child-ran"))) << "the child ran its checks";
+    EXPECT_TRUE(std::filesystem::exists(impulses_.File("child-ran"))) << "the child ran its checks";
 }
 
 // The child half of the killed-host test: loads a packaged preset, tells the
@@ -486,20 +486,20 @@ TEST_F(PresetPersistStreamTest, KilledHostChild) {
 }
 
 TEST_F(PresetPersistStreamTest, KilledHostLeavesNoPackagedImpulse) {
-    const std::string wave = WriteStereoImpulse(impulses.File("hall.wav"), 2000, 17);
+    const std::string wave = WriteStereoImpulse(impulses_.File("hall.wav"), 2000, 17);
     Filter live;
     live.control->SetImpulseFile(wave.c_str());
     ASSERT_EQ(live.packaging->PackageIntoPreset(), S_OK);
     Com<IStream> stream(NewMemoryStream());
     ASSERT_EQ(live.persist->Save(stream.get(), TRUE), S_OK);
-    WriteWholeFile(impulses.File("preset.bin"), StreamBytes(stream.get()));
+    WriteWholeFile(impulses_.File("preset.bin"), StreamBytes(stream.get()));
     const std::string livePath = live.PackagedPath();
     const std::vector<uint8_t> packaged = ReadWholeFile(livePath);
     ASSERT_FALSE(packaged.empty());
 
     PROCESS_INFORMATION child = {};
-    ASSERT_TRUE(StartChild("KilledHostChild", impulses.Path(), &child));
-    const std::string reported = impulses.File("child-path");
+    ASSERT_TRUE(StartChild("KilledHostChild", impulses_.Path(), &child));
+    const std::string reported = impulses_.File("child-path");
     const bool loaded = WaitFor([&] { return std::filesystem::exists(reported); }, 60000);
     const std::vector<uint8_t> pathBytes = ReadWholeFile(reported);
     const std::string childPath(pathBytes.begin(), pathBytes.end());

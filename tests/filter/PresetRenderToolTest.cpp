@@ -58,67 +58,67 @@ protected:
             left[i] = std::round(8000.0f * std::sin(0.021f * float(i)));
             right[i] = std::round(6000.0f * std::sin(0.017f * float(i)));
         }
-        EXPECT_EQ(WaveWrite16(input.c_str(), left.data(), right.data(), 6000, kRate, 2), 0);
-        WriteStereoImpulse(hall, 2000, 51);
+        EXPECT_EQ(WaveWrite16(input_.c_str(), left.data(), right.data(), 6000, kRate, 2), 0);
+        WriteStereoImpulse(hall_, 2000, 51);
     }
 
     RenderOutcome Run(RenderOptions options, const std::string& output) {
-        options.Input = input;
+        options.Input = input_;
         options.Output = output;
         return RenderFileWithEngine(options);
     }
 
-    ScratchFolder folder;
-    const std::string input = folder.File("in.wav");
-    const std::string hall = folder.File("hall.wav");
+    ScratchFolder folder_;
+    const std::string input_ = folder_.File("in.wav");
+    const std::string hall_ = folder_.File("hall.wav");
 };
 
 TEST_F(PresetRenderToolTest, PackagedPresetRendersWithoutTheImpulseFile) {
     RenderOptions plain;
-    plain.Impulse = hall;
+    plain.Impulse = hall_;
     plain.WetLevel = -30;
-    ASSERT_EQ(Run(plain, folder.File("ref.wav")).Exit, RenderExitOk);
+    ASSERT_EQ(Run(plain, folder_.File("ref.wav")).Exit, RenderExitOk);
 
     RenderOptions saving = plain;
     saving.PackageImpulse = 1;
-    saving.SavePreset = folder.File("hall.kvp");
-    const RenderOutcome saved = Run(saving, folder.File("saved.wav"));
+    saving.SavePreset = folder_.File("hall.kvp");
+    const RenderOutcome saved = Run(saving, folder_.File("saved.wav"));
     ASSERT_EQ(saved.Exit, RenderExitOk) << saved.Message;
-    EXPECT_GT(std::filesystem::file_size(saving.SavePreset), PresetBaseSize);
-    std::filesystem::remove(hall);
+    EXPECT_GT(std::filesystem::file_size(saving.SavePreset), kPresetBaseSize);
+    std::filesystem::remove(hall_);
 
     RenderOptions loading;
     loading.LoadPreset = saving.SavePreset;
-    const RenderOutcome loaded = Run(loading, folder.File("loaded.wav"));
+    const RenderOutcome loaded = Run(loading, folder_.File("loaded.wav"));
     ASSERT_EQ(loaded.Exit, RenderExitOk) << loaded.Message;
-    const std::vector<uint8_t> reference = ReadWholeFile(folder.File("ref.wav"));
-    EXPECT_EQ(ReadWholeFile(folder.File("saved.wav")), reference);
-    EXPECT_EQ(ReadWholeFile(folder.File("loaded.wav")), reference);
+    const std::vector<uint8_t> reference = ReadWholeFile(folder_.File("ref.wav"));
+    EXPECT_EQ(ReadWholeFile(folder_.File("saved.wav")), reference);
+    EXPECT_EQ(ReadWholeFile(folder_.File("loaded.wav")), reference);
 }
 
 TEST_F(PresetRenderToolTest, PresetWithoutPackagingNamesTheImpulse) {
     RenderOptions saving;
-    saving.Impulse = hall;
-    saving.SavePreset = folder.File("plain.kvp");
-    ASSERT_EQ(Run(saving, folder.File("a.wav")).Exit, RenderExitOk);
-    EXPECT_EQ(std::filesystem::file_size(saving.SavePreset), PresetBaseSize);
+    saving.Impulse = hall_;
+    saving.SavePreset = folder_.File("plain.kvp");
+    ASSERT_EQ(Run(saving, folder_.File("a.wav")).Exit, RenderExitOk);
+    EXPECT_EQ(std::filesystem::file_size(saving.SavePreset), kPresetBaseSize);
 
     RenderOptions loading;
     loading.LoadPreset = saving.SavePreset;
-    ASSERT_EQ(Run(loading, folder.File("b.wav")).Exit, RenderExitOk);
-    EXPECT_EQ(ReadWholeFile(folder.File("b.wav")), ReadWholeFile(folder.File("a.wav")));
+    ASSERT_EQ(Run(loading, folder_.File("b.wav")).Exit, RenderExitOk);
+    EXPECT_EQ(ReadWholeFile(folder_.File("b.wav")), ReadWholeFile(folder_.File("a.wav")));
 }
 
 TEST_F(PresetRenderToolTest, FailuresWriteNothing) {
     RenderOptions saving;
-    saving.Impulse = hall;
+    saving.Impulse = hall_;
     saving.PackageImpulse = 1;
-    saving.SavePreset = folder.File("good.kvp");
-    ASSERT_EQ(Run(saving, folder.File("good.wav")).Exit, RenderExitOk);
+    saving.SavePreset = folder_.File("good.kvp");
+    ASSERT_EQ(Run(saving, folder_.File("good.wav")).Exit, RenderExitOk);
     std::vector<uint8_t> cut = ReadWholeFile(saving.SavePreset);
     cut.resize(1000);
-    WriteWholeFile(folder.File("cut.kvp"), cut);
-    WriteWholeFile(folder.File("notes.txt"), PatternBytes(100, 1));
+    WriteWholeFile(folder_.File("cut.kvp"), cut);
+    WriteWholeFile(folder_.File("notes.txt"), PatternBytes(100, 1));
 
     struct Case {
         const char* name;
@@ -130,14 +130,14 @@ TEST_F(PresetRenderToolTest, FailuresWriteNothing) {
         {"impulse not a WAVE file", {}, "cannot package the impulse"},
         {"preset folder missing", {}, "cannot write the preset"},
     };
-    cases[0].options.LoadPreset = folder.File("cut.kvp");
-    cases[1].options.LoadPreset = folder.File("none.kvp");
-    cases[2].options.Impulse = folder.File("notes.txt");
+    cases[0].options.LoadPreset = folder_.File("cut.kvp");
+    cases[1].options.LoadPreset = folder_.File("none.kvp");
+    cases[2].options.Impulse = folder_.File("notes.txt");
     cases[2].options.PackageImpulse = 1;
-    cases[3].options.Impulse = hall;
-    cases[3].options.SavePreset = folder.File("no/such/folder.kvp");
+    cases[3].options.Impulse = hall_;
+    cases[3].options.SavePreset = folder_.File("no/such/folder.kvp");
     for (const Case& c : cases) {
-        const std::string output = folder.File("failed.wav");
+        const std::string output = folder_.File("failed.wav");
         const RenderOutcome outcome = Run(c.options, output);
         EXPECT_EQ(outcome.Exit, RenderExitFailed) << c.name;
         EXPECT_NE(outcome.Message.find(c.message), std::string::npos) << c.name << ": " << outcome.Message;

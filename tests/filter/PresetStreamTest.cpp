@@ -34,36 +34,36 @@ ConvoParams VariedRecord() {
 ConvoParams PackagedRecord() {
     ConvoParams p = VariedRecord();
     p.ImpulsePackaged = 1;
-    std::strcpy(p.ImpulseFile, PackagedImpulseName);
+    std::strcpy(p.ImpulseFile, kPackagedImpulseName);
     return p;
 }
 
 class PresetStreamTest : public ::testing::Test {
 protected:
-    PresetStreamTest() { packaged.Place(folder.Path()); }
+    PresetStreamTest() { packaged_.Place(folder_.Path()); }
 
-    ScratchFolder folder;
-    PackagedImpulseFile packaged;
-    TestControl target;
+    ScratchFolder folder_;
+    PackagedImpulseFile packaged_;
+    TestControl target_;
 };
 
 TEST_F(PresetStreamTest, PlainPresetRoundTripsByteForByte) {
     const ConvoParams varied = VariedRecord();
-    target.control.SetParams(&varied);
+    target_.control.SetParams(&varied);
     MemoryStream saved;
-    ASSERT_EQ(PresetSave(target.control, packaged.Path(), saved, true), S_OK);
-    ASSERT_EQ(saved.bytes.size(), PresetBaseSize);
-    EXPECT_EQ(StoredU32(saved.bytes, 0), PresetBaseSize);
+    ASSERT_EQ(PresetSave(target_.control, packaged_.Path(), saved, true), S_OK);
+    ASSERT_EQ(saved.bytes.size(), kPresetBaseSize);
+    EXPECT_EQ(StoredU32(saved.bytes, 0), kPresetBaseSize);
     EXPECT_EQ(std::memcmp(saved.bytes.data() + 4, &IID_IConvoControl, 16), 0);
 
     TestControl fresh;
     MemoryStream reading(saved.bytes);
-    ASSERT_EQ(PresetLoad(fresh.control, packaged, reading), S_OK);
+    ASSERT_EQ(PresetLoad(fresh.control, packaged_, reading), S_OK);
     const ConvoParams loaded = fresh.Params();
     EXPECT_TRUE(SameRecord(loaded, VariedRecord()));
 
     MemoryStream again;
-    ASSERT_EQ(PresetSave(fresh.control, packaged.Path(), again, true), S_OK);
+    ASSERT_EQ(PresetSave(fresh.control, packaged_.Path(), again, true), S_OK);
     EXPECT_EQ(again.bytes, saved.bytes);
 }
 
@@ -75,33 +75,33 @@ TEST_F(PresetStreamTest, ForeignOrShortHeaderIsRefusedAndChangesNothing) {
         uint32_t totalSize;
         GUID formatId;
     } const cases[] = {
-        {"FormatId off by one byte", PresetBaseSize, foreign},
-        {"TotalSize 1255", PresetBaseSize - 1, IID_IConvoControl},
+        {"FormatId off by one byte", kPresetBaseSize, foreign},
+        {"TotalSize 1255", kPresetBaseSize - 1, IID_IConvoControl},
         {"TotalSize 0", 0, IID_IConvoControl},
     };
-    target.control.SetDirty(0);
-    const ConvoParams before = target.Params();
+    target_.control.SetDirty(0);
+    const ConvoParams before = target_.Params();
     for (const Case& c : cases) {
         MemoryStream stream(PresetBytes(c.totalSize, c.formatId, VariedRecord()));
-        EXPECT_EQ(PresetLoad(target.control, packaged, stream), E_FAIL) << c.name;
-        EXPECT_TRUE(SameRecord(target.Params(), before)) << c.name;
-        EXPECT_EQ(target.control.Dirty(), 0) << c.name;
+        EXPECT_EQ(PresetLoad(target_.control, packaged_, stream), E_FAIL) << c.name;
+        EXPECT_TRUE(SameRecord(target_.Params(), before)) << c.name;
+        EXPECT_EQ(target_.control.Dirty(), 0) << c.name;
     }
 }
 
 // Every way a stream can end before the record is complete: cut short or
 // failing, inside the header or inside the record.
 TEST_F(PresetStreamTest, IncompleteRecordLeavesEveryParameterAsItWas) {
-    const std::vector<uint8_t> preset = PresetBytes(PresetBaseSize, IID_IConvoControl, VariedRecord());
-    const ConvoParams before = target.Params();
-    for (size_t limit : {size_t{0}, size_t{7}, size_t{20}, size_t{21}, size_t{600}, size_t{PresetBaseSize - 1}}) {
+    const std::vector<uint8_t> preset = PresetBytes(kPresetBaseSize, IID_IConvoControl, VariedRecord());
+    const ConvoParams before = target_.Params();
+    for (size_t limit : {size_t{0}, size_t{7}, size_t{20}, size_t{21}, size_t{600}, size_t{kPresetBaseSize - 1}}) {
         for (HRESULT fault : {S_OK, kStreamFault}) {
             MemoryStream stream(preset);
             stream.limit = limit;
             stream.fault = fault;
-            const HRESULT hr = PresetLoad(target.control, packaged, stream);
+            const HRESULT hr = PresetLoad(target_.control, packaged_, stream);
             EXPECT_EQ(hr, fault == S_OK ? E_FAIL : kStreamFault) << "after " << limit << " bytes";
-            EXPECT_TRUE(SameRecord(target.Params(), before)) << "after " << limit << " bytes";
+            EXPECT_TRUE(SameRecord(target_.Params(), before)) << "after " << limit << " bytes";
         }
     }
 }
@@ -112,15 +112,15 @@ TEST_F(PresetStreamTest, LoadedPathsAreTerminatedInsideTheirFields) {
     std::memset(unterminated.TestFile, 'T', ConvoPathBytes);
     std::memset(unterminated.RecordedFile, 'R', ConvoPathBytes);
     std::memset(unterminated.ImpulseOutputFile, 'O', ConvoPathBytes);
-    MemoryStream stream(PresetBytes(PresetBaseSize, IID_IConvoControl, unterminated));
-    ASSERT_EQ(PresetLoad(target.control, packaged, stream), S_OK);
+    MemoryStream stream(PresetBytes(kPresetBaseSize, IID_IConvoControl, unterminated));
+    ASSERT_EQ(PresetLoad(target_.control, packaged_, stream), S_OK);
 
-    const ConvoParams loaded = target.Params();
+    const ConvoParams loaded = target_.Params();
     for (const char* field : {loaded.ImpulseFile, loaded.TestFile, loaded.RecordedFile, loaded.ImpulseOutputFile}) {
         EXPECT_EQ(strnlen(field, ConvoPathBytes), size_t{ConvoPathBytes - 1});
     }
     char text[ConvoPathBytes];
-    target.control.GetImpulseFile(text);
+    target_.control.GetImpulseFile(text);
     EXPECT_EQ(std::string(text), std::string(ConvoPathBytes - 1, 'I'));
 }
 
@@ -156,7 +156,7 @@ ConvoParams Loaded(const ConvoParams& stored) {
     ScratchFolder folder;
     PackagedImpulseFile packaged;
     packaged.Place(folder.Path());
-    MemoryStream stream(PresetBytes(PresetBaseSize, IID_IConvoControl, stored));
+    MemoryStream stream(PresetBytes(kPresetBaseSize, IID_IConvoControl, stored));
     EXPECT_EQ(PresetLoad(control.control, packaged, stream), S_OK);
     return control.Params();
 }
@@ -199,49 +199,49 @@ TEST_F(PresetStreamTest, LoadedEnvelopePointsAreClampedInAndBeyondTheCount) {
 }
 
 TEST_F(PresetStreamTest, DirtyFlagFollowsSaveAndIgnoresLoad) {
-    EXPECT_EQ(PresetIsDirty(target.control), S_OK);  // the defaults were applied
+    EXPECT_EQ(PresetIsDirty(target_.control), S_OK);  // the defaults were applied
     MemoryStream first;
-    ASSERT_EQ(PresetSave(target.control, packaged.Path(), first, true), S_OK);
-    EXPECT_EQ(PresetIsDirty(target.control), S_FALSE);
+    ASSERT_EQ(PresetSave(target_.control, packaged_.Path(), first, true), S_OK);
+    EXPECT_EQ(PresetIsDirty(target_.control), S_FALSE);
 
-    target.control.SetWetLevel(-60);
-    EXPECT_EQ(PresetIsDirty(target.control), S_OK);
+    target_.control.SetWetLevel(-60);
+    EXPECT_EQ(PresetIsDirty(target_.control), S_OK);
     MemoryStream second;
-    ASSERT_EQ(PresetSave(target.control, packaged.Path(), second, false), S_OK);
-    EXPECT_EQ(PresetIsDirty(target.control), S_OK);
+    ASSERT_EQ(PresetSave(target_.control, packaged_.Path(), second, false), S_OK);
+    EXPECT_EQ(PresetIsDirty(target_.control), S_OK);
     MemoryStream third;
-    ASSERT_EQ(PresetSave(target.control, packaged.Path(), third, true), S_OK);
-    EXPECT_EQ(PresetIsDirty(target.control), S_FALSE);
+    ASSERT_EQ(PresetSave(target_.control, packaged_.Path(), third, true), S_OK);
+    EXPECT_EQ(PresetIsDirty(target_.control), S_FALSE);
 
     for (int32_t dirty : {0, 1}) {
-        target.control.SetDirty(dirty);
+        target_.control.SetDirty(dirty);
         MemoryStream stream(second.bytes);
-        ASSERT_EQ(PresetLoad(target.control, packaged, stream), S_OK);
-        EXPECT_EQ(target.control.Dirty(), dirty);
+        ASSERT_EQ(PresetLoad(target_.control, packaged_, stream), S_OK);
+        EXPECT_EQ(target_.control.Dirty(), dirty);
     }
 }
 
 TEST_F(PresetStreamTest, PackagedImpulseTravelsBehindTheRecord) {
     const std::vector<uint8_t> impulse = PatternBytes(10000, 7);
-    WriteWholeFile(packaged.Path(), impulse);
+    WriteWholeFile(packaged_.Path(), impulse);
     const ConvoParams record = PackagedRecord();
-    target.control.SetParams(&record);
+    target_.control.SetParams(&record);
 
     MemoryStream saved;
-    ASSERT_EQ(PresetSave(target.control, packaged.Path(), saved, true), S_OK);
+    ASSERT_EQ(PresetSave(target_.control, packaged_.Path(), saved, true), S_OK);
     ASSERT_EQ(saved.bytes.size(), 11256u);
     EXPECT_EQ(StoredU32(saved.bytes, 0), 11256u);
-    EXPECT_EQ(std::vector<uint8_t>(saved.bytes.begin() + PresetBaseSize, saved.bytes.end()), impulse);
-    EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path(), CtlLib_ReadMetricClamped), 11256u);
+    EXPECT_EQ(std::vector<uint8_t>(saved.bytes.begin() + kPresetBaseSize, saved.bytes.end()), impulse);
+    EXPECT_EQ(PresetGetSizeMax(target_.control, packaged_.Path(), CtlLib_ReadMetricClamped), 11256u);
 
     PackagedImpulseFile otherFile;
-    otherFile.Place(folder.Path());
+    otherFile.Place(folder_.Path());
     TestControl other;
     MemoryStream reading(saved.bytes);
     ASSERT_EQ(PresetLoad(other.control, otherFile, reading), S_OK);
     EXPECT_EQ(ReadWholeFile(otherFile.Path()), impulse);
-    EXPECT_STREQ(other.Params().ImpulseFile, PackagedImpulseName);
-    EXPECT_EQ(ReadWholeFile(packaged.Path()), impulse);
+    EXPECT_STREQ(other.Params().ImpulseFile, kPackagedImpulseName);
+    EXPECT_EQ(ReadWholeFile(packaged_.Path()), impulse);
 }
 
 TEST_F(PresetStreamTest, LoadNamesThePackagedFileOnlyWhenAllBytesArrived) {
@@ -260,16 +260,16 @@ TEST_F(PresetStreamTest, LoadNamesThePackagedFileOnlyWhenAllBytesArrived) {
         {"stream fails inside the impulse", 6256, 3000, kStreamFault, kStreamFault},
     };
     for (const Case& c : cases) {
-        WriteWholeFile(packaged.Path(), PatternBytes(100, 1));
+        WriteWholeFile(packaged_.Path(), PatternBytes(100, 1));
         TestControl fresh;
         MemoryStream stream(PresetBytes(c.totalSize, IID_IConvoControl, record, impulse));
         stream.limit = c.limit;
         stream.fault = c.fault;
-        EXPECT_EQ(PresetLoad(fresh.control, packaged, stream), c.expected) << c.name;
-        const std::vector<uint8_t> file = ReadWholeFile(packaged.Path());
+        EXPECT_EQ(PresetLoad(fresh.control, packaged_, stream), c.expected) << c.name;
+        const std::vector<uint8_t> file = ReadWholeFile(packaged_.Path());
         if (c.expected == S_OK) {
             EXPECT_EQ(file, impulse) << c.name;
-            EXPECT_STREQ(fresh.Params().ImpulseFile, PackagedImpulseName) << c.name;
+            EXPECT_STREQ(fresh.Params().ImpulseFile, kPackagedImpulseName) << c.name;
         } else {
             EXPECT_TRUE(file.empty()) << c.name;
             EXPECT_STREQ(fresh.Params().ImpulseFile, record.ImpulseFile) << c.name;
@@ -279,55 +279,55 @@ TEST_F(PresetStreamTest, LoadNamesThePackagedFileOnlyWhenAllBytesArrived) {
 
 TEST_F(PresetStreamTest, PackagedFlagWithoutBytesLeavesTheFileAlone) {
     const std::vector<uint8_t> earlier = PatternBytes(300, 9);
-    WriteWholeFile(packaged.Path(), earlier);
-    MemoryStream stream(PresetBytes(PresetBaseSize, IID_IConvoControl, PackagedRecord()));
-    ASSERT_EQ(PresetLoad(target.control, packaged, stream), S_OK);
-    EXPECT_EQ(ReadWholeFile(packaged.Path()), earlier);
-    EXPECT_EQ(target.Params().ImpulsePackaged, 1);
+    WriteWholeFile(packaged_.Path(), earlier);
+    MemoryStream stream(PresetBytes(kPresetBaseSize, IID_IConvoControl, PackagedRecord()));
+    ASSERT_EQ(PresetLoad(target_.control, packaged_, stream), S_OK);
+    EXPECT_EQ(ReadWholeFile(packaged_.Path()), earlier);
+    EXPECT_EQ(target_.Params().ImpulsePackaged, 1);
 }
 
 TEST_F(PresetStreamTest, UncreatableFileSkipsTheImpulseButLoadsTheRecord) {
     ConvoParams record = PackagedRecord();
     std::strcpy(record.ImpulseFile, "C:\\Impulses\\Stored.wvi");
-    MemoryStream stream(PresetBytes(PresetBaseSize + 10, IID_IConvoControl, record, PatternBytes(10, 2)));
+    MemoryStream stream(PresetBytes(kPresetBaseSize + 10, IID_IConvoControl, record, PatternBytes(10, 2)));
     PackagedImpulseFile nowhere;  // no folder takes it
-    ASSERT_EQ(PresetLoad(target.control, nowhere, stream), S_OK);
-    EXPECT_TRUE(SameRecord(target.Params(), record));
+    ASSERT_EQ(PresetLoad(target_.control, nowhere, stream), S_OK);
+    EXPECT_TRUE(SameRecord(target_.Params(), record));
 }
 
 TEST_F(PresetStreamTest, MissingPackagedFileSavesTheRecordAlone) {
     const ConvoParams record = PackagedRecord();
-    target.control.SetParams(&record);
+    target_.control.SetParams(&record);
     MemoryStream saved;
-    ASSERT_EQ(PresetSave(target.control, folder.File("gone.tmp"), saved, true), S_OK);
-    EXPECT_EQ(saved.bytes.size(), PresetBaseSize);
-    EXPECT_EQ(StoredU32(saved.bytes, 0), PresetBaseSize);
-    EXPECT_EQ(PresetGetSizeMax(target.control, folder.File("gone.tmp"), CtlLib_ReadMetricClamped), PresetBaseSize);
+    ASSERT_EQ(PresetSave(target_.control, folder_.File("gone.tmp"), saved, true), S_OK);
+    EXPECT_EQ(saved.bytes.size(), kPresetBaseSize);
+    EXPECT_EQ(StoredU32(saved.bytes, 0), kPresetBaseSize);
+    EXPECT_EQ(PresetGetSizeMax(target_.control, folder_.File("gone.tmp"), CtlLib_ReadMetricClamped), kPresetBaseSize);
 }
 
 // A preset whose TotalSize promises bytes the stream never got is a failed
 // save, wherever the stream gives up.
 TEST_F(PresetStreamTest, SaveReportsEveryWriteFailure) {
-    WriteWholeFile(packaged.Path(), PatternBytes(10000, 5));
+    WriteWholeFile(packaged_.Path(), PatternBytes(10000, 5));
     const ConvoParams record = PackagedRecord();
-    target.control.SetParams(&record);
+    target_.control.SetParams(&record);
     for (size_t limit : {size_t{0}, size_t{10}, size_t{700}, size_t{1256}, size_t{5000}, size_t{11255}}) {
         for (HRESULT fault : {S_OK, kStreamFault}) {
-            target.control.SetDirty(1);
+            target_.control.SetDirty(1);
             MemoryStream stream;
             stream.limit = limit;
             stream.fault = fault;
-            EXPECT_EQ(PresetSave(target.control, packaged.Path(), stream, true), fault == S_OK ? E_FAIL : fault)
+            EXPECT_EQ(PresetSave(target_.control, packaged_.Path(), stream, true), fault == S_OK ? E_FAIL : fault)
                 << "after " << limit << " bytes";
-            EXPECT_EQ(target.control.Dirty(), 1) << "after " << limit << " bytes";
+            EXPECT_EQ(target_.control.Dirty(), 1) << "after " << limit << " bytes";
         }
     }
 }
 
 TEST_F(PresetStreamTest, SizeMaxWithoutPackagedImpulse) {
-    EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path(), CtlLib_ReadMetricClamped), PresetBaseSize);
-    WriteWholeFile(packaged.Path(), PatternBytes(10000, 5));
-    EXPECT_EQ(PresetGetSizeMax(target.control, packaged.Path(), CtlLib_ReadMetricClamped), PresetBaseSize);
+    EXPECT_EQ(PresetGetSizeMax(target_.control, packaged_.Path(), CtlLib_ReadMetricClamped), kPresetBaseSize);
+    WriteWholeFile(packaged_.Path(), PatternBytes(10000, 5));
+    EXPECT_EQ(PresetGetSizeMax(target_.control, packaged_.Path(), CtlLib_ReadMetricClamped), kPresetBaseSize);
 }
 
 }  // namespace

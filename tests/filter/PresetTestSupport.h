@@ -144,10 +144,10 @@ inline bool SameRecord(const ConvoParams& a, const ConvoParams& b) { return std:
 // A preset stream built byte by byte: header, record, packaged bytes.
 inline std::vector<uint8_t> PresetBytes(uint32_t totalSize, const GUID& formatId, const ConvoParams& record,
                                         const std::vector<uint8_t>& packaged = {}) {
-    std::vector<uint8_t> bytes(PresetBaseSize + packaged.size());
+    std::vector<uint8_t> bytes(kPresetBaseSize + packaged.size());
     std::memcpy(bytes.data(), &totalSize, 4);
     std::memcpy(bytes.data() + 4, &formatId, 16);
     std::memcpy(bytes.data() + 20, &record, sizeof record);
-    std::copy(packaged.begin(), packaged.end(), bytes.begin() + PresetBaseSize);
+    std::copy(packaged.begin(), packaged.end(), bytes.begin() + kPresetBaseSize);
     return bytes;
 }

@@ -85,25 +85,25 @@ TEST(KorventaRegistration, Regsvr32EntersAndRemovesTheFilter) {
 
 class KorventaEntryPoints : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.Ready()); }
+    void SetUp() override { ASSERT_TRUE(server_.Ready()); }
 
-    ComThread com;
-    LoadedServer server{kLibrary};
+    ComThread com_;
+    LoadedServer server_{kLibrary};
 };
 
 TEST_F(KorventaEntryPoints, ClassObjectLookup) {
     void* object = nullptr;
-    EXPECT_EQ(server.GetClassObject(CLSID_ConvoFilter, IID_IPersist, &object), E_NOINTERFACE);
+    EXPECT_EQ(server_.GetClassObject(CLSID_ConvoFilter, IID_IPersist, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(server.GetClassObject(CLSID_FilterGraph, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(server_.GetClassObject(CLSID_FilterGraph, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(object, nullptr);
-    IClassFactory* factory = server.Factory(CLSID_ConvoFilter);
+    IClassFactory* factory = server_.Factory(CLSID_ConvoFilter);
     ASSERT_NE(factory, nullptr);
     factory->Release();
 }
 
 TEST_F(KorventaEntryPoints, CanUnloadOnlyWhenNothingIsAliveOrLocked) {
-    ExpectUnloadAccounting(server, CLSID_ConvoFilter);
+    ExpectUnloadAccounting(server_, CLSID_ConvoFilter);
 }
 
 TEST_F(KorventaEntryPoints, CreatesThePropertyPages) {
@@ -111,15 +111,15 @@ TEST_F(KorventaEntryPoints, CreatesThePropertyPages) {
         if (entry.clsid == &CLSID_ConvoFilter) {
             continue;
         }
-        IClassFactory* factory = server.Factory(*entry.clsid);
+        IClassFactory* factory = server_.Factory(*entry.clsid);
         ASSERT_NE(factory, nullptr) << entry.name;
         IUnknown* page = nullptr;
         EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
         factory->Release();
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(server.CanUnloadNow(), S_FALSE) << "a page is alive";
+        EXPECT_EQ(server_.CanUnloadNow(), S_FALSE) << "a page is alive";
         page->Release();
-        EXPECT_EQ(server.CanUnloadNow(), S_OK);
+        EXPECT_EQ(server_.CanUnloadNow(), S_OK);
     }
 }
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr WPARAM AboutCommand = 41001;
-constexpr char AboutTitle[] = "About Veltrane Halvora";
+constexpr WPARAM kAboutCommand = 41001;
+constexpr char kAboutTitle[] = "About Veltrane Halvora";
 
 // The colour at x, y of a control as it shows on the screen.
 COLORREF ScreenPixel(HWND control, int x, int y) {
@@ -30,10 +30,10 @@ TEST_F(AboutBox, TextsAndPictureOnTheDialogsGround) {
     // Opened twice: the second box must get its picture as well, and each
     // box's bitmap goes with it.
     for (int round = 0; round < 2; ++round) {
-        PostMessageA(page, WM_COMMAND, AboutCommand, 0);
-        const HWND about = WaitForDialog(page, AboutTitle);
+        PostMessageA(page_, WM_COMMAND, kAboutCommand, 0);
+        const HWND about = WaitForDialog(page_, kAboutTitle);
         ASSERT_NE(about, nullptr) << "no About box in round " << round;
-        EXPECT_EQ(GetWindow(about, GW_OWNER), GetAncestor(page, GA_ROOT));
+        EXPECT_EQ(GetWindow(about, GW_OWNER), GetAncestor(page_, GA_ROOT));
         EXPECT_EQ(ControlText(about, IDC_ABOUT_PLUGIN), "Veltrane Halvora Plug-In");
         EXPECT_EQ(ControlText(about, IDC_ABOUT_VERSION), "Version 1.0 (Build 52)");
         EXPECT_EQ(ControlText(about, IDC_ABOUT_EXTRA), "");

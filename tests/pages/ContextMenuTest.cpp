@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr DWORD MenuWaitMs = 5000;
+constexpr DWORD kMenuWaitMs = 5000;
 
 struct PresetItem {
     std::string text;
@@ -61,7 +61,7 @@ BOOL CALLBACK FindMenuWindow(HWND window, LPARAM param) {
 }
 
 // The open menu's window on `thread`, once it is up (bounded wait), or null.
-HWND WaitForMenuWindow(DWORD thread, DWORD waitMs = MenuWaitMs) {
+HWND WaitForMenuWindow(DWORD thread, DWORD waitMs = kMenuWaitMs) {
     HWND menu = nullptr;
     for (DWORD waited = 0; waited < waitMs && !menu; waited += 20) {
         EnumThreadWindows(thread, FindMenuWindow, reinterpret_cast<LPARAM>(&menu));
@@ -93,7 +93,7 @@ void TypeKeys(std::initializer_list<WORD> keys) {
 }
 
 bool WaitFor(const std::atomic<bool>& flag) {
-    for (DWORD waited = 0; waited < MenuWaitMs && !flag; waited += 20) {
+    for (DWORD waited = 0; waited < kMenuWaitMs && !flag; waited += 20) {
         Sleep(20);
     }
     return flag;
@@ -105,11 +105,11 @@ TEST_F(ContextMenu, PresetsSubmenuListsOnlyReset) {
     Open(0);
     MenuSeen watched;
     seen = &watched;
-    const DWORD frameThread = GetWindowThreadProcessId(page, nullptr);
+    const DWORD frameThread = GetWindowThreadProcessId(page_, nullptr);
     const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, WatchMenu, nullptr, frameThread);
     ASSERT_NE(hook, nullptr);
     // The menu key: the page places the menu itself.
-    PostMessageA(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page), MAKELPARAM(-1, -1));
+    PostMessageA(page_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page_), MAKELPARAM(-1, -1));
     const bool opened = WaitFor(watched.opened);
     const HWND menu = opened ? WaitForMenuWindow(frameThread) : nullptr;
     if (menu) {
@@ -131,11 +131,11 @@ TEST_F(ContextMenu, PresetsSubmenuListsOnlyReset) {
 // height down, wherever the pointer is; from the mouse, at the pointer.
 TEST_F(ContextMenu, PlacedAtThePageFromTheKeyboardAndAtThePointerFromTheMouse) {
     Open(0);
-    const DWORD frameThread = GetWindowThreadProcessId(page, nullptr);
-    const HWND control = GetDlgItem(page, IDC_QUALITY_TRACKBAR);
-    SendBounded(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    const DWORD frameThread = GetWindowThreadProcessId(page_, nullptr);
+    const HWND control = GetDlgItem(page_, IDC_QUALITY_TRACKBAR);
+    SendBounded(page_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
     RECT rect;
-    GetWindowRect(page, &rect);
+    GetWindowRect(page_, &rect);
     const POINT quarter = {(rect.left + rect.right) / 2, rect.top + (rect.bottom - rect.top) / 4};
     POINT pointer;
     GetCursorPos(&pointer);
@@ -163,10 +163,10 @@ TEST_F(ContextMenu, PlacedAtThePageFromTheKeyboardAndAtThePointerFromTheMouse) {
         // the frame only while it is in front, so a stolen press is repeated.
         HWND menu = nullptr;
         for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-            SetForegroundWindow(frame.Sheet());
-            if (GetForegroundWindow() == frame.Sheet()) {
+            SetForegroundWindow(frame_.Sheet());
+            if (GetForegroundWindow() == frame_.Sheet()) {
                 c.open();
-                menu = WaitForMenuWindow(frameThread, MenuWaitMs / 2);
+                menu = WaitForMenuWindow(frameThread, kMenuWaitMs / 2);
             }
         }
         ASSERT_NE(menu, nullptr) << "no menu from " << c.how;

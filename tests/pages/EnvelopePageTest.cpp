@@ -18,14 +18,14 @@ namespace {
 
 using pagefixtures::SilentImpulse;
 
-constexpr int EnvelopePageIndex = 1;
+constexpr int kEnvelopePageIndex = 1;
 
 class EnvelopePage : public PageTest {
 protected:
     void OpenWith(uint32_t frames, int32_t decayLimit) {
-        impulse = scratch.Write("impulse.wav", SilentImpulse(frames));
-        Open(EnvelopePageIndex, [&](IConvoControl* control) {
-            control->SetImpulseFile(impulse.c_str());
+        impulse_ = scratch_.Write("impulse.wav", SilentImpulse(frames));
+        Open(kEnvelopePageIndex, [&](IConvoControl* control) {
+            control->SetImpulseFile(impulse_.c_str());
             control->SetApplyEnvelope(1);
             control->SetDecayLimit(decayLimit);
         });
@@ -36,7 +36,7 @@ protected:
         return time;
     }
 
-    std::string impulse;
+    std::string impulse_;
 };
 
 TEST_F(EnvelopePage, TimeAxisAndLimitLine) {
@@ -51,58 +51,58 @@ TEST_F(EnvelopePage, TimeAxisAndLimitLine) {
     };
     for (const auto& c : cases) {
         OpenWith(c.frames, c.decayLimit);
-        EXPECT_EQ(ControlText(page, IDC_AXIS_END_TEXT), c.axisEnd);
+        EXPECT_EQ(ControlText(page_, IDC_AXIS_END_TEXT), c.axisEnd);
         EXPECT_EQ(LimitLine(), c.limitLine) << c.axisEnd;
-        ASSERT_TRUE(frame.Close());
+        ASSERT_TRUE(frame_.Close());
     }
 }
 
 TEST_F(EnvelopePage, DraggedLimitAndHover) {
     OpenWith(44100 * 20, 500);
-    SendBounded(page, ENVN_LIMITCHANGED, 0, 1000);
+    SendBounded(page_, ENVN_LIMITCHANGED, 0, 1000);
     EXPECT_EQ(Value(&IConvoControl::GetDecayLimit), 1200) << "12.00 s at most";
-    SendBounded(page, ENVN_LIMITCHANGED, 0, 250);
+    SendBounded(page_, ENVN_LIMITCHANGED, 0, 250);
     EXPECT_EQ(Value(&IConvoControl::GetDecayLimit), 500);
-    ASSERT_TRUE(frame.Close());
+    ASSERT_TRUE(frame_.Close());
 
     OpenWith(88200, 200);
-    SendBounded(page, ENVN_HOVER, 0, MAKELPARAM(500, 40));
-    EXPECT_EQ(ControlText(page, IDC_HOVER_TEXT), "40 % at 1.00 Seconds");
+    SendBounded(page_, ENVN_HOVER, 0, MAKELPARAM(500, 40));
+    EXPECT_EQ(ControlText(page_, IDC_HOVER_TEXT), "40 % at 1.00 Seconds");
 }
 
 TEST_F(EnvelopePage, ResetAndTheSwitch) {
     OpenWith(88200, 100);  // the limit at 500 on 2.00 s
     const EnvelopePoint drawn[] = {{0, 100}, {200, 70}, {500, 20}};
-    frame.Control()->SetEnvelopePoints(drawn, 3);
+    frame_.Control()->SetEnvelopePoints(drawn, 3);
     Notify();
-    ClickButton(page, IDC_RESET_ENVELOPE);
+    ClickButton(page_, IDC_RESET_ENVELOPE);
     EXPECT_EQ(Value(&IConvoControl::GetEnvelopePointCount), 2);
     EnvelopePoint points[16] = {};
-    frame.Control()->GetEnvelopePoints(points, 16);
+    frame_.Control()->GetEnvelopePoints(points, 16);
     EXPECT_EQ(points[0].Time, 0);
     EXPECT_EQ(points[0].Level, 100);
     EXPECT_EQ(points[1].Time, 500);
     EXPECT_EQ(points[1].Level, 100);
 
     EXPECT_TRUE(Enabled(IDC_ENVELOPE_EDITOR));
-    ClickButton(page, IDC_APPLY_ENVELOPE);
+    ClickButton(page_, IDC_APPLY_ENVELOPE);
     EXPECT_EQ(Value(&IConvoControl::GetApplyEnvelope), 0);
     EXPECT_FALSE(Enabled(IDC_ENVELOPE_EDITOR));
 }
 
 TEST_F(EnvelopePage, PackagingSwitchesTheImpulseText) {
     OpenWith(4410, 100);
-    EXPECT_EQ(ControlText(page, IDC_IMPULSE_COMBO), impulse);
-    ClickButton(page, IDC_PACKAGE_IMPULSE);
+    EXPECT_EQ(ControlText(page_, IDC_IMPULSE_COMBO), impulse_);
+    ClickButton(page_, IDC_PACKAGE_IMPULSE);
     EXPECT_EQ(Value(&IConvoControl::GetImpulsePackaged), 1);
-    EXPECT_EQ(ControlText(page, IDC_IMPULSE_COMBO), "<Impulse is contained in preset>");
+    EXPECT_EQ(ControlText(page_, IDC_IMPULSE_COMBO), "<Impulse is contained in preset>");
     char file[MAX_PATH] = "";
-    frame.Control()->GetImpulseFile(file);
+    frame_.Control()->GetImpulseFile(file);
     const std::string packaged = file;
-    ClickButton(page, IDC_PACKAGE_IMPULSE);
-    frame.Control()->GetImpulseFile(file);
+    ClickButton(page_, IDC_PACKAGE_IMPULSE);
+    frame_.Control()->GetImpulseFile(file);
     EXPECT_EQ(file, packaged) << "pressing it again does nothing";
-    EXPECT_EQ(ControlText(page, IDC_AXIS_END_TEXT), "0.10") << "the packaged impulse describes itself";
+    EXPECT_EQ(ControlText(page_, IDC_AXIS_END_TEXT), "0.10") << "the packaged impulse describes itself";
 }
 
 // The rows of the editor's client area (screen rows) where a horizontal
@@ -160,16 +160,16 @@ HWND LabelWindow(HWND page, const char* text) {
 // between them on the grid lines at a quarter, a half and three quarters.
 TEST_F(EnvelopePage, LevelLabelsSitOnTheirLines) {
     OpenWith(88200, 140);
-    SendBounded(page, WM_NULL, 0, 0);
+    SendBounded(page_, WM_NULL, 0, 0);
     Sleep(200);  // painted
-    const HWND editor = GetDlgItem(page, IDC_ENVELOPE_EDITOR);
+    const HWND editor = GetDlgItem(page_, IDC_ENVELOPE_EDITOR);
     const RECT client = ClientOnScreen(editor);
     const std::vector<int> lines = HorizontalLines(client);
     ASSERT_EQ(lines.size(), 3u) << "grid lines in the editor";
     const int expected[5] = {client.top - 1, lines[0], lines[1], lines[2], static_cast<int>(client.bottom)};
     const char* const labels[5] = {"0 dB", "-20", "-40", "-60", "-80"};
     for (int i = 0; i < 5; ++i) {
-        const HWND label = LabelWindow(page, labels[i]);
+        const HWND label = LabelWindow(page_, labels[i]);
         ASSERT_NE(label, nullptr) << labels[i];
         const RECT box = ClientOnScreen(label);
         const std::vector<int> ink = ScreenPixels(box).InkRows();
@@ -182,9 +182,9 @@ TEST_F(EnvelopePage, LevelLabelsSitOnTheirLines) {
 // An impulse too long to draw leaves the graph out, and the graph area says so.
 TEST_F(EnvelopePage, AGraphLeftOutSaysWhy) {
     OpenWith(1000000, 140);  // 2,000,000 bytes of data
-    SendBounded(page, WM_NULL, 0, 0);
+    SendBounded(page_, WM_NULL, 0, 0);
     Sleep(200);
-    const HWND editor = GetDlgItem(page, IDC_ENVELOPE_EDITOR);
+    const HWND editor = GetDlgItem(page_, IDC_ENVELOPE_EDITOR);
     RECT client = ClientOnScreen(editor);
     // The middle band, clear of the grid and the curve's ends: text there.
     const int height = client.bottom - client.top;

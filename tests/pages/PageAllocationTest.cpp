@@ -250,7 +250,7 @@ TEST_P(PageAllocation, EveryFailedAllocationOfAPageSessionFailsCleanly) {
         ASSERT_EQ(WaveWrite16(path.c_str(), samples.data(), nullptr, uint32_t(samples.size()), 22050, 1), 0);
     }
     // Lists for the MRU combo boxes to load.
-    for (const char* section : {ImpulseMruSection, TestFileMruSection, FolderMruSection}) {
+    for (const char* section : {kImpulseMruSection, kTestFileMruSection, kFolderMruSection}) {
         FreshIni::Write(section, "Dir0", impulse.c_str());
         FreshIni::Write(section, "Dir1", scratch.Path("cave.wav").c_str());
     }

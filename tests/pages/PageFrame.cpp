@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr DWORD FrameWaitMs = 15000;
-constexpr int StatusTextId = 141;
+constexpr DWORD kFrameWaitMs = 15000;
+constexpr int kStatusTextId = 141;
 
 struct SheetSearch {
     HWND found = nullptr;
@@ -33,7 +33,7 @@ struct PageSearch {
 };
 
 BOOL CALLBACK FindVisiblePage(HWND window, LPARAM param) {
-    if (GetDlgCtrlID(window) == StatusTextId && IsWindowVisible(GetParent(window))) {
+    if (GetDlgCtrlID(window) == kStatusTextId && IsWindowVisible(GetParent(window))) {
         reinterpret_cast<PageSearch*>(param)->found = GetParent(window);
         return FALSE;
     }
@@ -60,10 +60,10 @@ bool PageFrame::Open(std::function<void(IConvoControl*)> prepare) {
         return false;
     }
     const HANDLE waits[2] = {ready_, thread_};
-    if (WaitForMultipleObjects(2, waits, FALSE, FrameWaitMs) != WAIT_OBJECT_0 || !control_) {
+    if (WaitForMultipleObjects(2, waits, FALSE, kFrameWaitMs) != WAIT_OBJECT_0 || !control_) {
         return false;
     }
-    for (DWORD waited = 0; waited < FrameWaitMs && !sheet_; waited += 20) {
+    for (DWORD waited = 0; waited < kFrameWaitMs && !sheet_; waited += 20) {
         SheetSearch search;
         EnumThreadWindows(threadId_, FindSheet, reinterpret_cast<LPARAM>(&search));
         sheet_ = search.found;
@@ -81,7 +81,7 @@ bool PageFrame::Close() {
     if (sheet_ && IsWindow(sheet_)) {
         PostMessageW(sheet_, WM_COMMAND, IDCANCEL, 0);
     }
-    const bool ended = WaitForSingleObject(thread_, FrameWaitMs) == WAIT_OBJECT_0;
+    const bool ended = WaitForSingleObject(thread_, kFrameWaitMs) == WAIT_OBJECT_0;
     // A frame thread that is still running may yet use the filter.
     if (ended) {
         CloseHandle(thread_);
@@ -156,7 +156,7 @@ HWND PageFrame::ShowPage(int index) const {
 
 LRESULT SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, FrameWaitMs, &result)) {
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kFrameWaitMs, &result)) {
         ADD_FAILURE() << "the page did not answer message " << message << " in time";
     }
     return static_cast<LRESULT>(result);
@@ -228,7 +228,7 @@ bool WaitForText(HWND page, int id, const std::string& text) {
 }
 
 bool Eventually(const std::function<bool()>& condition) {
-    for (DWORD waited = 0; waited < FrameWaitMs; waited += 20) {
+    for (DWORD waited = 0; waited < kFrameWaitMs; waited += 20) {
         if (condition()) {
             return true;
         }
@@ -258,7 +258,7 @@ std::string ComboItem(HWND page, int id, int index) {
 HWND WaitForDialog(HWND page, const char* title) {
     const DWORD thread = GetWindowThreadProcessId(page, nullptr);
     HWND found = nullptr;
-    for (DWORD waited = 0; waited < FrameWaitMs && !found; waited += 20) {
+    for (DWORD waited = 0; waited < kFrameWaitMs && !found; waited += 20) {
         found = DialogDriver::FindDialog(title, thread);
         if (!found) {
             Sleep(20);
@@ -268,7 +268,7 @@ HWND WaitForDialog(HWND page, const char* title) {
 }
 
 bool WaitUntilGone(HWND window) {
-    for (DWORD waited = 0; waited < FrameWaitMs && IsWindow(window); waited += 20) {
+    for (DWORD waited = 0; waited < kFrameWaitMs && IsWindow(window); waited += 20) {
         Sleep(20);
     }
     return !IsWindow(window);
@@ -277,18 +277,18 @@ bool WaitUntilGone(HWND window) {
 void ClickButton(HWND page, int id) { SendBounded(GetDlgItem(page, id), BM_CLICK, 0, 0); }
 
 MruSectionsRemoved::~MruSectionsRemoved() {
-    WritePrivateProfileStringA(ImpulseMruSection, nullptr, nullptr, SettingsIniFile);
-    WritePrivateProfileStringA(TestFileMruSection, nullptr, nullptr, SettingsIniFile);
+    WritePrivateProfileStringA(kImpulseMruSection, nullptr, nullptr, kSettingsIniFile);
+    WritePrivateProfileStringA(kTestFileMruSection, nullptr, nullptr, kSettingsIniFile);
 }
 
 void PageTest::Open(int index, std::function<void(IConvoControl*)> prepare) {
-    ASSERT_TRUE(frame.Open(std::move(prepare)));
-    page = frame.ShowPage(index);
-    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(frame_.Open(std::move(prepare)));
+    page_ = frame_.ShowPage(index);
+    ASSERT_NE(page_, nullptr);
 }
 
 int32_t PageTest::Value(Getter get) const {
     int32_t value = 0;
-    (frame.Control()->*get)(&value);
+    (frame_.Control()->*get)(&value);
     return value;
 }

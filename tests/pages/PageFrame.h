@@ -105,18 +105,18 @@ protected:
     void Open(int index, std::function<void(IConvoControl*)> prepare = nullptr);
     int32_t Value(Getter get) const;
     // What the filter tells its pages after a change of its own.
-    void Notify() const { SendCommand(page, 32700, 0); }
-    bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
+    void Notify() const { SendCommand(page_, 32700, 0); }
+    bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(page_, id)) != FALSE; }
     // A range control's scroll notification with code `code`.
     void Scroll(UINT message, int id, int code) const {
-        SendBounded(page, message, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+        SendBounded(page_, message, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(GetDlgItem(page_, id)));
     }
     LRESULT SendTo(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
-        return SendBounded(GetDlgItem(page, id), message, wParam, lParam);
+        return SendBounded(GetDlgItem(page_, id), message, wParam, lParam);
     }
 
-    wavefixtures::ScratchDir scratch;
-    MruSectionsRemoved mru;
-    PageFrame frame;
-    HWND page = nullptr;
+    wavefixtures::ScratchDir scratch_;
+    MruSectionsRemoved mru_;
+    PageFrame frame_;
+    HWND page_ = nullptr;
 };

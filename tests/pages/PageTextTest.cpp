@@ -11,7 +11,7 @@
 namespace {
 
 std::string Decibels(int32_t tenths, int32_t floor) {
-    char text[PageTextBytes];
+    char text[kPageTextBytes];
     FormatDecibels(tenths, floor, "-Inf. dB", text);
     return text;
 }
@@ -37,7 +37,7 @@ TEST(PageText, FixedPointTexts) {
         const char* text;
     } delays[] = {{-125, "-12.5"}, {-5, "-0.5"}, {7, "0.7"}, {0, "0.0"}, {5000, "500.0"}, {-5000, "-500.0"}};
     for (const auto& c : delays) {
-        char text[PageTextBytes];
+        char text[kPageTextBytes];
         FormatTenths(c.tenths, text);
         EXPECT_STREQ(text, c.text);
     }
@@ -46,7 +46,7 @@ TEST(PageText, FixedPointTexts) {
         const char* text;
     } lengths[] = {{140, "1.40"}, {75, "0.75"}, {1200, "12.00"}, {1, "0.01"}, {205, "2.05"}};
     for (const auto& c : lengths) {
-        char text[PageTextBytes];
+        char text[kPageTextBytes];
         FormatHundredths(c.hundredths, text);
         EXPECT_STREQ(text, c.text);
     }

@@ -11,47 +11,47 @@
 
 namespace {
 
-constexpr int RecoverPageIndex = 3;
-constexpr int ResetPresetCommand = 40500;
+constexpr int kRecoverPageIndex = 3;
+constexpr int kResetPresetCommand = 40500;
 
 class RecoverPage : public PageTest {
 protected:
-    void SetUp() override { Open(RecoverPageIndex); }
+    void SetUp() override { Open(kRecoverPageIndex); }
 
     std::string Recorded() {
         char text[MAX_PATH] = "";
-        frame.Control()->GetRecordedFile(text);
+        frame_.Control()->GetRecordedFile(text);
         return text;
     }
 };
 
 TEST_F(RecoverPage, BoxesStoreTheirTextWhenLeft) {
-    SendBounded(GetDlgItem(page, IDC_RECORDED_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("C:\\takes\\room.wav"));
-    SendBounded(GetDlgItem(page, IDC_RECORDED_EDIT), EM_SETMODIFY, TRUE, 0);  // as typing leaves it
-    SendCommand(page, IDC_RECORDED_EDIT, EN_CHANGE);
+    SendBounded(GetDlgItem(page_, IDC_RECORDED_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("C:\\takes\\room.wav"));
+    SendBounded(GetDlgItem(page_, IDC_RECORDED_EDIT), EM_SETMODIFY, TRUE, 0);  // as typing leaves it
+    SendCommand(page_, IDC_RECORDED_EDIT, EN_CHANGE);
     EXPECT_EQ(Recorded(), "") << "typing alone stores nothing";
-    SendCommand(page, IDC_RECORDED_EDIT, EN_KILLFOCUS);
+    SendCommand(page_, IDC_RECORDED_EDIT, EN_KILLFOCUS);
     EXPECT_EQ(Recorded(), "C:\\takes\\room.wav");
 
-    TypeAndLeave(page, IDC_OUTPUT_EDIT, "C:\\impulses\\room.wav");
+    TypeAndLeave(page_, IDC_OUTPUT_EDIT, "C:\\impulses\\room.wav");
     char text[MAX_PATH] = "";
-    frame.Control()->GetImpulseOutputFile(text);
+    frame_.Control()->GetImpulseOutputFile(text);
     EXPECT_STREQ(text, "C:\\impulses\\room.wav");
 }
 
 TEST_F(RecoverPage, TestFileGoesToTheTopOfItsList) {
-    const std::string sweep = scratch.Write("sweep.wav", wavefixtures::Text("RIFF"));
-    TypeAndLeave(page, IDC_TEST_FILE_COMBO, sweep.c_str());
+    const std::string sweep = scratch_.Write("sweep.wav", wavefixtures::Text("RIFF"));
+    TypeAndLeave(page_, IDC_TEST_FILE_COMBO, sweep.c_str());
     char text[MAX_PATH] = "";
-    frame.Control()->GetTestFile(text);
+    frame_.Control()->GetTestFile(text);
     EXPECT_EQ(text, sweep);
-    EXPECT_EQ(ComboItem(page, IDC_TEST_FILE_COMBO, 0), sweep);
+    EXPECT_EQ(ComboItem(page_, IDC_TEST_FILE_COMBO, 0), sweep);
 
-    const std::string missing = scratch.Path("missing.wav");
-    TypeAndLeave(page, IDC_TEST_FILE_COMBO, missing.c_str());
-    frame.Control()->GetTestFile(text);
+    const std::string missing = scratch_.Path("missing.wav");
+    TypeAndLeave(page_, IDC_TEST_FILE_COMBO, missing.c_str());
+    frame_.Control()->GetTestFile(text);
     EXPECT_EQ(text, missing) << "stored even when it is not there";
-    EXPECT_EQ(ComboItem(page, IDC_TEST_FILE_COMBO, 0), sweep) << "a missing file is never listed";
+    EXPECT_EQ(ComboItem(page_, IDC_TEST_FILE_COMBO, 0), sweep) << "a missing file is never listed";
 }
 
 int VisibleTopWindows() {
@@ -71,37 +71,37 @@ TEST_F(RecoverPage, HelpWithoutTheHelpFileOpensNothing) {
     help.cbSize = sizeof help;
     help.iContextType = HELPINFO_WINDOW;
     help.iCtrlId = IDC_RECORDED_EDIT;
-    help.hItemHandle = GetDlgItem(page, IDC_RECORDED_EDIT);
-    SendBounded(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+    help.hItemHandle = GetDlgItem(page_, IDC_RECORDED_EDIT);
+    SendBounded(page_, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
     help.iCtrlId = IDC_RECOVER_HEADER;
-    SendBounded(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
-    SendCommand(page, 41000, 0);
+    SendBounded(page_, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+    SendCommand(page_, 41000, 0);
     Sleep(2000);
     EXPECT_EQ(VisibleTopWindows(), before) << "no help viewer and no message box";
 }
 
 TEST_F(RecoverPage, ModesAndTheResetPreset) {
     int32_t value = 0;
-    ClickButton(page, IDC_MODE_AUTO_SPIKES);
-    frame.Control()->GetRecoveryMode(&value);
+    ClickButton(page_, IDC_MODE_AUTO_SPIKES);
+    frame_.Control()->GetRecoveryMode(&value);
     EXPECT_EQ(value, IDC_MODE_AUTO_SPIKES);
-    ClickButton(page, IDC_MODE_NO_SPIKES);
-    frame.Control()->GetRecoveryMode(&value);
+    ClickButton(page_, IDC_MODE_NO_SPIKES);
+    frame_.Control()->GetRecoveryMode(&value);
     EXPECT_EQ(value, IDC_MODE_NO_SPIKES);
-    ClickButton(page, IDC_REMOVE_LOW_FREQS);
-    frame.Control()->GetRemoveLowFreqs(&value);
-    EXPECT_EQ(value, IsDlgButtonChecked(page, IDC_REMOVE_LOW_FREQS) == BST_CHECKED ? 1 : 0);
+    ClickButton(page_, IDC_REMOVE_LOW_FREQS);
+    frame_.Control()->GetRemoveLowFreqs(&value);
+    EXPECT_EQ(value, IsDlgButtonChecked(page_, IDC_REMOVE_LOW_FREQS) == BST_CHECKED ? 1 : 0);
     if (value) {
-        ClickButton(page, IDC_REMOVE_LOW_FREQS);
+        ClickButton(page_, IDC_REMOVE_LOW_FREQS);
     }
-    frame.Control()->GetRemoveLowFreqs(&value);
+    frame_.Control()->GetRemoveLowFreqs(&value);
     ASSERT_EQ(value, 0);
 
-    SendCommand(page, ResetPresetCommand, 0);
-    EXPECT_EQ(IsDlgButtonChecked(page, IDC_MODE_END_SPIKES), BST_CHECKED);
-    EXPECT_EQ(IsDlgButtonChecked(page, IDC_MODE_NO_SPIKES), BST_UNCHECKED);
-    EXPECT_EQ(IsDlgButtonChecked(page, IDC_REMOVE_LOW_FREQS), BST_CHECKED);
-    frame.Control()->GetRecoveryMode(&value);
+    SendCommand(page_, kResetPresetCommand, 0);
+    EXPECT_EQ(IsDlgButtonChecked(page_, IDC_MODE_END_SPIKES), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(page_, IDC_MODE_NO_SPIKES), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(page_, IDC_REMOVE_LOW_FREQS), BST_CHECKED);
+    frame_.Control()->GetRecoveryMode(&value);
     EXPECT_EQ(value, IDC_MODE_END_SPIKES);
 }
 

@@ -13,20 +13,20 @@ namespace {
 
 using pagefixtures::SummaryImpulse;
 
-constexpr int GeneralPageIndex = 0;
-constexpr int SummaryPageIndex = 2;
-constexpr uint32_t PictureRgb = 0xFF00FF;
+constexpr int kGeneralPageIndex = 0;
+constexpr int kSummaryPageIndex = 2;
+constexpr uint32_t kPictureRgb = 0xFF00FF;
 
 class SummaryPage : public PageTest {
 protected:
     void OpenWith(const wavefixtures::Bytes& file) {
-        const std::string impulse = scratch.Write("summary.wav", file);
-        Open(SummaryPageIndex, [&](IConvoControl* control) { control->SetImpulseFile(impulse.c_str()); });
+        const std::string impulse = scratch_.Write("summary.wav", file);
+        Open(kSummaryPageIndex, [&](IConvoControl* control) { control->SetImpulseFile(impulse.c_str()); });
     }
     // The colour dx, dy pixels from the middle of the picture control, as on
     // the screen.
     COLORREF PicturePixel(int dx = 0, int dy = 0) const {
-        const HWND picture = GetDlgItem(page, IDC_PICTURE);
+        const HWND picture = GetDlgItem(page_, IDC_PICTURE);
         RedrawWindow(picture, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         Sleep(200);
         RECT rect;
@@ -39,22 +39,22 @@ protected:
 };
 
 TEST_F(SummaryPage, SummaryTextsAndThePicture) {
-    OpenWith(SummaryImpulse(88200, "", "Nordlys Sound", "Two omni microphones", PictureRgb));
-    EXPECT_EQ(ControlText(page, IDC_ATTRIBUTES_TEXT), "44,100 Hz, 1 Channels, 2.00 Seconds");
-    EXPECT_EQ(ControlText(page, IDC_AUTHOR_TEXT), "") << "no IENG field";
-    EXPECT_EQ(ControlText(page, IDC_COPYRIGHT_TEXT), "Nordlys Sound");
-    EXPECT_EQ(ControlText(page, IDC_COMMENTS_TEXT), "Two omni microphones");
+    OpenWith(SummaryImpulse(88200, "", "Nordlys Sound", "Two omni microphones", kPictureRgb));
+    EXPECT_EQ(ControlText(page_, IDC_ATTRIBUTES_TEXT), "44,100 Hz, 1 Channels, 2.00 Seconds");
+    EXPECT_EQ(ControlText(page_, IDC_AUTHOR_TEXT), "") << "no IENG field";
+    EXPECT_EQ(ControlText(page_, IDC_COPYRIGHT_TEXT), "Nordlys Sound");
+    EXPECT_EQ(ControlText(page_, IDC_COMMENTS_TEXT), "Two omni microphones");
     EXPECT_EQ(PicturePixel(), RGB(0xFF, 0x00, 0xFF)) << "the display chunk's picture";
-    ASSERT_TRUE(frame.Close());
+    ASSERT_TRUE(frame_.Close());
 
     OpenWith(SummaryImpulse(88200, "Ada", "", "", 0));
-    EXPECT_EQ(ControlText(page, IDC_AUTHOR_TEXT), "Ada");
+    EXPECT_EQ(ControlText(page_, IDC_AUTHOR_TEXT), "Ada");
     // The product's own picture, 120 x 80 pixels: a navy panel on a light
     // grey ground 4 pixels wide, which takes the page's colour. It fills the
     // large area's height in proportion (at most twice its size), centred.
     EXPECT_EQ(PicturePixel(), RGB(0x00, 0x00, 0x80)) << "the product's own picture";
     RECT area;
-    GetClientRect(GetDlgItem(page, IDC_PICTURE), &area);
+    GetClientRect(GetDlgItem(page_, IDC_PICTURE), &area);
     const double scale = std::min({2.0, area.bottom / 80.0, area.right / 120.0});
     ASSERT_GT(scale, 1.5) << "the picture uses the area";
     const COLORREF face = GetSysColor(COLOR_3DFACE);
@@ -70,9 +70,9 @@ TEST_F(SummaryPage, SummaryTextsAndThePicture) {
 }
 
 TEST_F(SummaryPage, UnreadableImpulseEmptiesTheTexts) {
-    Open(SummaryPageIndex, [](IConvoControl* control) { control->SetImpulseFile("C:\\nowhere\\gone.wav"); });
+    Open(kSummaryPageIndex, [](IConvoControl* control) { control->SetImpulseFile("C:\\nowhere\\gone.wav"); });
     for (int id : {IDC_ATTRIBUTES_TEXT, IDC_AUTHOR_TEXT, IDC_COPYRIGHT_TEXT, IDC_COMMENTS_TEXT}) {
-        EXPECT_EQ(ControlText(page, id), "") << id;
+        EXPECT_EQ(ControlText(page_, id), "") << id;
     }
 }
 
@@ -81,21 +81,21 @@ TEST_F(SummaryPage, UnreadableImpulseEmptiesTheTexts) {
 TEST_F(SummaryPage, FourChannelsAreTrueStereoOnTheSummaryAndEnvelopePages) {
     wavefixtures::Bytes data(4 * 2 * 44100, 0);
     const std::string impulse =
-        scratch.Write("ts.wav", wavefixtures::Wave(wavefixtures::Format(1, 4, 44100, 16), data));
-    for (int index : {SummaryPageIndex, 1}) {
+        scratch_.Write("ts.wav", wavefixtures::Wave(wavefixtures::Format(1, 4, 44100, 16), data));
+    for (int index : {kSummaryPageIndex, 1}) {
         Open(index, [&](IConvoControl* control) { control->SetImpulseFile(impulse.c_str()); });
-        EXPECT_EQ(ControlText(page, IDC_ATTRIBUTES_TEXT), "44,100 Hz, True Stereo (4 Ch.), 1.00 Seconds")
+        EXPECT_EQ(ControlText(page_, IDC_ATTRIBUTES_TEXT), "44,100 Hz, True Stereo (4 Ch.), 1.00 Seconds")
             << "page " << index;
-        ASSERT_TRUE(frame.Close());
+        ASSERT_TRUE(frame_.Close());
     }
 }
 
 TEST_F(SummaryPage, QualityIsSharedWithTheGeneralPage) {
-    Open(SummaryPageIndex, [](IConvoControl* control) { control->SetQuality(3); });
+    Open(kSummaryPageIndex, [](IConvoControl* control) { control->SetQuality(3); });
     Scroll(WM_HSCROLL, IDC_QUALITY_TRACKBAR, SB_BOTTOM);
     EXPECT_EQ(Value(&IConvoControl::GetQuality), 5);
-    EXPECT_EQ(ControlText(page, IDC_QUALITY_TEXT), "5");
-    const HWND general = frame.ShowPage(GeneralPageIndex);
+    EXPECT_EQ(ControlText(page_, IDC_QUALITY_TEXT), "5");
+    const HWND general = frame_.ShowPage(kGeneralPageIndex);
     ASSERT_NE(general, nullptr);
     SendCommand(general, 32700, 0);
     EXPECT_EQ(ControlText(general, IDC_QUALITY_TEXT), "5");

@@ -86,9 +86,9 @@ TEST(ImpulseCleanup, TheLargestMagnitudeSetsTheLevelWhateverItsSign) {
         x[12] = 50.0f * sign;
         float* channels[1] = {x.data()};
         FinishImpulse(channels, 1, ImpulseRange{0, 800}, kBlockRate);
-        EXPECT_FLOAT_EQ(x[11], -ImpulsePeakLevel * sign);
-        EXPECT_FLOAT_EQ(x[10], ImpulsePeakLevel * sign / 5);
-        EXPECT_FLOAT_EQ(x[12], ImpulsePeakLevel * sign / 10);
+        EXPECT_FLOAT_EQ(x[11], -kImpulsePeakLevel * sign);
+        EXPECT_FLOAT_EQ(x[10], kImpulsePeakLevel * sign / 5);
+        EXPECT_FLOAT_EQ(x[12], kImpulsePeakLevel * sign / 10);
     }
 }
 

@@ -67,7 +67,7 @@ struct Scene {
         double roomPeak = 0;
         for (double v : room)
             roomPeak = std::max(roomPeak, std::fabs(v));
-        lowSpike = 18 * kNoiseRms / (TestToneSpikeLevel * roomPeak);
+        lowSpike = 18 * kNoiseRms / (kTestToneSpikeLevel * roomPeak);
     }
 
     // Started 0.3 s early, stopped 0.5 s late, with room noise; the second

@@ -123,8 +123,8 @@ TEST(RoomDecay, LeavesOutWhatCannotBeMeasured) {
 
 TEST(RoomDecay, TextHasOneLineABand) {
     RoomDecay decay;
-    for (int b = 0; b < RoomDecayBandCount; ++b)
-        decay.Bands[b] = {b == RoomDecayBandCount - 1 ? 0 : 125 * std::pow(2.0, b), 0.5 + b * 0.1, 0.61, 0};
+    for (int b = 0; b < kRoomDecayBandCount; ++b)
+        decay.Bands[b] = {b == kRoomDecayBandCount - 1 ? 0 : 125 * std::pow(2.0, b), 0.5 + b * 0.1, 0.61, 0};
     EXPECT_EQ(RoomDecayText(decay),
               "125 Hz: EDT 0.50 s, T20 0.61 s, T30 -\n"
               "250 Hz: EDT 0.60 s, T20 0.61 s, T30 -\n"

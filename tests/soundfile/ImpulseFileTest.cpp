@@ -57,8 +57,8 @@ Bytes Pcm16(const std::vector<int16_t>& samples) {
 // 16-bit samples scrambled in 8192-byte blocks, as an embedded impulse holds them.
 Bytes Scrambled(const std::vector<int16_t>& samples) {
     Bytes b = Pcm16(samples);
-    for (size_t at = 0; at < b.size(); at += ImpulseBlockBytes)
-        ScrambleImpulseData(b.data() + at, static_cast<uint32_t>(std::min<size_t>(ImpulseBlockBytes, b.size() - at)),
+    for (size_t at = 0; at < b.size(); at += kImpulseBlockBytes)
+        ScrambleImpulseData(b.data() + at, static_cast<uint32_t>(std::min<size_t>(kImpulseBlockBytes, b.size() - at)),
                             ScrambleDirection::Write);
     return b;
 }
@@ -171,7 +171,7 @@ TEST(ImpulseFile, PackageStereoWave) {
                                                   }()),
                                             Chunk("DISP", [&] {
                                                 Bytes b;
-                                                Put32(b, DispFormatDib);
+                                                Put32(b, kDispFormatDib);
                                                 b.insert(b.end(), dib.begin(), dib.end());
                                                 return b;
                                             }())}));

@@ -13,13 +13,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 TEST(ImpulseScramble, ConstantsMeetTheFormat) {
-    for (uint32_t i = 0; i < ImpulseKeyBytes; ++i)
+    for (uint32_t i = 0; i < kImpulseKeyBytes; ++i)
         EXPECT_NE(ImpulseKey[i], 0) << i;
-    EXPECT_EQ(ImpulseKey[ImpulseKeyBytes], 0);
-    for (const uint8_t* table : {ImpulseFrontOffsets, ImpulseBackOffsets}) {
-        std::set<uint8_t> distinct(table, table + ImpulseSwapCount);
-        EXPECT_EQ(distinct.size(), ImpulseSwapCount);
-        EXPECT_LT(*distinct.rbegin(), ImpulseGroupBytes);
+    EXPECT_EQ(ImpulseKey[kImpulseKeyBytes], 0);
+    for (const uint8_t* table : {kImpulseFrontOffsets, kImpulseBackOffsets}) {
+        std::set<uint8_t> distinct(table, table + kImpulseSwapCount);
+        EXPECT_EQ(distinct.size(), kImpulseSwapCount);
+        EXPECT_LT(*distinct.rbegin(), kImpulseGroupBytes);
     }
 }
 
@@ -51,9 +51,9 @@ TEST(ImpulseScramble, SwapGroupsPerBlockLength) {
         std::fill(b.begin() + c.Length / 2, b.end(), 0xFF);
         ScrambleImpulseData(b.data(), c.Length, ScrambleDirection::Write);
         for (uint32_t i = 0; i < c.Length; ++i)
-            b[i] ^= ImpulseKey[i % ImpulseKeyBytes];
+            b[i] ^= ImpulseKey[i % kImpulseKeyBytes];
         const auto moved = std::count(b.begin(), b.begin() + c.Length / 2, 0xFF);
-        EXPECT_EQ(moved, static_cast<long>(c.Groups * ImpulseSwapCount)) << c.Length;
+        EXPECT_EQ(moved, static_cast<long>(c.Groups * kImpulseSwapCount)) << c.Length;
         EXPECT_EQ(std::count(b.begin(), b.end(), 0xFF), static_cast<long>(c.Length - c.Length / 2)) << c.Length;
     }
 }

@@ -18,7 +18,7 @@ struct KnownField {
     const char* Name;
 };
 
-const KnownField knownFields[InfoFieldCount] = {
+const KnownField kKnownFields[kInfoFieldCount] = {
     {"IARL", "Archival Location"}, {"IART", "Artist"},     {"ICMS", "Commissioned"},
     {"ICMT", "Comments"},          {"ICOP", "Copyright"},  {"ICRD", "Creation date"},
     {"ICRP", "Cropped"},           {"IDIM", "Dimensions"}, {"IDPI", "Dots Per Inch"},
@@ -33,10 +33,10 @@ TEST(InfoFieldTable, LoadsTheKnownFieldsInOrder) {
     ASSERT_EQ(LoadInfoFieldTable(), 1);
     const InfoFieldEntry* table = GetInfoFieldTable();
     ASSERT_NE(table, nullptr);
-    for (uint32_t k = 0; k < InfoFieldCount; ++k) {
+    for (uint32_t k = 0; k < kInfoFieldCount; ++k) {
         EXPECT_TRUE(table[k].Enabled) << k;
-        EXPECT_STREQ(table[k].Id, knownFields[k].Id) << k;
-        EXPECT_STREQ(table[k].Name, knownFields[k].Name) << k;
+        EXPECT_STREQ(table[k].Id, kKnownFields[k].Id) << k;
+        EXPECT_STREQ(table[k].Name, kKnownFields[k].Name) << k;
         EXPECT_GT(std::strlen(table[k].Description), 20u) << k;
     }
     FreeInfoFieldTable();
@@ -56,12 +56,12 @@ TEST(InfoFieldTable, StringsMatchTheResourceScript) {
         if (std::regex_match(line, m, entry))
             strings[static_cast<uint32_t>(std::stoul(m[1]))] = m[2];
     }
-    ASSERT_EQ(strings.size(), InfoFieldCount * 3);
+    ASSERT_EQ(strings.size(), kInfoFieldCount * 3);
     for (const auto& [id, text] : strings) {
-        ASSERT_GE(id, InfoFieldStringBase);
-        ASSERT_LT(id, InfoFieldStringBase + InfoFieldCount * 3);
-        EXPECT_LE(text.size(), (id - InfoFieldStringBase) % 3 == 2 ? InfoFieldDescriptionChars : InfoFieldNameChars);
-        char loaded[InfoFieldDescriptionChars + 1];
+        ASSERT_GE(id, kInfoFieldStringBase);
+        ASSERT_LT(id, kInfoFieldStringBase + kInfoFieldCount * 3);
+        EXPECT_LE(text.size(), (id - kInfoFieldStringBase) % 3 == 2 ? kInfoFieldDescriptionChars : kInfoFieldNameChars);
+        char loaded[kInfoFieldDescriptionChars + 1];
         LoadInfoFieldString(id, loaded, sizeof loaded);
         EXPECT_EQ(text, loaded) << id;
     }
@@ -69,10 +69,10 @@ TEST(InfoFieldTable, StringsMatchTheResourceScript) {
 
 TEST(InfoFieldTable, LongStringsAreCutToTheCapacity) {
     char name[8];
-    LoadInfoFieldString(InfoFieldStringBase + 1, name, sizeof name);
+    LoadInfoFieldString(kInfoFieldStringBase + 1, name, sizeof name);
     EXPECT_STREQ(name, "Archiva");
     char missing[8] = "x";
-    LoadInfoFieldString(InfoFieldStringBase + InfoFieldCount * 3, missing, sizeof missing);
+    LoadInfoFieldString(kInfoFieldStringBase + kInfoFieldCount * 3, missing, sizeof missing);
     EXPECT_STREQ(missing, "");
 }
 

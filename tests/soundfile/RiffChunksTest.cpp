@@ -39,12 +39,12 @@ TEST(RiffChunks, ChunkHeaderResults) {
         int32_t positionAfter;
     };
     const Case cases[] = {
-        {Header("data", 12), RiffOk, 8},
-        {Header("data", 0x7FFFFFFF), RiffOk, 8},
-        {Header("data", 0x80000000u), RiffBadSize, 8},
-        {Header("data", 0xFFFFFFFFu), RiffBadSize, 8},
-        {Bytes{'d', 'a', 't', 'a', 1, 0, 0}, RiffReadFailed, -1},
-        {Bytes{}, RiffReadFailed, -1},
+        {Header("data", 12), kRiffOk, 8},
+        {Header("data", 0x7FFFFFFF), kRiffOk, 8},
+        {Header("data", 0x80000000u), kRiffBadSize, 8},
+        {Header("data", 0xFFFFFFFFu), kRiffBadSize, 8},
+        {Bytes{'d', 'a', 't', 'a', 1, 0, 0}, kRiffReadFailed, -1},
+        {Bytes{}, kRiffReadFailed, -1},
     };
     for (const Case& c : cases) {
         OpenBytes f(c.bytes);
@@ -75,23 +75,23 @@ TEST(RiffChunks, FormHeaderResults) {
         int32_t remaining;
     };
     const Case cases[] = {
-        {Riff("WAVE", {Chunk("data", {1, 2})}), RiffOk, 10},
-        {withSize(8), RiffOk, 4},  // trailing bytes beyond the RIFF size are not its chunks
-        {withSize(15), RiffOk, 10},
-        {withSize(0x7FFFFFFFu), RiffOk, 10},
-        {withSize(0x80000000u), RiffOk, 10},
-        {withSize(0xFFFFFFFFu), RiffOk, 10},
-        {Bytes{'R', 'I', 'F', 'F', 4, 0, 0}, RiffNoRiffId, 0},
-        {Bytes{}, RiffNoRiffId, 0},
-        {riffx, RiffNoRiffId, 0},
-        {Header("RIFF", 4), RiffReadFailed, 0},
+        {Riff("WAVE", {Chunk("data", {1, 2})}), kRiffOk, 10},
+        {withSize(8), kRiffOk, 4},  // trailing bytes beyond the RIFF size are not its chunks
+        {withSize(15), kRiffOk, 10},
+        {withSize(0x7FFFFFFFu), kRiffOk, 10},
+        {withSize(0x80000000u), kRiffOk, 10},
+        {withSize(0xFFFFFFFFu), kRiffOk, 10},
+        {Bytes{'R', 'I', 'F', 'F', 4, 0, 0}, kRiffNoRiffId, 0},
+        {Bytes{}, kRiffNoRiffId, 0},
+        {riffx, kRiffNoRiffId, 0},
+        {Header("RIFF", 4), kRiffReadFailed, 0},
     };
     for (const Case& c : cases) {
         OpenBytes f(c.bytes);
         int32_t remaining = 0;
         FourCC form = 0;
         EXPECT_EQ(RiffReadFormHeader(f.file, &remaining, &form), c.result);
-        if (c.result == RiffOk) {
+        if (c.result == kRiffOk) {
             EXPECT_EQ(remaining, c.remaining);
             EXPECT_EQ(form, MakeFourCC("WAVE"));
             EXPECT_EQ(f.file.Tell(), 12);
@@ -105,10 +105,10 @@ TEST(RiffChunks, FindChunkCountsTheBudget) {
     OpenBytes f(file);
     int32_t remaining = 0;
     FourCC form = 0;
-    ASSERT_EQ(RiffReadFormHeader(f.file, &remaining, &form), RiffOk);
+    ASSERT_EQ(RiffReadFormHeader(f.file, &remaining, &form), kRiffOk);
     ASSERT_EQ(remaining, 24 + 12 + 14);
     uint32_t size = 0;
-    ASSERT_EQ(RiffFindChunk(f.file, kData, &size, &remaining), RiffOk);
+    ASSERT_EQ(RiffFindChunk(f.file, kData, &size, &remaining), kRiffOk);
     EXPECT_EQ(size, 5u);
     EXPECT_EQ(f.file.Tell(), 12 + 24 + 12 + 8);
     EXPECT_EQ(remaining, 50 - 8 - 16 - 8 - 4 - 8);
@@ -116,7 +116,7 @@ TEST(RiffChunks, FindChunkCountsTheBudget) {
     // The found body is not counted: searching on from there runs out.
     ASSERT_EQ(RiffSkipBody(f.file, size), 6);
     remaining -= 6;
-    EXPECT_EQ(RiffFindChunk(f.file, kFmt, &size, &remaining), RiffNotFound);
+    EXPECT_EQ(RiffFindChunk(f.file, kFmt, &size, &remaining), kRiffNotFound);
     EXPECT_EQ(remaining, 0);
 }
 
@@ -125,7 +125,7 @@ TEST(RiffChunks, FindChunkStopsBeforeReadingWhenTheBudgetIsShort) {
     ASSERT_EQ(f.file.Seek(12, SeekOrigin::Begin), 12);
     uint32_t size = 0;
     int32_t remaining = 7;
-    EXPECT_EQ(RiffFindChunk(f.file, kData, &size, &remaining), RiffNotFound);
+    EXPECT_EQ(RiffFindChunk(f.file, kData, &size, &remaining), kRiffNotFound);
     EXPECT_EQ(remaining, 7);
     EXPECT_EQ(f.file.Tell(), 12);
 }
@@ -137,7 +137,7 @@ TEST(RiffChunks, FindChunkSkipsABodyThatRunsPastTheBudgetInFull) {
     ASSERT_EQ(f.file.Seek(12, SeekOrigin::Begin), 12);
     uint32_t size = 0;
     int32_t remaining = 12;
-    EXPECT_EQ(RiffFindChunk(f.file, kData, &size, &remaining), RiffNotFound);
+    EXPECT_EQ(RiffFindChunk(f.file, kData, &size, &remaining), kRiffNotFound);
     EXPECT_EQ(remaining, 12 - 8 - 16);
     EXPECT_EQ(f.file.Tell(), 12 + 24);
 }
@@ -148,11 +148,11 @@ TEST(RiffChunks, UnboundedSearchesEndAtTheEndOfTheFile) {
     {
         OpenBytes f(file);
         ASSERT_EQ(f.file.Seek(12, SeekOrigin::Begin), 12);
-        EXPECT_EQ(RiffSeekChunk(f.file, kData, &size), RiffEndOfFile);
+        EXPECT_EQ(RiffSeekChunk(f.file, kData, &size), kRiffEndOfFile);
         ASSERT_EQ(f.file.Seek(12, SeekOrigin::Begin), 12);
-        EXPECT_EQ(RiffFindChunk(f.file, kData, &size, nullptr), RiffReadFailed);
+        EXPECT_EQ(RiffFindChunk(f.file, kData, &size, nullptr), kRiffReadFailed);
         ASSERT_EQ(f.file.Seek(12, SeekOrigin::Begin), 12);
-        ASSERT_EQ(RiffSeekChunk(f.file, kFmt, &size), RiffOk);
+        ASSERT_EQ(RiffSeekChunk(f.file, kFmt, &size), kRiffOk);
         EXPECT_EQ(size, 3u);
         EXPECT_EQ(f.file.Tell(), 12 + 16 + 8);
     }
@@ -164,7 +164,7 @@ TEST(RiffChunks, UnboundedSearchesEndAtTheEndOfTheFile) {
         OpenBytes f(bad);
         ASSERT_EQ(f.file.Seek(12, SeekOrigin::Begin), 12);
         int32_t result = RiffSeekChunk(f.file, kFmt, &size);
-        EXPECT_EQ(result, huge & 0x80000000u ? RiffBadSize : RiffEndOfFile) << huge;
+        EXPECT_EQ(result, huge & 0x80000000u ? kRiffBadSize : kRiffEndOfFile) << huge;
     }
 }
 
@@ -181,7 +181,7 @@ TEST(RiffChunks, FindListSkipsOtherListTypes) {
     OpenBytes f(file);
     EXPECT_EQ(RiffFindList(f.file, kInfo), static_cast<int32_t>(info.size()) - 4);
     EXPECT_EQ(f.file.Tell(), static_cast<int32_t>(file.size() - inam.size()));
-    EXPECT_EQ(RiffFindList(f.file, MakeFourCC("exif")), RiffNoList);
+    EXPECT_EQ(RiffFindList(f.file, MakeFourCC("exif")), kRiffNoList);
 }
 
 TEST(RiffChunks, FindListFailures) {
@@ -190,11 +190,11 @@ TEST(RiffChunks, FindListFailures) {
     shortType.insert(shortType.end(), header.begin(), header.end());
     shortType.insert(shortType.end(), {'I', 'N'});
     const std::pair<Bytes, int32_t> cases[] = {
-        {Bytes{'R', 'I', 'F'}, RiffNotRiff},
-        {Header("RIFX", 4), RiffNotRiff},
-        {Header("RIFF", 4), RiffNotRiff},
-        {Riff("WAVE", {Chunk("data", {1, 2})}), RiffNoList},
-        {shortType, RiffNotRiff},
+        {Bytes{'R', 'I', 'F'}, kRiffNotRiff},
+        {Header("RIFX", 4), kRiffNotRiff},
+        {Header("RIFF", 4), kRiffNotRiff},
+        {Riff("WAVE", {Chunk("data", {1, 2})}), kRiffNoList},
+        {shortType, kRiffNotRiff},
     };
     for (const auto& [bytes, result] : cases) {
         OpenBytes f(bytes);
@@ -208,13 +208,13 @@ TEST(RiffChunks, OddBodiesArePadded) {
     EXPECT_EQ(f.file.Tell(), 6);
     ASSERT_EQ(f.file.Seek(0, SeekOrigin::Begin), 0);
     uint8_t body[5] = {};
-    EXPECT_EQ(RiffReadBody(f.file, body, 5), RiffOk);
+    EXPECT_EQ(RiffReadBody(f.file, body, 5), kRiffOk);
     EXPECT_EQ(body[4], 5);
     EXPECT_EQ(f.file.Tell(), 6);
-    EXPECT_EQ(RiffReadBody(f.file, body, 3), RiffReadFailed);
+    EXPECT_EQ(RiffReadBody(f.file, body, 3), kRiffReadFailed);
     // An odd last body may lack its pad byte.
     ASSERT_EQ(f.file.Seek(3, SeekOrigin::Begin), 3);
-    EXPECT_EQ(RiffReadBody(f.file, body, 5), RiffOk);
+    EXPECT_EQ(RiffReadBody(f.file, body, 5), kRiffOk);
 }
 
 TEST(RiffChunks, ReadBodyTakesLargeBodiesInOneTransfer) {
@@ -223,7 +223,7 @@ TEST(RiffChunks, ReadBodyTakesLargeBodiesInOneTransfer) {
         big[i] = static_cast<uint8_t>(i * 7);
     OpenBytes f(big);
     Bytes body(big.size());
-    EXPECT_EQ(RiffReadBody(f.file, body.data(), static_cast<uint32_t>(body.size())), RiffOk);
+    EXPECT_EQ(RiffReadBody(f.file, body.data(), static_cast<uint32_t>(body.size())), kRiffOk);
     EXPECT_EQ(body, big);
 }
 
@@ -232,16 +232,16 @@ TEST(RiffChunks, WritingAFileChunkByChunk) {
     std::string path = dir.Path("w.riff");
     ByteFile file;
     ASSERT_TRUE(file.Open(path.c_str(), ByteFileMode::Create));
-    ASSERT_EQ(RiffWriteFormHeader(file, MakeFourCC("WVIP"), 4), RiffOk);
+    ASSERT_EQ(RiffWriteFormHeader(file, MakeFourCC("WVIP"), 4), kRiffOk);
     RiffChunkMark mark;
-    ASSERT_EQ(RiffBeginChunk(file, kFmt, &mark), RiffOk);
+    ASSERT_EQ(RiffBeginChunk(file, kFmt, &mark), kRiffOk);
     EXPECT_EQ(mark.SizeOffset, 16);
     ASSERT_TRUE(file.Write("abc", 3));
-    ASSERT_EQ(RiffEndChunk(file, mark), RiffOk);
+    ASSERT_EQ(RiffEndChunk(file, mark), kRiffOk);
     EXPECT_EQ(file.Tell(), 12 + 8 + 4);
-    ASSERT_EQ(RiffWriteChunkHeader(file, kData, 2), RiffOk);
+    ASSERT_EQ(RiffWriteChunkHeader(file, kData, 2), kRiffOk);
     ASSERT_TRUE(file.Write("xy", 2));
-    ASSERT_EQ(RiffAddToFormSize(file, 10), RiffOk);
+    ASSERT_EQ(RiffAddToFormSize(file, 10), kRiffOk);
     EXPECT_EQ(file.Tell(), 34);
     file.Close();
     Bytes expected = Riff("WVIP", {Chunk("fmt ", {'a', 'b', 'c'}), Chunk("data", {'x', 'y'})});
@@ -253,7 +253,7 @@ TEST(RiffChunks, AddToFormSizeKeepsThePosition) {
     file.insert(file.end(), 20, 0);
     OpenBytes f(file, ByteFileMode::ReadWrite);
     ASSERT_EQ(f.file.Seek(0, SeekOrigin::End), 32);
-    EXPECT_EQ(RiffAddToFormSize(f.file, 20), RiffOk);
+    EXPECT_EQ(RiffAddToFormSize(f.file, 20), kRiffOk);
     EXPECT_EQ(f.file.Tell(), 32);
     f.file.Close();
     EXPECT_EQ(Get32(ReadAll(f.dir.Path("f.bin")), 4), 24u);
@@ -263,18 +263,18 @@ TEST(RiffChunks, WriteFailuresGiveTheirCodes) {
     // A file opened read-only refuses every write; the position is kept.
     OpenBytes f(Riff("WAVE", {Chunk("data", {1, 2})}));
     ASSERT_EQ(f.file.Seek(12, SeekOrigin::Begin), 12);
-    EXPECT_EQ(RiffWriteFormHeader(f.file, kData, 4), RiffWriteFailed);
-    EXPECT_EQ(RiffWriteChunkHeader(f.file, kData, 4), RiffWriteFailed);
-    EXPECT_EQ(RiffWriteChunkHeader(f.file, kData, 4, RiffInfoWriteFailed), RiffInfoWriteFailed);
+    EXPECT_EQ(RiffWriteFormHeader(f.file, kData, 4), kRiffWriteFailed);
+    EXPECT_EQ(RiffWriteChunkHeader(f.file, kData, 4), kRiffWriteFailed);
+    EXPECT_EQ(RiffWriteChunkHeader(f.file, kData, 4, kRiffInfoWriteFailed), kRiffInfoWriteFailed);
     RiffChunkMark mark;
-    EXPECT_EQ(RiffBeginChunk(f.file, kData, &mark, RiffInfoWriteFailed), RiffInfoWriteFailed);
+    EXPECT_EQ(RiffBeginChunk(f.file, kData, &mark, kRiffInfoWriteFailed), kRiffInfoWriteFailed);
     ASSERT_EQ(f.file.Seek(14, SeekOrigin::Begin), 14);
-    EXPECT_EQ(RiffAddToFormSize(f.file, 8), RiffWriteFailed);
+    EXPECT_EQ(RiffAddToFormSize(f.file, 8), kRiffWriteFailed);
     EXPECT_EQ(f.file.Tell(), 14);
     // A file too short to hold a RIFF size.
     OpenBytes tiny(Bytes{'R', 'I', 'F', 'F', 1}, ByteFileMode::ReadWrite);
     ASSERT_EQ(tiny.file.Seek(5, SeekOrigin::Begin), 5);
-    EXPECT_EQ(RiffAddToFormSize(tiny.file, 8), RiffWriteFailed);
+    EXPECT_EQ(RiffAddToFormSize(tiny.file, 8), kRiffWriteFailed);
     EXPECT_EQ(tiny.file.Tell(), 5);
 }
 

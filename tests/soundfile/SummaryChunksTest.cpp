@@ -20,9 +20,9 @@ using namespace wavefixtures;
 
 namespace {
 
-constexpr uint32_t SlotName = 14;      // INAM
-constexpr uint32_t SlotComments = 3;   // ICMT
-constexpr uint32_t SlotCopyright = 4;  // ICOP
+constexpr uint32_t kSlotName = 14;      // INAM
+constexpr uint32_t kSlotComments = 3;   // ICMT
+constexpr uint32_t kSlotCopyright = 4;  // ICOP
 
 Bytes InfoList(std::initializer_list<Bytes> fields) {
     Bytes body;
@@ -62,12 +62,12 @@ protected:
 TEST(SummaryStrings, SlotsHoldTheirOwnCopies) {
     SummaryStrings s;
     char text[] = "Hall";
-    EXPECT_EQ(s.Set(SlotName, text), 0);
+    EXPECT_EQ(s.Set(kSlotName, text), 0);
     text[0] = 'W';
-    EXPECT_STREQ(s.Get(SlotName), "Hall");
+    EXPECT_STREQ(s.Get(kSlotName), "Hall");
     EXPECT_EQ(s.Get(0), nullptr);
-    EXPECT_EQ(s.Set(SlotName, ""), 0);
-    EXPECT_EQ(s.Get(SlotName), nullptr);
+    EXPECT_EQ(s.Set(kSlotName, ""), 0);
+    EXPECT_EQ(s.Get(kSlotName), nullptr);
     EXPECT_EQ(s.Set(23, "Scheme"), 0);
     EXPECT_STREQ(s.Get(23), "Scheme");
     EXPECT_EQ(s.Set(24, "x"), -1);
@@ -78,17 +78,17 @@ TEST(SummaryStrings, SlotsHoldTheirOwnCopies) {
 
 TEST(DispTable, FindsSetsAndClearsItsTwoFormats) {
     DispTable t;
-    EXPECT_EQ(t.Find(DispFormatText), 0);
-    EXPECT_EQ(t.Find(DispFormatDib), 1);
+    EXPECT_EQ(t.Find(kDispFormatText), 0);
+    EXPECT_EQ(t.Find(kDispFormatDib), 1);
     EXPECT_EQ(t.Find(2), -3);
     const uint8_t dib[3] = {1, 2, 3};
-    EXPECT_EQ(t.Set(DispFormatDib, 3, dib), 0);
+    EXPECT_EQ(t.Set(kDispFormatDib, 3, dib), 0);
     EXPECT_EQ(t.Entry(1).Size, 3u);
     EXPECT_EQ(std::memcmp(t.Entry(1).Data.get(), dib, 3), 0);
     EXPECT_EQ(t.Set(2, 3, dib), -3);
-    EXPECT_EQ(t.Set(DispFormatDib, 0, dib), 0);
+    EXPECT_EQ(t.Set(kDispFormatDib, 0, dib), 0);
     EXPECT_EQ(t.Entry(1).Data, nullptr);
-    EXPECT_EQ(t.Set(DispFormatText, 3, dib), 0);
+    EXPECT_EQ(t.Set(kDispFormatText, 3, dib), 0);
     t.Clear();
     EXPECT_EQ(t.Entry(0).Data, nullptr);
     EXPECT_EQ(t.Entry(0).Size, 0u);
@@ -169,10 +169,10 @@ TEST_F(SummaryFile, ReadInfoListStoresKnownFieldsAndSkipsOthers) {
                                                  })}));
     SummaryStrings s;
     ASSERT_EQ(ReadInfoList(f, s), 0);
-    EXPECT_STREQ(s.Get(SlotName), "Nave");  // the last occurrence, up to its first zero
-    EXPECT_STREQ(s.Get(SlotCopyright), "2023 Nordlys");
-    EXPECT_EQ(std::string(s.Get(SlotComments)), std::string(InfoTextMaxChars, 'm'));
-    EXPECT_STREQ(s.Get(InfoFieldDispSlot), "Scheme");
+    EXPECT_STREQ(s.Get(kSlotName), "Nave");  // the last occurrence, up to its first zero
+    EXPECT_STREQ(s.Get(kSlotCopyright), "2023 Nordlys");
+    EXPECT_EQ(std::string(s.Get(kSlotComments)), std::string(kInfoTextMaxChars, 'm'));
+    EXPECT_STREQ(s.Get(kInfoFieldDispSlot), "Scheme");
     EXPECT_EQ(s.Get(17), nullptr);
     EXPECT_EQ(s.Get(0), nullptr);
 }
@@ -192,7 +192,7 @@ TEST_F(SummaryFile, WriteInfoListOneOddField) {
     const Bytes original = Riff("WAVE", {SomeWave()});
     ByteFile& f = Open(original);
     SummaryStrings s;
-    s.Set(SlotName, "Hall");
+    s.Set(kSlotName, "Hall");
     ASSERT_EQ(WriteInfoList(f, s), 0);
     Bytes expected = original;
     Set32(expected, 4, Get32(original, 4) + 26);
@@ -207,7 +207,7 @@ TEST_F(SummaryFile, WriteInfoListWritesNothingWithoutListFields) {
     ByteFile& f = Open(original);
     SummaryStrings s;
     EXPECT_EQ(WriteInfoList(f, s), 0);
-    s.Set(InfoFieldDispSlot, "only the display text");
+    s.Set(kInfoFieldDispSlot, "only the display text");
     EXPECT_EQ(WriteInfoList(f, s), 0);
     EXPECT_EQ(Contents(), original);
 }
@@ -215,14 +215,14 @@ TEST_F(SummaryFile, WriteInfoListWritesNothingWithoutListFields) {
 TEST_F(SummaryFile, InfoListRoundTrip) {
     ByteFile& f = Open(Riff("WAVE", {SomeWave()}));
     SummaryStrings written;
-    for (uint32_t k = 0; k < InfoFieldCount; ++k)
+    for (uint32_t k = 0; k < kInfoFieldCount; ++k)
         written.Set(k, std::string(k + 1, static_cast<char>('A' + k)).c_str());
     ASSERT_EQ(WriteInfoList(f, written), 0);
     SummaryStrings read;
     ASSERT_EQ(ReadInfoList(f, read), 0);
-    for (uint32_t k = 0; k < InfoFieldDispSlot; ++k)
+    for (uint32_t k = 0; k < kInfoFieldDispSlot; ++k)
         EXPECT_STREQ(read.Get(k), written.Get(k)) << k;
-    EXPECT_EQ(read.Get(InfoFieldDispSlot), nullptr);
+    EXPECT_EQ(read.Get(kInfoFieldDispSlot), nullptr);
     const uint32_t size = static_cast<uint32_t>(f.Size());
     EXPECT_EQ(size, Get32(Contents(), 4) + 8);
 }
@@ -233,19 +233,19 @@ TEST_F(SummaryFile, FailedWritesLeaveTheRiffSizeAlone) {
     ByteFile f;
     ASSERT_TRUE(f.Open(path.c_str(), ByteFileMode::Read));
     SummaryStrings s;
-    s.Set(SlotName, "Hall");
+    s.Set(kSlotName, "Hall");
     EXPECT_EQ(WriteInfoList(f, s), -1);
     DispTable t;
-    t.Set(DispFormatDib, 3, "abc");
+    t.Set(kDispFormatDib, 3, "abc");
     EXPECT_EQ(WriteDispChunks(f, t), -4);
     f.Close();
     EXPECT_EQ(ReadAll(path), original);
 }
 
 TEST_F(SummaryFile, ReadDispChunksKeepsTheLastOfEachFormat) {
-    ByteFile& f = Open(Riff("WAVE", {Disp(DispFormatDib, {1, 2, 3}), SomeWave(), Disp(2, {9, 9, 9, 9}),
+    ByteFile& f = Open(Riff("WAVE", {Disp(kDispFormatDib, {1, 2, 3}), SomeWave(), Disp(2, {9, 9, 9, 9}),
                                      Chunk("DISP", Bytes{1, 0}),  // too small for its format: skipped
-                                     Disp(DispFormatText, Text("Hall")), Disp(DispFormatDib, {4, 5, 6, 7, 8})}));
+                                     Disp(kDispFormatText, Text("Hall")), Disp(kDispFormatDib, {4, 5, 6, 7, 8})}));
     DispTable t;
     ASSERT_EQ(ReadDispChunks(f, t), 0);
     EXPECT_EQ(f.Tell(), 12);
@@ -277,7 +277,7 @@ TEST_F(SummaryFile, ReadDispChunksResults) {
 // A DISP chunk that claims more data than the file holds empties the table
 // without allocating what it claims.
 TEST_F(SummaryFile, ReadDispChunksRefusesDataBeyondTheFile) {
-    Bytes file = Riff("WAVE", {Disp(DispFormatText, Text("Hall")), Disp(DispFormatDib, {1, 2, 3, 4})});
+    Bytes file = Riff("WAVE", {Disp(kDispFormatText, Text("Hall")), Disp(kDispFormatDib, {1, 2, 3, 4})});
     Set32(file, file.size() - 16 + 4, 0x7FFFFFF0);
     ByteFile& f = Open(file);
     DispTable t;
@@ -290,9 +290,9 @@ TEST_F(SummaryFile, DispChunksRoundTrip) {
     const Bytes original = Riff("WAVE", {SomeWave()});
     ByteFile& f = Open(original);
     DispTable t;
-    t.Set(DispFormatText, 5, "Hall");
+    t.Set(kDispFormatText, 5, "Hall");
     const uint8_t dib[6] = {40, 0, 0, 0, 7, 8};
-    t.Set(DispFormatDib, sizeof dib, dib);
+    t.Set(kDispFormatDib, sizeof dib, dib);
     ASSERT_EQ(WriteDispChunks(f, t), 0);
     DispTable back;
     ASSERT_EQ(ReadDispChunks(f, back), 0);
@@ -300,7 +300,7 @@ TEST_F(SummaryFile, DispChunksRoundTrip) {
     EXPECT_EQ(std::memcmp(back.Entry(1).Data.get(), dib, sizeof dib), 0);
     const Bytes all = Contents();
     Bytes expected = original;
-    const Bytes text = Disp(DispFormatText, Text("Hall")), picture = Disp(DispFormatDib, Bytes(dib, dib + 6));
+    const Bytes text = Disp(kDispFormatText, Text("Hall")), picture = Disp(kDispFormatDib, Bytes(dib, dib + 6));
     expected.insert(expected.end(), text.begin(), text.end());
     expected.insert(expected.end(), picture.begin(), picture.end());
     Set32(expected, 4, static_cast<uint32_t>(expected.size() - 8));
@@ -310,7 +310,7 @@ TEST_F(SummaryFile, DispChunksRoundTrip) {
 TEST_F(SummaryFile, CopySummaryCarriesTheListThePictureAndTheSchemeTitle) {
     const std::string source = dir_.Write(
         "src.wav", Riff("WAVE", {SomeWave(), InfoList({Chunk("INAM", Text("Hall")), Chunk("DISP", Text("Scheme"))}),
-                                 Disp(DispFormatText, Text("not carried")), Disp(DispFormatDib, {1, 2, 3})}));
+                                 Disp(kDispFormatText, Text("not carried")), Disp(kDispFormatDib, {1, 2, 3})}));
     ByteFile src;
     ASSERT_TRUE(src.Open(source.c_str(), ByteFileMode::Read));
     ByteFile& dst = Open(Riff("WVIP", {}), "dst.wvi");
@@ -318,8 +318,8 @@ TEST_F(SummaryFile, CopySummaryCarriesTheListThePictureAndTheSchemeTitle) {
 
     SummaryStrings s;
     ASSERT_EQ(ReadInfoList(dst, s), 0);
-    EXPECT_STREQ(s.Get(SlotName), "Hall");
-    EXPECT_EQ(s.Get(InfoFieldDispSlot), nullptr);
+    EXPECT_STREQ(s.Get(kSlotName), "Hall");
+    EXPECT_EQ(s.Get(kInfoFieldDispSlot), nullptr);
     DispTable t;
     ASSERT_EQ(ReadDispChunks(dst, t), 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(t.Entry(0).Data.get()), "Scheme");
@@ -329,7 +329,7 @@ TEST_F(SummaryFile, CopySummaryCarriesTheListThePictureAndTheSchemeTitle) {
 }
 
 TEST_F(SummaryFile, CopySummaryWithoutAnInfoListWritesNothing) {
-    const std::string source = dir_.Write("src.wav", Riff("WAVE", {SomeWave(), Disp(DispFormatDib, {1, 2, 3})}));
+    const std::string source = dir_.Write("src.wav", Riff("WAVE", {SomeWave(), Disp(kDispFormatDib, {1, 2, 3})}));
     ByteFile src;
     ASSERT_TRUE(src.Open(source.c_str(), ByteFileMode::Read));
     const Bytes original = Riff("WVIP", {});
@@ -344,7 +344,7 @@ TEST_F(SummaryFile, CopySummaryWithoutAnInfoListWritesNothing) {
 TEST_F(SummaryFile, DamagedSummariesAreReadSafely) {
     const Bytes good =
         Riff("WAVE", {SomeWave(), InfoList({Chunk("INAM", Text("Hall")), Chunk("ICMT", Text("Stone walls"))}),
-                      Disp(DispFormatText, Text("Hall")), Disp(DispFormatDib, {1, 2, 3, 4, 5})});
+                      Disp(kDispFormatText, Text("Hall")), Disp(kDispFormatDib, {1, 2, 3, 4, 5})});
     std::vector<Bytes> damaged;
     for (size_t n = 0; n < good.size(); ++n)
         damaged.emplace_back(good.begin(), good.begin() + n);
@@ -378,12 +378,12 @@ TEST_F(SummaryFile, DamagedSummariesAreReadSafely) {
         EXPECT_NE(std::memchr(buffer, 0, sizeof buffer - 1), nullptr) << "terminated within the capacity less one";
         SummaryStrings s;
         ReadInfoList(f, s);
-        for (uint32_t slot = 0; slot < InfoFieldCount; ++slot)
+        for (uint32_t slot = 0; slot < kInfoFieldCount; ++slot)
             if (const char* text = s.Get(slot))
                 EXPECT_LE(std::strlen(text), std::min<size_t>(1023, b.size())) << slot;
         DispTable t;
         ReadDispChunks(f, t);
-        for (uint32_t i = 0; i < DispTable::EntryCount; ++i)
+        for (uint32_t i = 0; i < DispTable::kEntryCount; ++i)
             EXPECT_LE(t.Entry(i).Size, b.size());
         file_.Close();
     }

@@ -81,7 +81,7 @@ TEST(ExampleSignals, FilesHoldTheSounds) {
     std::string message;
     ASSERT_TRUE(WriteExampleFiles(folder, &message)) << message;
     for (const auto& [name, sound] :
-         {std::pair{ExampleDryName, PluckedMelody()}, std::pair{ExampleImpulseName, SyntheticHall()}}) {
+         {std::pair{kExampleDryName, PluckedMelody()}, std::pair{kExampleImpulseName, SyntheticHall()}}) {
         RenderWaveReader reader;
         ASSERT_TRUE(reader.Open((folder + name).c_str(), &message)) << message;
         EXPECT_EQ(DescribeFormat(reader.Format()), "16-bit PCM, stereo, 44100 Hz");

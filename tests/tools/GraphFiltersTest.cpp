@@ -67,7 +67,7 @@ TEST_F(GraphFilters, CopyAFileThroughTheGraph) {
         uint32_t Frames;
     };
     for (const Case c :
-         {Case{WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 3 * RenderChunkFrames + 5}, Case{WAVE_FORMAT_PCM, 1, 8000, 100}}) {
+         {Case{WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 3 * kRenderChunkFrames + 5}, Case{WAVE_FORMAT_PCM, 1, 8000, 100}}) {
         const std::string in = FixturePath("in.wav"), out = FixturePath("out.wav");
         WriteWave(in, c.Tag, c.Channels, c.Rate,
                   TestNoise(c.Frames * c.Channels, c.Tag == WAVE_FORMAT_PCM ? 30000.0f : 1.0f, c.Frames));

@@ -83,7 +83,7 @@ ToolRun RunKvrender(const std::vector<std::string>& args, rlim_t fileLimit = RLI
     return run;
 }
 
-constexpr uint32_t WaveHeaderBytes = 44;  // a plain 16-bit PCM file as the tools write it
+constexpr uint32_t kWaveHeaderBytes = 44;  // a plain 16-bit PCM file as the tools write it
 
 }  // namespace
 
@@ -92,11 +92,11 @@ constexpr uint32_t WaveHeaderBytes = 44;  // a plain 16-bit PCM file as the tool
 // name from before is kept whole, with no temporary beside it.
 TEST(RenderTool, AWriteFailureKeepsTheEarlierOutput) {
     const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav");
-    const uint64_t inputFrames = 2 * EngineChunkFrames + 1001, impulseFrames = 1000;
+    const uint64_t inputFrames = 2 * kEngineChunkFrames + 1001, impulseFrames = 1000;
     WriteWave(in, WAVE_FORMAT_PCM, 2, 44100, TestNoise(inputFrames * 2, 3000.0f, 3));
     WriteWave(hall, WAVE_FORMAT_PCM, 1, 44100, TestImpulse(impulseFrames, 1, 5));
     // At quality 5 the output is the input plus the impulse's length.
-    const rlim_t fullSize = WaveHeaderBytes + (inputFrames + impulseFrames) * 4;
+    const rlim_t fullSize = kWaveHeaderBytes + (inputFrames + impulseFrames) * 4;
     const Bytes earlier = {'a', 'n', ' ', 'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'r', 'e', 'n', 'd', 'e', 'r'};
     WriteBytes(out, earlier);
     const std::set<std::string> files = FolderEntries(out);
@@ -105,8 +105,8 @@ TEST(RenderTool, AWriteFailureKeepsTheEarlierOutput) {
         const char* Where;
         rlim_t Limit;
     } cuts[] = {
-        {"in the first chunk", WaveHeaderBytes + 1000 * 4},
-        {"in the second chunk", WaveHeaderBytes + EngineChunkFrames * 6},
+        {"in the first chunk", kWaveHeaderBytes + 1000 * 4},
+        {"in the second chunk", kWaveHeaderBytes + kEngineChunkFrames * 6},
         {"at the last byte", fullSize - 1},
     };
     for (const auto& cut : cuts) {
@@ -135,18 +135,18 @@ TEST(RenderTool, AWriteFailureKeepsTheEarlierOutput) {
 TEST(RenderTool, AnInputCutShortRendersWhatItHolds) {
     const std::string in = FixturePath("in.wav"), hall = FixturePath("hall.wav"), out = FixturePath("out.wav"),
                       whole = FixturePath("whole.wav"), wholeOut = FixturePath("whole-out.wav");
-    const uint32_t inputFrames = EngineChunkFrames + 5000, impulseFrames = 300;
+    const uint32_t inputFrames = kEngineChunkFrames + 5000, impulseFrames = 300;
     const std::vector<float> dry = TestNoise(size_t{inputFrames} * 2, 3000.0f, 12);
     WriteWave(in, WAVE_FORMAT_PCM, 2, 22050, dry);
     WriteWave(hall, WAVE_FORMAT_PCM, 2, 22050, TestImpulse(impulseFrames, 2, 2));
     const Bytes file = ReadBytes(in);
-    ASSERT_EQ(file.size(), WaveHeaderBytes + inputFrames * 4);
+    ASSERT_EQ(file.size(), kWaveHeaderBytes + inputFrames * 4);
 
     // Frames kept: past the first chunk and in the middle of a frame; right
     // after the data chunk's header (the reverb of nothing: silence).
-    for (const uint32_t kept : {EngineChunkFrames + 17, 0u}) {
+    for (const uint32_t kept : {kEngineChunkFrames + 17, 0u}) {
         SCOPED_TRACE(kept);
-        WriteBytes(in, Bytes(file.begin(), file.begin() + WaveHeaderBytes + kept * 4 + (kept ? 3 : 0)));
+        WriteBytes(in, Bytes(file.begin(), file.begin() + kWaveHeaderBytes + kept * 4 + (kept ? 3 : 0)));
         const ToolRun run = RunKvrender({"--quality", "5", "--impulse", hall, in, out});
         ASSERT_EQ(run.Exit, RenderExitOk) << run.Err;
         EXPECT_EQ(run.Err, "kvrender: warning: " + in + " is shorter than its header says: " +
@@ -204,7 +204,7 @@ TEST(RenderTool, OutputsThatAreNotRegularFiles) {
     WriteWave(hall, WAVE_FORMAT_PCM, 1, 22050, TestImpulse(300, 1, 22));
     ASSERT_EQ(RunKvrender({"--impulse", hall, in, out}).Exit, RenderExitOk);
     const Bytes file = ReadBytes(out);
-    ASSERT_EQ(file.size(), WaveHeaderBytes + 4300 * 4);
+    ASSERT_EQ(file.size(), kWaveHeaderBytes + 4300 * 4);
 
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const ToolRun refused = RunKvrender({"--impulse", hall, in, folder});
@@ -236,7 +236,7 @@ TEST(RenderTool, OutputsThatAreNotRegularFiles) {
     EXPECT_EQ(piped.Exit, RenderExitOk) << piped.Err;
     EXPECT_TRUE(IsKind(fifo, S_IFIFO));
     ASSERT_EQ(streamed.size(), file.size());
-    EXPECT_TRUE(std::equal(file.begin() + WaveHeaderBytes, file.end(), streamed.begin() + WaveHeaderBytes));
+    EXPECT_TRUE(std::equal(file.begin() + kWaveHeaderBytes, file.end(), streamed.begin() + kWaveHeaderBytes));
     EXPECT_EQ(Bytes(streamed.begin() + 40, streamed.begin() + 44), (Bytes{0x00, 0xF0, 0xFF, 0x7F}));
     EXPECT_FALSE(FileExists(fifo + ".part"));
 

@@ -202,6 +202,18 @@ TEST(RenderWave, RefusesWhatTheToolsCannotRender) {
          "unsupported format (65535-bit PCM, 65535 channels, 44100 Hz, block align 65535); 8-, 16-, 24- or 32-bit"},
         {"avi", Riff(Bytes(), "AVI "), "not a WAVE file"},
         {"short", Bytes{'R', 'I', 'F', 'F', 0, 0}, "not a WAVE file"},
+        // A whole WAVE form in a container that is neither RIFF nor RF64 or
+        // BW64 (the big-endian RIFX).
+        {"rifx",
+         [&] {
+             Bytes chunks;
+             AddChunk(chunks, "fmt ", Fmt(1, 2, 44100, 16));
+             AddChunk(chunks, "data", data);
+             Bytes b = Riff(chunks);
+             b[3] = 'X';
+             return b;
+         }(),
+         "not a WAVE file"},
         {"nodata", Riff([&] {
              Bytes b;
              AddChunk(b, "fmt ", Fmt(1, 2, 44100, 16));

@@ -52,8 +52,8 @@ bool IsTurtleIri(const std::string& text) {
         return false;
     for (const char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || c == '<' || c == '>' || c == '"' || c == '{' || c == '}' || c == '|' || c == '^' ||
-            c == '`' || c == '\\') {
+        if (u <= 0x20 || c == '<' || c == '>' || c == '"' || c == '{' || c == '}' || c == '|' || c == '^' || c == '`' ||
+            c == '\\') {
             return false;
         }
     }

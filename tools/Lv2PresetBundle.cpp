@@ -198,9 +198,9 @@ bool WriteLv2PresetBundle(const Lv2PresetRequest& request, Lv2PresetResult* resu
     }
     // Never over a folder someone made meanwhile, not even an empty one.
     if (renameat2(AT_FDCWD, temporary.Path().c_str(), AT_FDCWD, bundle.c_str(), RENAME_NOREPLACE) != 0) {
-        *message = errno == EEXIST ? "'" + bundle + "' exists: it is left as it is"
-                                   : "cannot move the bundle into place as '" + bundle + "' (" +
-                                         std::strerror(errno) + ")";
+        *message = errno == EEXIST
+                       ? "'" + bundle + "' exists: it is left as it is"
+                       : "cannot move the bundle into place as '" + bundle + "' (" + std::strerror(errno) + ")";
         return false;
     }
     temporary.Keep();

@@ -15,7 +15,7 @@ struct Lv2PresetRequest {
 };
 
 struct Lv2PresetResult {
-    std::string Bundle;  // the folder written
+    std::string Bundle;   // the folder written
     std::string Impulse;  // as the preset names it; empty for none
     std::vector<std::string> Warnings;
 };

@@ -47,14 +47,16 @@ const Expected Cases[] = {
     {"steps between: tenths of dB and ms, hundredths of s",
      Record(-63, -1, 37, 123, 3, 1, 37, 1, 120, -45, 0, 6000, 25),
      {-6.3f, -0.1f, 37.0f, 12.3f, 3.0f, 1.0f, 0.37f, 1.0f, 120.0f, -4.5f, 0.0f, 6000.0f, 2.5f}},
-    {"a negative delay, shelves off, envelope off", Record(0, -799, 50, -7, 2, 0, 140, 0, 50, 0, 0, 5000, 0),
+    {"a negative delay, shelves off, envelope off",
+     Record(0, -799, 50, -7, 2, 0, 140, 0, 50, 0, 0, 5000, 0),
      {0.0f, -79.9f, 50.0f, -0.7f, 2.0f, 0.0f, 1.4f, 0.0f, 50.0f, 0.0f, 0.0f, 5000.0f, 0.0f}},
 };
 
 TEST(Lv2ControlValues, ShowTheRecordInThePortsUnits) {
-    const char* const symbols[ControlPortCount] = {
-        "dry_level", "wet_level",      "width",          "delay",      "quality",         "envelope",       "decay_limit",
-        "low_shelf", "low_shelf_freq", "low_shelf_gain", "high_shelf", "high_shelf_freq", "high_shelf_gain"};
+    const char* const symbols[ControlPortCount] = {"dry_level",      "wet_level",      "width",       "delay",
+                                                   "quality",        "envelope",       "decay_limit", "low_shelf",
+                                                   "low_shelf_freq", "low_shelf_gain", "high_shelf",  "high_shelf_freq",
+                                                   "high_shelf_gain"};
     for (const Expected& c : Cases) {
         SCOPED_TRACE(c.Name);
         const ControlValueArray values = ControlValues(c.Record);
@@ -97,7 +99,7 @@ TEST(Lv2ControlValues, DecimalsCarryTheSteps) {
         size_t Port;
         int32_t Record;
         const char* Text;
-    } cases[] = {{0, -800, "-80.0"}, {0, -63, "-6.3"},  {3, -7, "-0.7"},        {4, 3, "3.0"},
+    } cases[] = {{0, -800, "-80.0"}, {0, -63, "-6.3"},   {3, -7, "-0.7"},       {4, 3, "3.0"},
                  {6, 1, "0.01"},     {6, 1200, "12.00"}, {8, 15000, "15000.0"}, {12, -150, "-15.0"}};
     for (const auto& c : cases) {
         const ControlPortSpec& spec = ControlPorts[c.Port];

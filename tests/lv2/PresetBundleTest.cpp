@@ -52,11 +52,13 @@ struct PresetCase {
 };
 
 const PresetCase Cases[] = {
-    {"dry and wet, delay, width, low shelf, balanced", "--dry -6 --wet -3 --delay 12.3 --width 30 --quality 3 "
-                                                        "--low-freq 120 --low-gain -6",
+    {"dry and wet, delay, width, low shelf, balanced",
+     "--dry -6 --wet -3 --delay 12.3 --width 30 --quality 3 "
+     "--low-freq 120 --low-gain -6",
      false},
-    {"packaged, envelope with a decay limit, high shelf", "--wet -1.5 --envelope on --decay-limit 0.2 --high-freq 6000 "
-                                                          "--high-gain 3 --quality 4",
+    {"packaged, envelope with a decay limit, high shelf",
+     "--wet -1.5 --envelope on --decay-limit 0.2 --high-freq 6000 "
+     "--high-gain 3 --quality 4",
      true},
     {"packaged, wet only, negative delay, fastest", "--delay -20 --quality 1 --width 80", true},
 };
@@ -76,14 +78,14 @@ TEST(Lv2PresetBundle, ConvertedPresetsSoundAsKvrenderRendersThem) {
         const std::string name = std::string("p") + std::to_string(&c - Cases);
         const std::string kvp = scratch.Path + "/" + name + ".kvp";
         ASSERT_EQ(RunCommand(std::string(KV_KVRENDER) + " --impulse " + Quoted(impulse) + " " + c.Options +
-                      (c.Packaged ? " --package on" : "") + " --save-preset " + Quoted(kvp) + " >/dev/null"),
+                             (c.Packaged ? " --package on" : "") + " --save-preset " + Quoted(kvp) + " >/dev/null"),
                   0);
         const std::string want = scratch.Path + "/" + name + "-kvrender.wav";
         ASSERT_EQ(RunCommand(std::string(KV_KVRENDER) + " --load-preset " + Quoted(kvp) + " --latency low " +
-                      Quoted(input) + " " + Quoted(want) + " >/dev/null"),
+                             Quoted(input) + " " + Quoted(want) + " >/dev/null"),
                   0);
         ASSERT_EQ(RunCommand(std::string(KV_KVLV2PRESET) + " " + Quoted(kvp) + " " + Quoted(presets) + " --label " +
-                      Quoted(std::string(c.Name)) + " >/dev/null"),
+                             Quoted(std::string(c.Name)) + " >/dev/null"),
                   0);
         const std::string bundle = presets + "/" + name + ".preset.lv2";
         const std::string ttl = bundle + "/" + name + ".ttl";
@@ -96,7 +98,7 @@ TEST(Lv2PresetBundle, ConvertedPresetsSoundAsKvrenderRendersThem) {
         }
         const std::string validation = scratch.Path + "/validation.txt";
         RunCommand("sord_validate /usr/lib/lv2/*.lv2/*.ttl " KV_LV2_BUNDLE "/*.ttl " + Quoted(bundle) + "/*.ttl >" +
-            Quoted(validation) + " 2>&1");
+                   Quoted(validation) + " 2>&1");
         EXPECT_NE(ReadText(validation).find("Found 0 errors"), std::string::npos) << ReadText(validation);
 
         // The bundle moves as a whole: a packaged impulse comes along.
@@ -148,7 +150,7 @@ TEST(Lv2PresetBundle, NeverReplacesAndLeavesNothingOnFailure) {
     WriteWave(impulse, WAVE_FORMAT_PCM, 2, kRate, TestImpulse(2000, 2, 5));
     const std::string kvp = scratch.Path + "/hall.kvp";
     ASSERT_EQ(RunCommand(std::string(KV_KVRENDER) + " --impulse " + Quoted(impulse) + " --save-preset " + Quoted(kvp) +
-                  " >/dev/null"),
+                         " >/dev/null"),
               0);
     const std::string out = scratch.Path + "/out";
     const std::string bundle = out + "/hall.preset.lv2";
@@ -166,18 +168,71 @@ TEST(Lv2PresetBundle, NeverReplacesAndLeavesNothingOnFailure) {
     // A preset cut short inside its packaged impulse.
     const std::string packaged = scratch.Path + "/cut.kvp";
     ASSERT_EQ(RunCommand(std::string(KV_KVRENDER) + " --impulse " + Quoted(impulse) + " --package on --save-preset " +
-                  Quoted(packaged) + " >/dev/null"),
+                         Quoted(packaged) + " >/dev/null"),
               0);
     std::filesystem::resize_file(packaged, std::filesystem::file_size(packaged) - 100);
     EXPECT_EQ(RunCommand(std::string(KV_KVLV2PRESET) + " " + Quoted(packaged) + " " + Quoted(out) + " 2>/dev/null"), 1);
     EXPECT_TRUE(std::filesystem::is_empty(out)) << "no bundle and no temporary folder";
 
     EXPECT_EQ(RunCommand(std::string(KV_KVLV2PRESET) + " " + Quoted(kvp) + " 2>/dev/null"), 2);
-    EXPECT_EQ(RunCommand(std::string(KV_KVLV2PRESET) + " " + Quoted(kvp) + " " + Quoted(out) + " --uri 'no uri' 2>/dev/null"),
-              2);
+    EXPECT_EQ(
+        RunCommand(std::string(KV_KVLV2PRESET) + " " + Quoted(kvp) + " " + Quoted(out) + " --uri 'no uri' 2>/dev/null"),
+        2);
     EXPECT_TRUE(std::filesystem::is_empty(out));
     EXPECT_EQ(RunCommand(convert), 0);
     EXPECT_TRUE(std::filesystem::is_directory(bundle));
+}
+
+// What the plug-in cannot take converts with a warning that says so.
+TEST(Lv2PresetBundle, WarnsOfWhatItCannotCarry) {
+    Scratch scratch;
+    const std::string impulse = scratch.Path + "/room.wav";
+    WriteWave(impulse, WAVE_FORMAT_PCM, 2, kRate, TestImpulse(2000, 2, 5));
+    // Offsets in the file: a 20-byte header, then the stored record.
+    constexpr size_t kRecord = 20, kPackaged = 56, kFirstPointLevel = 1108 + 4;
+    const struct {
+        const char* Name;
+        size_t Offset;  // a 32-bit field set to Value, or 0 for none
+        int32_t Value;
+        bool RemoveImpulse;
+        const char* Warning;
+        bool NamesImpulse;
+    } cases[] = {
+        {"the impulse gone", 0, 0, true, "cannot be read now", true},
+        {"a shaped envelope", kFirstPointLevel, 37, false, "envelope's shape", true},
+        {"packaged without the bytes", kPackaged, 1, false, "holds none", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string kvp = scratch.Path + "/warn" + std::to_string(&c - cases) + ".kvp";
+        ASSERT_EQ(RunCommand(std::string(KV_KVRENDER) + " --impulse " + Quoted(impulse) +
+                             " --envelope on --save-preset " + Quoted(kvp) + " >/dev/null"),
+                  0);
+        if (c.Offset != 0) {
+            std::fstream file(kvp, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(std::streamoff(kRecord + c.Offset));
+            const unsigned char bytes[4] = {uint8_t(c.Value), uint8_t(c.Value >> 8), uint8_t(c.Value >> 16),
+                                            uint8_t(c.Value >> 24)};
+            file.write(reinterpret_cast<const char*>(bytes), 4);
+            ASSERT_TRUE(file.good());
+        }
+        const std::string moved = impulse + ".away";
+        if (c.RemoveImpulse)
+            std::filesystem::rename(impulse, moved);
+        const std::string errors = scratch.Path + "/errors.txt";
+        const std::string out = scratch.Path + "/out" + std::to_string(&c - cases);
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        EXPECT_EQ(RunCommand(std::string(KV_KVLV2PRESET) + " " + Quoted(kvp) + " " + Quoted(out) + " >/dev/null 2>" +
+                             Quoted(errors)),
+                  0);
+        if (c.RemoveImpulse)
+            std::filesystem::rename(moved, impulse);
+        EXPECT_NE(ReadText(errors).find(std::string("warning: ")), std::string::npos) << ReadText(errors);
+        EXPECT_NE(ReadText(errors).find(c.Warning), std::string::npos) << ReadText(errors);
+        const std::string ttl = ReadText(out + "/warn" + std::to_string(&c - cases) + ".preset.lv2/warn" +
+                                         std::to_string(&c - cases) + ".ttl");
+        EXPECT_EQ(ttl.find("<urn:korventa:halvora#impulse>") != std::string::npos, c.NamesImpulse) << ttl;
+    }
 }
 
 }  // namespace

@@ -4,20 +4,21 @@
 # Halvora preset named is converted into an LV2 preset bundle beside it:
 #   scripts/install-lv2.sh [FOLDER] [--preset FILE.kvp]...   FOLDER defaults to ~/.lv2
 set -e
-presets=
-dest=
-while [ $# -gt 0 ]; do
-    case $1 in
-    --preset)
-        [ $# -ge 2 ] || { echo "install-lv2: --preset needs a file" >&2; exit 2; }
-        presets="$presets $(realpath "$2")" || exit 1
-        shift 2 ;;
+here=$(pwd)
+dest= presets= expect=
+for arg in "$@"; do
+    if [ -n "$expect" ]; then
+        expect= presets=yes
+        continue
+    fi
+    case $arg in
+    --preset) expect=yes ;;
     *)
         [ -z "$dest" ] || { echo "install-lv2: one folder only" >&2; exit 2; }
-        dest=$1
-        shift ;;
+        dest=$arg ;;
     esac
 done
+[ -z "$expect" ] || { echo "install-lv2: --preset needs a file" >&2; exit 2; }
 dest=${dest:-$HOME/.lv2}
 cd "$(dirname "$0")/.."
 if [ ! -f /usr/include/lv2/core/lv2.h ]; then
@@ -51,6 +52,13 @@ else
 fi
 echo "installed $bundle"
 # An existing preset bundle of the same name is kept: kvlv2preset says so.
-for preset in $presets; do
-    "$build/tools/kvlv2preset" "$preset" "$dest"
+expect=
+for arg in "$@"; do
+    if [ -n "$expect" ]; then
+        expect=
+        case $arg in /*) ;; *) arg="$here/$arg" ;; esac
+        "$build/tools/kvlv2preset" "$arg" "$dest"
+    elif [ "$arg" = --preset ]; then
+        expect=yes
+    fi
 done

@@ -27,7 +27,7 @@ set(KV_LAYERS
     # The LV2 plug-in is a top of its own, beside module/: on the portable layers only.
     "lv2 -> platform params soundfile engine"
     "bench -> platform params soundfile engine"
-    "tools -> platform params soundfile engine recovery baseclasses controls filter"
+    "tools -> platform params soundfile engine recovery baseclasses controls filter lv2"
     "tests -> platform baseclasses params soundfile engine recovery controls choosers resources filter pages module
               lv2 bench tools")
 

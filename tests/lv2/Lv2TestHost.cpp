@@ -3,6 +3,7 @@
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 
 #include <algorithm>
@@ -18,6 +19,33 @@ Lv2World::Lv2World() : world_(lilv_world_new()) {
 }
 
 Lv2World::~Lv2World() { lilv_world_free(world_); }
+
+void Lv2World::LoadBundle(const std::string& folder) {
+    LilvNode* bundle = lilv_new_file_uri(world_, nullptr, (folder + "/").c_str());
+    lilv_world_load_bundle(world_, bundle);
+    lilv_node_free(bundle);
+}
+
+std::vector<std::pair<std::string, std::string>> Lv2World::Presets(const char* pluginUri) {
+    std::vector<std::pair<std::string, std::string>> found;
+    const LilvPlugin* plugin = Plugin(pluginUri);
+    if (plugin == nullptr)
+        return found;
+    LilvNode* presetClass = lilv_new_uri(world_, LV2_PRESETS__Preset);
+    LilvNode* label = lilv_new_uri(world_, LILV_NS_RDFS "label");
+    LilvNodes* presets = lilv_plugin_get_related(plugin, presetClass);
+    LILV_FOREACH(nodes, i, presets) {
+        const LilvNode* preset = lilv_nodes_get(presets, i);
+        lilv_world_load_resource(world_, preset);
+        LilvNode* name = lilv_world_get(world_, preset, label, nullptr);
+        found.emplace_back(lilv_node_as_uri(preset), name != nullptr ? lilv_node_as_string(name) : "");
+        lilv_node_free(name);
+    }
+    lilv_nodes_free(presets);
+    lilv_node_free(label);
+    lilv_node_free(presetClass);
+    return found;
+}
 
 const LilvPlugin* Lv2World::Plugin(const char* uri) const {
     LilvNode* node = lilv_new_uri(world_, uri);
@@ -264,6 +292,18 @@ bool Lv2Instance::SaveState(const std::string& folder) {
         lilv_state_save(world_.World(), world_.Map(), world_.Unmap(), state, nullptr, folder.c_str(), "state.ttl");
     lilv_state_free(state);
     return failed == 0;
+}
+
+bool Lv2Instance::ApplyPreset(const std::string& presetUri) {
+    LilvNode* preset = lilv_new_uri(world_.World(), presetUri.c_str());
+    lilv_world_load_resource(world_.World(), preset);
+    LilvState* state = lilv_state_new_from_world(world_.World(), world_.Map(), preset);
+    lilv_node_free(preset);
+    if (state == nullptr)
+        return false;
+    lilv_state_restore(state, instance_, SetPortValue, this, 0, features_.data());
+    lilv_state_free(state);
+    return true;
 }
 
 bool Lv2Instance::RestoreState(const std::string& folder) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Lv2World {
@@ -27,6 +28,10 @@ public:
     LV2_URID_Map* Map() { return &map_; }
     LV2_URID_Unmap* Unmap() { return &unmap_; }
     uint32_t Urid(const char* uri) { return map_.map(map_.handle, uri); }
+    // Loads one more bundle (a preset's) from its folder.
+    void LoadBundle(const std::string& folder);
+    // The presets lilv lists for the plug-in: URI and label.
+    std::vector<std::pair<std::string, std::string>> Presets(const char* pluginUri);
 
 private:
     static LV2_URID MapUri(LV2_URID_Map_Handle handle, const char* uri);
@@ -69,6 +74,8 @@ public:
     bool SaveState(const std::string& folder);
     // Restores the state saved in folder (its state.ttl).
     bool RestoreState(const std::string& folder);
+    // Applies a preset the world lists, as hosts do: its port values and state.
+    bool ApplyPreset(const std::string& presetUri);
 
 private:
     static LV2_Worker_Status Schedule(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data);

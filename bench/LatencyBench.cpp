@@ -39,11 +39,11 @@
 
 namespace {
 
-constexpr uint32_t Buffer = 512;
-constexpr int Rounds = 3;
-constexpr int PairedPasses = 5;
-constexpr int EvenRuns = 5;
-constexpr int EvenSeconds = 5;
+constexpr uint32_t kBuffer = 512;
+constexpr int kRounds = 3;
+constexpr int kPairedPasses = 5;
+constexpr int kEvenRuns = 5;
+constexpr int kEvenSeconds = 5;
 
 double ProcessSeconds() {
     timespec t{};
@@ -119,7 +119,7 @@ struct Engine {
     uint32_t Written = 0;  // by the last call
 
     Engine(const std::string& impulse, int mode, uint32_t rate) {
-        Core.SetParams(&BuiltInPresets[0].Params);
+        Core.SetParams(&kBuiltInPresets[0].Params);
         Core.SetImpulseFile(impulse.c_str());
         Core.SetQuality(5);
         Core.SetDryLevel(-800);
@@ -133,12 +133,12 @@ struct Engine {
         f.nBlockAlign = 8;
         f.nAvgBytesPerSec = 8 * rate;
         Core.StartEngine(&f, &f);
-        Out.resize(size_t(Core.Layout().BlockSize * 2 + 2 * Buffer) * 2);
+        Out.resize(size_t(Core.Layout().BlockSize * 2 + 2 * kBuffer) * 2);
     }
     ~Engine() { Core.StopEngine(); }
     // Frames from `from` taken.
     uint32_t Call(const std::vector<float>& x, size_t from) {
-        uint32_t in = static_cast<uint32_t>(std::min<size_t>(Buffer, x.size() / 2 - from));
+        uint32_t in = static_cast<uint32_t>(std::min<size_t>(kBuffer, x.size() / 2 - from));
         uint32_t written = static_cast<uint32_t>(Out.size() / 2);
         Core.ProcessBlock(ProcessContinuous, x.data() + 2 * from, &in, Out.data(), &written);
         Written = written;
@@ -170,7 +170,7 @@ CallTimes Paced(size_t calls, uint32_t rate, Call call) {
     t.Thread.reserve(calls);
     const auto begin = std::chrono::steady_clock::now();
     for (size_t k = 0; k < calls; ++k) {
-        std::this_thread::sleep_until(begin + std::chrono::microseconds(k * Buffer * 1000000 / rate));
+        std::this_thread::sleep_until(begin + std::chrono::microseconds(k * kBuffer * 1000000 / rate));
         const double thread = ThreadSeconds();
         const auto start = std::chrono::steady_clock::now();
         call(k);
@@ -288,7 +288,7 @@ public:
 
     // One host buffer from `from`.
     void Call(const std::vector<float>& x, size_t from) {
-        for (uint32_t q = 0; q < Buffer; q += 64) {
+        for (uint32_t q = 0; q < kBuffer; q += 64) {
             float* l = conv_.inpdata(0);
             float* r = conv_.inpdata(1);
             for (uint32_t k = 0; k < 64; ++k) {
@@ -308,7 +308,7 @@ private:
 double RunZita(const Impulse& h, bool trueStereo, const std::vector<float>& x) {
     Zita z(h, trueStereo);
     const double cpu = ProcessSeconds();
-    for (size_t pos = 0; pos + Buffer <= x.size() / 2; pos += Buffer) {
+    for (size_t pos = 0; pos + kBuffer <= x.size() / 2; pos += kBuffer) {
         z.Call(x, pos);
     }
     return ProcessSeconds() - cpu;
@@ -325,7 +325,7 @@ struct PairedCpu {
 PairedCpu PairTrueStereo(const Impulse& h, uint32_t rate, const std::vector<float>& x) {
     PairedCpu p;
     std::vector<double> prep[2];
-    for (int k = 0; k < PairedPasses; ++k) {
+    for (int k = 0; k < kPairedPasses; ++k) {
         for (int ts = 0; ts < 2; ++ts) {
             const double start = ProcessSeconds();
             Engine e(ts ? h.TrueStereo : h.Stereo, LatencyBlock, rate);
@@ -339,7 +339,7 @@ PairedCpu PairTrueStereo(const Impulse& h, uint32_t rate, const std::vector<floa
     // transform size): the median of their ratios is robust to a call that
     // the machine took time from.
     std::vector<double> blocks;
-    for (int pass = 0; pass < PairedPasses; ++pass) {
+    for (int pass = 0; pass < kPairedPasses; ++pass) {
         for (size_t pos = 0; pos < x.size() / 2;) {
             const double start = ProcessSeconds();
             stereo.Call(x, pos);
@@ -380,7 +380,7 @@ double RunAfir(const std::string& input, const std::string& impulse) {
            1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
-const char* const ModeNames[] = {"block", "low", "zero"};
+const char* const kModeNames[] = {"block", "low", "zero"};
 
 }  // namespace
 
@@ -413,15 +413,15 @@ int main() {
         impulses.push_back(std::move(h));
     }
 
-    std::printf("CPU seconds for 60 s of stereo at 44.1 kHz in %u-frame buffers, least of %d paired rounds\n", Buffer,
-                Rounds);
+    std::printf("CPU seconds for 60 s of stereo at 44.1 kHz in %u-frame buffers, least of %d paired rounds\n", kBuffer,
+                kRounds);
     for (const Impulse& h : impulses) {
         // [mode][true stereo], zita [true stereo], afir
         double engine[3][2], zita[2], afir = 1e9;
         for (auto& row : engine)
             row[0] = row[1] = 1e9;
         zita[0] = zita[1] = 1e9;
-        for (int round = 0; round < Rounds; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             for (int ts = 0; ts < 2; ++ts) {
                 for (int mode = 0; mode < 3; ++mode) {
                     engine[mode][ts] =
@@ -435,7 +435,7 @@ int main() {
         }
         std::printf("\n%u s impulse          stereo  true stereo  ts/stereo\n", h.Seconds);
         for (int mode = 0; mode < 3; ++mode) {
-            std::printf("  engine %-6s     %7.3f      %7.3f      %5.2f\n", ModeNames[mode], engine[mode][0],
+            std::printf("  engine %-6s     %7.3f      %7.3f      %5.2f\n", kModeNames[mode], engine[mode][0],
                         engine[mode][1], engine[mode][1] / engine[mode][0]);
         }
         std::printf("  zita-convolver 64 %7.3f      %7.3f\n", zita[0], zita[1]);
@@ -448,7 +448,7 @@ int main() {
         "\nTrue stereo / stereo, block mode, the two engines called in turn on %d passes of the signal: CPU\n"
         "of the calls (and the median ratio of the calls that convolve a block), of the preparations (median\n"
         "of %d in turn), and bytes held (block mode, low latency)\n",
-        PairedPasses, PairedPasses);
+        kPairedPasses, kPairedPasses);
     for (const Impulse& h : impulses) {
         const PairedCpu p = PairTrueStereo(h, rate, x);
         std::printf(
@@ -460,20 +460,20 @@ int main() {
     }
 
     const uint32_t paceRate = 48000;
-    const size_t calls = size_t(EvenSeconds) * paceRate / Buffer;
+    const size_t calls = size_t(kEvenSeconds) * paceRate / kBuffer;
     std::printf(
         "\nCalls of %u frames at 48 kHz, stereo, paced in real time, %d rounds of %d s runs of each kind in turn:\n"
         "the median call (us), then longest / median: of the median run, of the worst run, and of each call's\n"
         "least time over the runs\n"
         "                          wall median   run   worst  least    thread median   run   worst  least\n",
-        Buffer, EvenRuns, EvenSeconds);
-    const std::vector<float> y = Noise(size_t(EvenSeconds) * paceRate * 2, 5);
+        kBuffer, kEvenRuns, kEvenSeconds);
+    const std::vector<float> y = Noise(size_t(kEvenSeconds) * paceRate * 2, 5);
     // The fixed work lasts as long as a low-latency call with the 2 s
     // impulse, measured on a first second.
     double lowMedian = 0;
     {
         Engine e(impulses[0].Stereo, LatencyLow, paceRate);
-        lowMedian = Median(Paced(paceRate / Buffer, paceRate, [&](size_t k) { e.Call(y, k * Buffer); }).Thread);
+        lowMedian = Median(Paced(paceRate / kBuffer, paceRate, [&](size_t k) { e.Call(y, k * kBuffer); }).Thread);
     }
     const FixedWork work(lowMedian * 1e6);
     // Each round runs every kind of call once, so that all share the
@@ -488,18 +488,18 @@ int main() {
     for (const Impulse& h : impulses) {
         const std::string s = std::to_string(h.Seconds) + " s, ";
         for (int mode = 0; mode < 3; ++mode) {
-            kinds.push_back({s + "engine " + ModeNames[mode], &h, mode, {}});
+            kinds.push_back({s + "engine " + kModeNames[mode], &h, mode, {}});
         }
         kinds.push_back({s + "zita 64 sync", &h, -1, {}});
     }
-    for (int run = 0; run < EvenRuns; ++run) {
+    for (int run = 0; run < kEvenRuns; ++run) {
         for (Kind& kind : kinds) {
             if (kind.Mode >= 0) {
                 Engine e(kind.H->Stereo, kind.Mode, paceRate);
-                kind.Runs.push_back(Paced(calls, paceRate, [&](size_t k) { e.Call(y, k * Buffer); }));
+                kind.Runs.push_back(Paced(calls, paceRate, [&](size_t k) { e.Call(y, k * kBuffer); }));
             } else if (kind.Mode == -1) {
                 Zita z(*kind.H, false);
-                kind.Runs.push_back(Paced(calls, paceRate, [&](size_t k) { z.Call(y, k * Buffer); }));
+                kind.Runs.push_back(Paced(calls, paceRate, [&](size_t k) { z.Call(y, k * kBuffer); }));
             } else if (kind.Mode == -2) {
                 kind.Runs.push_back(Paced(calls, paceRate, [](size_t) {}));
             } else {

@@ -32,7 +32,7 @@ bool PartitionedConvolver::Prepare(const float* const* impulses, uint32_t length
         Release();
         return false;
     }
-    if (plan_.Count > InlineLevels) {
+    if (plan_.Count > kInlineLevels) {
         // Without a thread the long blocks are convolved as they complete.
         worker_.Start(RunLevel, this);
     }
@@ -202,7 +202,7 @@ void PartitionedConvolver::FeedLevels(uint32_t first, uint32_t end) {
                 level.Block = block;
                 ConvolveBlock(level);
             }
-        } else if (k < InlineLevels) {
+        } else if (k < kInlineLevels) {
             // Its output is first read S positions after the block is
             // complete: one step per tick, from this one, spreads the block
             // over the ticks until the next one is complete, so that no host

@@ -4,8 +4,8 @@
 
 ControlValueArray ControlValues(const ConvoParams& settings) {
     ControlValueArray values{};
-    for (size_t i = 0; i < ControlPortCount; ++i) {
-        values[i] = PortValue(ControlPorts[i], settings.*ControlPorts[i].Field);
+    for (size_t i = 0; i < kControlPortCount; ++i) {
+        values[i] = PortValue(kControlPorts[i], settings.*kControlPorts[i].Field);
     }
     return values;
 }

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-using ControlValueArray = std::array<float, ControlPortCount>;
+using ControlValueArray = std::array<float, kControlPortCount>;
 
 // Every port's value in table order, through the table's scales.
 ControlValueArray ControlValues(const ConvoParams& settings);

@@ -11,7 +11,7 @@
 
 class FrameRing {
 public:
-    static constexpr uint32_t MaxChannels = 2;
+    static constexpr uint32_t kMaxChannels = 2;
 
     // channels 1 or 2.
     void Build(uint32_t channels, size_t capacityFrames) {
@@ -72,7 +72,7 @@ public:
 private:
     uint32_t channels_ = 1;
     size_t capacity_ = 0;
-    std::vector<float> samples_[MaxChannels];
+    std::vector<float> samples_[kMaxChannels];
     size_t read_ = 0;
     size_t count_ = 0;
 };

@@ -85,9 +85,9 @@ std::string PresetTurtle(const PresetDescription& preset) {
         << "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
     WritePresetHead(out, preset, "");
     out << " ;\n    lv2:port";
-    for (size_t i = 0; i < ControlPortCount; ++i) {
-        out << (i == 0 ? " " : " , ") << "[\n        lv2:symbol \"" << ControlPorts[i].Symbol << "\" ;\n"
-            << "        pset:value " << ControlDecimal(ControlPorts[i], preset.Values[i]) << "\n    ]";
+    for (size_t i = 0; i < kControlPortCount; ++i) {
+        out << (i == 0 ? " " : " , ") << "[\n        lv2:symbol \"" << kControlPorts[i].Symbol << "\" ;\n"
+            << "        pset:value " << ControlDecimal(kControlPorts[i], preset.Values[i]) << "\n    ]";
     }
     if (!preset.Impulse.empty()) {
         out << " ;\n    state:state [\n        <" KV_LV2_IMPULSE_URI "> <" << preset.Impulse << ">\n    ]";

@@ -70,7 +70,7 @@ private:
 };
 
 bool DefaultEnvelope(const ConvoParams& record) {
-    const ConvoParams& defaults = BuiltInPresets[0].Params;
+    const ConvoParams& defaults = kBuiltInPresets[0].Params;
     return record.EnvelopePointCount == defaults.EnvelopePointCount &&
            std::memcmp(record.EnvelopePoints, defaults.EnvelopePoints, sizeof record.EnvelopePoints) == 0;
 }

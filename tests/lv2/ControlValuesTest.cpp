@@ -14,13 +14,13 @@ struct Expected {
     const char* Name;
     ConvoParams Record;
     // dry, wet, width, delay, quality, envelope, decay, low on, low Hz, low dB, high on, high Hz, high dB
-    float Ports[ControlPortCount];
+    float Ports[kControlPortCount];
 };
 
 ConvoParams Record(int32_t dry, int32_t wet, int32_t width, int32_t delay, int32_t quality, int32_t envelope,
                    int32_t decay, int32_t lowOn, int32_t lowFreq, int32_t lowGain, int32_t highOn, int32_t highFreq,
                    int32_t highGain) {
-    ConvoParams p = BuiltInPresets[0].Params;
+    ConvoParams p = kBuiltInPresets[0].Params;
     p.DryLevel = dry;
     p.WetLevel = wet;
     p.ResponseWidth = width;
@@ -37,7 +37,7 @@ ConvoParams Record(int32_t dry, int32_t wet, int32_t width, int32_t delay, int32
     return p;
 }
 
-const Expected Cases[] = {
+const Expected kCases[] = {
     {"both levels off, everything at its minimum",
      Record(-800, -800, 0, -5000, 1, 0, 1, 0, 20, -150, 0, 20, -150),
      {-80.0f, -80.0f, 0.0f, -500.0f, 1.0f, 0.0f, 0.01f, 0.0f, 20.0f, -15.0f, 0.0f, 20.0f, -15.0f}},
@@ -53,15 +53,15 @@ const Expected Cases[] = {
 };
 
 TEST(Lv2ControlValues, ShowTheRecordInThePortsUnits) {
-    const char* const symbols[ControlPortCount] = {"dry_level",      "wet_level",      "width",       "delay",
-                                                   "quality",        "envelope",       "decay_limit", "low_shelf",
-                                                   "low_shelf_freq", "low_shelf_gain", "high_shelf",  "high_shelf_freq",
-                                                   "high_shelf_gain"};
-    for (const Expected& c : Cases) {
+    const char* const symbols[kControlPortCount] = {
+        "dry_level",  "wet_level",       "width",          "delay",          "quality",
+        "envelope",   "decay_limit",     "low_shelf",      "low_shelf_freq", "low_shelf_gain",
+        "high_shelf", "high_shelf_freq", "high_shelf_gain"};
+    for (const Expected& c : kCases) {
         SCOPED_TRACE(c.Name);
         const ControlValueArray values = ControlValues(c.Record);
-        for (size_t i = 0; i < ControlPortCount; ++i) {
-            ASSERT_STREQ(ControlPorts[i].Symbol, symbols[i]);
+        for (size_t i = 0; i < kControlPortCount; ++i) {
+            ASSERT_STREQ(kControlPorts[i].Symbol, symbols[i]);
             EXPECT_FLOAT_EQ(values[i], c.Ports[i]) << symbols[i];
         }
     }
@@ -70,22 +70,22 @@ TEST(Lv2ControlValues, ShowTheRecordInThePortsUnits) {
 // Ports -> record -> ports: every step of every port comes back as the same
 // step, and a value between steps lands on the nearest one.
 TEST(Lv2ControlValues, RoundTripThroughTheRecord) {
-    for (size_t i = 0; i < ControlPortCount; ++i) {
-        const ControlPortSpec& spec = ControlPorts[i];
+    for (size_t i = 0; i < kControlPortCount; ++i) {
+        const ControlPortSpec& spec = kControlPorts[i];
         SCOPED_TRACE(spec.Symbol);
         for (int32_t step = spec.Range.Min; step <= spec.Range.Max; ++step) {
-            float port[ControlPortCount];
-            const float* ports[ControlPortCount] = {};
+            float port[kControlPortCount];
+            const float* ports[kControlPortCount] = {};
             // Half a step off towards zero still rounds to the step.
             port[i] = float((step - 0.4 * (step > 0 ? 1 : step < 0 ? -1 : 0)) / spec.Scale);
             ports[i] = &port[i];
-            ConvoParams record = BuiltInPresets[0].Params;
+            ConvoParams record = kBuiltInPresets[0].Params;
             ApplyControls(ports, &record);
             ASSERT_EQ(record.*spec.Field, step);
             const ControlValueArray back = ControlValues(record);
             ASSERT_EQ(back[i], float(double(step) / spec.Scale));
             port[i] = back[i];
-            ConvoParams again = BuiltInPresets[0].Params;
+            ConvoParams again = kBuiltInPresets[0].Params;
             ApplyControls(ports, &again);
             ASSERT_EQ(again.*spec.Field, step);
         }
@@ -102,7 +102,7 @@ TEST(Lv2ControlValues, DecimalsCarryTheSteps) {
     } cases[] = {{0, -800, "-80.0"}, {0, -63, "-6.3"},   {3, -7, "-0.7"},       {4, 3, "3.0"},
                  {6, 1, "0.01"},     {6, 1200, "12.00"}, {8, 15000, "15000.0"}, {12, -150, "-15.0"}};
     for (const auto& c : cases) {
-        const ControlPortSpec& spec = ControlPorts[c.Port];
+        const ControlPortSpec& spec = kControlPorts[c.Port];
         EXPECT_EQ(ControlDecimal(spec, PortValue(spec, c.Record)), c.Text) << spec.Symbol;
     }
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* Stereo = "urn:korventa:halvora:stereo";
+constexpr const char* kStereo = "urn:korventa:halvora:stereo";
 constexpr uint32_t kRate = 48000;
 constexpr uint32_t kLatency = 64;
 
@@ -51,7 +51,7 @@ struct PresetCase {
     bool Packaged;
 };
 
-const PresetCase Cases[] = {
+const PresetCase kCases[] = {
     {"dry and wet, delay, width, low shelf, balanced",
      "--dry -6 --wet -3 --delay 12.3 --width 30 --quality 3 "
      "--low-freq 120 --low-gain -6",
@@ -73,9 +73,9 @@ TEST(Lv2PresetBundle, ConvertedPresetsSoundAsKvrenderRendersThem) {
     const std::string presets = scratch.Path + "/lv2";
     ASSERT_EQ(mkdir(presets.c_str(), 0755), 0);
 
-    for (const PresetCase& c : Cases) {
+    for (const PresetCase& c : kCases) {
         SCOPED_TRACE(c.Name);
-        const std::string name = std::string("p") + std::to_string(&c - Cases);
+        const std::string name = std::string("p") + std::to_string(&c - kCases);
         const std::string kvp = scratch.Path + "/" + name + ".kvp";
         ASSERT_EQ(RunCommand(std::string(KV_KVRENDER) + " --impulse " + Quoted(impulse) + " " + c.Options +
                              (c.Packaged ? " --package on" : "") + " --save-preset " + Quoted(kvp) + " >/dev/null"),
@@ -108,13 +108,13 @@ TEST(Lv2PresetBundle, ConvertedPresetsSoundAsKvrenderRendersThem) {
         Lv2World world;
         world.LoadBundle(moved + "/" + name + ".preset.lv2");
         std::string presetUri;
-        for (const auto& preset : world.Presets(Stereo)) {
+        for (const auto& preset : world.Presets(kStereo)) {
             if (preset.second == c.Name)
                 presetUri = preset.first;
         }
         ASSERT_FALSE(presetUri.empty()) << "lilv lists no preset labelled so";
 
-        Lv2Instance plugin(world, Stereo, kRate);
+        Lv2Instance plugin(world, kStereo, kRate);
         ASSERT_TRUE(plugin.Valid());
         // Before activation, as a host loading a preset with the plug-in:
         // the levels then start where the preset puts them, without a ramp.

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr uint32_t Rate = 44100;
-constexpr uint32_t ImpulseLength = 2 * Rate;
-constexpr uint32_t ChunkFrames = 4410;  // 100 ms per media sample
-constexpr uint32_t FramesPerIteration = 10 * ChunkFrames;
+constexpr uint32_t kRate = 44100;
+constexpr uint32_t kImpulseLength = 2 * kRate;
+constexpr uint32_t kChunkFrames = 4410;  // 100 ms per media sample
+constexpr uint32_t kFramesPerIteration = 10 * kChunkFrames;
 
 std::vector<float> Decaying(uint32_t frames, uint32_t seed) {
     std::mt19937 gen(seed);
@@ -36,13 +36,13 @@ std::vector<float> Decaying(uint32_t frames, uint32_t seed) {
 }
 
 struct Impulse {
-    std::vector<float> left = Decaying(ImpulseLength, 1);
-    std::vector<float> right = Decaying(ImpulseLength, 2);
+    std::vector<float> left = Decaying(kImpulseLength, 1);
+    std::vector<float> right = Decaying(kImpulseLength, 2);
     std::string path;
 
     Impulse() {
         path = (std::filesystem::temp_directory_path() / "kv_engine_bench_hall.wav").string();
-        WaveWrite16(path.c_str(), left.data(), right.data(), ImpulseLength, Rate, 2);
+        WaveWrite16(path.c_str(), left.data(), right.data(), kImpulseLength, kRate, 2);
     }
     ~Impulse() { std::remove(path.c_str()); }
 };
@@ -68,24 +68,24 @@ struct Rig {
     ConvoEngine engine{&outer};
 
     Rig(int quality, bool dry, bool pcm16) {
-        engine.SetParams(&BuiltInPresets[0].Params);
+        engine.SetParams(&kBuiltInPresets[0].Params);
         engine.SetImpulseFile(HallImpulse().path.c_str());
         engine.SetQuality(quality);
         engine.SetDryLevel(dry ? 0 : -800);
         WAVEFORMATEX f{};
         f.wFormatTag = pcm16 ? WAVE_FORMAT_PCM : WAVE_FORMAT_IEEE_FLOAT;
         f.nChannels = 2;
-        f.nSamplesPerSec = Rate;
+        f.nSamplesPerSec = kRate;
         f.wBitsPerSample = pcm16 ? 16 : 32;
         f.nBlockAlign = static_cast<WORD>(f.wBitsPerSample / 8 * 2);
-        f.nAvgBytesPerSec = f.nBlockAlign * Rate;
+        f.nAvgBytesPerSec = f.nBlockAlign * kRate;
         engine.StartEngine(&f, &f);
     }
 };
 
 void SetRealTimeFactor(benchmark::State& state) {
     state.counters["rtf"] =
-        benchmark::Counter(double(state.iterations()) * FramesPerIteration / Rate, benchmark::Counter::kIsRate);
+        benchmark::Counter(double(state.iterations()) * kFramesPerIteration / kRate, benchmark::Counter::kIsRate);
 }
 
 template <typename Sample>
@@ -93,12 +93,12 @@ void EngineRealTime(benchmark::State& state) {
     const int quality = static_cast<int>(state.range(0));
     const bool dry = state.range(1) != 0;
     Rig rig(quality, dry, sizeof(Sample) == 2);
-    const uint32_t room = 2 * rig.engine.Layout().BlockSize + ChunkFrames;
-    const std::vector<Sample> in = Noise<Sample>(2 * size_t(FramesPerIteration));
+    const uint32_t room = 2 * rig.engine.Layout().BlockSize + kChunkFrames;
+    const std::vector<Sample> in = Noise<Sample>(2 * size_t(kFramesPerIteration));
     std::vector<Sample> out(2 * size_t(room));
     for (auto _ : state) {
-        for (uint32_t at = 0; at < FramesPerIteration;) {
-            uint32_t inFrames = ChunkFrames, outFrames = room;
+        for (uint32_t at = 0; at < kFramesPerIteration;) {
+            uint32_t inFrames = kChunkFrames, outFrames = room;
             if constexpr (sizeof(Sample) == 2) {
                 rig.engine.ProcessBlockPcm16(ProcessContinuous, in.data() + 2 * size_t(at), &inFrames, out.data(),
                                              &outFrames);
@@ -121,7 +121,7 @@ public:
     explicit FftwReference(bool dry) : dry_(dry) {
         const Impulse& h = HallImpulse();
         uint32_t n = 1;
-        while (n < 2 * ImpulseLength - 1) {
+        while (n < 2 * kImpulseLength - 1) {
             n <<= 1;
         }
         n_ = n;
@@ -151,7 +151,7 @@ public:
         for (int c = 0; c < 2; ++c) {
             const std::vector<float>& src = c == 0 ? h.left : h.right;
             std::fill(work_[c], work_[c] + n_, 0.0f);
-            for (uint32_t i = 0; i < ImpulseLength; ++i) {
+            for (uint32_t i = 0; i < kImpulseLength; ++i) {
                 work_[c][i] = static_cast<float>(src[i] / e / n_);
             }
             fftwf_execute_dft_r2c(forward_, work_[c], spectrum_[c]);
@@ -244,11 +244,11 @@ private:
 
 void FftwReferenceRealTime(benchmark::State& state) {
     FftwReference reference(state.range(0) != 0);
-    const std::vector<float> in = Noise<float>(2 * size_t(FramesPerIteration));
-    std::vector<float> out(2 * size_t(reference.BlockSize() + ChunkFrames));
+    const std::vector<float> in = Noise<float>(2 * size_t(kFramesPerIteration));
+    std::vector<float> out(2 * size_t(reference.BlockSize() + kChunkFrames));
     for (auto _ : state) {
-        for (uint32_t at = 0; at < FramesPerIteration; at += ChunkFrames) {
-            reference.Process(in.data() + 2 * size_t(at), ChunkFrames, out.data());
+        for (uint32_t at = 0; at < kFramesPerIteration; at += kChunkFrames) {
+            reference.Process(in.data() + 2 * size_t(at), kChunkFrames, out.data());
         }
         benchmark::DoNotOptimize(out.data());
     }
@@ -269,9 +269,9 @@ void EngineMemoryAtQuality5(benchmark::State& state) {
     size_t buffers = 0;
     for (auto _ : state) {
         Rig rig(5, state.range(0) != 0, false);
-        const std::vector<float> in = Noise<float>(2 * size_t(ChunkFrames));
-        std::vector<float> out(2 * size_t(ChunkFrames));
-        uint32_t inFrames = ChunkFrames, outFrames = ChunkFrames;
+        const std::vector<float> in = Noise<float>(2 * size_t(kChunkFrames));
+        std::vector<float> out(2 * size_t(kChunkFrames));
+        uint32_t inFrames = kChunkFrames, outFrames = kChunkFrames;
         rig.engine.ProcessBlock(ProcessContinuous, in.data(), &inFrames, out.data(), &outFrames);
         buffers = rig.engine.BufferBytes();
     }

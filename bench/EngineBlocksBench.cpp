@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t Rate = 48000;
+constexpr uint32_t kRate = 48000;
 
 double ProcessSeconds() {
     timespec t{};
@@ -27,7 +27,7 @@ double ProcessSeconds() {
 }
 
 std::string MakeRoom() {
-    const uint32_t frames = Rate * 3 / 10;
+    const uint32_t frames = kRate * 3 / 10;
     std::mt19937 gen(1);
     std::uniform_real_distribution<float> dist(-16000.0f, 16000.0f);
     std::vector<float> left(frames), right(frames);
@@ -37,7 +37,7 @@ std::string MakeRoom() {
         right[i] = std::round(dist(gen) * decay);
     }
     const std::string path = "/tmp/kv-engine-blocks-room-" + std::to_string(getpid()) + ".wav";
-    if (WaveWrite16(path.c_str(), left.data(), right.data(), frames, Rate, 2) != 0)
+    if (WaveWrite16(path.c_str(), left.data(), right.data(), frames, kRate, 2) != 0)
         return "";
     return path;
 }
@@ -64,17 +64,17 @@ int main(int argc, char** argv) {
     }
     StandaloneOwner owner;
     ConvoEngine engine(&owner);
-    engine.SetParams(&BuiltInPresets[0].Params);
+    engine.SetParams(&kBuiltInPresets[0].Params);
     engine.SetImpulseFile(impulse.c_str());
     engine.SetQuality(quality);
     engine.SetLatencyMode(mode);
     WAVEFORMATEX f{};
     f.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
     f.nChannels = 2;
-    f.nSamplesPerSec = Rate;
+    f.nSamplesPerSec = kRate;
     f.wBitsPerSample = 32;
     f.nBlockAlign = 8;
-    f.nAvgBytesPerSec = 8 * Rate;
+    f.nAvgBytesPerSec = 8 * kRate;
     const HRESULT started = engine.StartEngine(&f, &f);
     if (own)
         std::remove(impulse.c_str());
@@ -84,16 +84,16 @@ int main(int argc, char** argv) {
     }
     std::mt19937 gen(2);
     std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-    std::vector<float> in(size_t(Rate) * 2), out(2 * size_t(period) + 2 * size_t(engine.Layout().FftSize) * 2);
+    std::vector<float> in(size_t(kRate) * 2), out(2 * size_t(period) + 2 * size_t(engine.Layout().FftSize) * 2);
     for (float& v : in)
         v = dist(gen);
 
-    const uint64_t total = uint64_t(seconds * Rate);
+    const uint64_t total = uint64_t(seconds * kRate);
     const double start = ProcessSeconds();
     uint64_t pos = 0;
     while (pos < total) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(period, total - pos));
-        const size_t at = size_t(pos % (Rate - period)) * 2;
+        const size_t at = size_t(pos % (kRate - period)) * 2;
         uint32_t inFrames = n, outFrames = static_cast<uint32_t>(out.size() / 2);
         engine.ProcessBlock(ProcessContinuous, in.data() + at, &inFrames, out.data(), &outFrames);
         pos += n;

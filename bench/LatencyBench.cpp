@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr uint32_t Buffer = 512;
-constexpr int Rounds = 3;
+constexpr uint32_t kBuffer = 512;
+constexpr int kRounds = 3;
 
 double ProcessSeconds() {
     timespec t{};
@@ -129,7 +129,7 @@ CallStats RunEngine(const std::string& impulse, int mode, uint32_t rate, const s
                     bool paced = false) {
     StandaloneOwner outer;
     ConvoEngine engine(&outer);
-    engine.SetParams(&BuiltInPresets[0].Params);
+    engine.SetParams(&kBuiltInPresets[0].Params);
     engine.SetImpulseFile(impulse.c_str());
     engine.SetQuality(5);
     engine.SetDryLevel(-800);
@@ -143,18 +143,18 @@ CallStats RunEngine(const std::string& impulse, int mode, uint32_t rate, const s
     f.nBlockAlign = 8;
     f.nAvgBytesPerSec = 8 * rate;
     engine.StartEngine(&f, &f);
-    const uint32_t room = engine.Layout().BlockSize * 2 + 2 * Buffer;
+    const uint32_t room = engine.Layout().BlockSize * 2 + 2 * kBuffer;
     std::vector<float> out(size_t(room) * 2);
     std::vector<double> calls, threadCalls;
-    calls.reserve(x.size() / 2 / Buffer + 1);
-    threadCalls.reserve(x.size() / 2 / Buffer + 1);
+    calls.reserve(x.size() / 2 / kBuffer + 1);
+    threadCalls.reserve(x.size() / 2 / kBuffer + 1);
     const double cpu = ProcessSeconds();
     const auto begin = std::chrono::steady_clock::now();
     for (size_t pos = 0; pos < x.size() / 2;) {
         if (paced) {
             std::this_thread::sleep_until(begin + std::chrono::microseconds(pos * 1000000 / rate));
         }
-        uint32_t in = static_cast<uint32_t>(std::min<size_t>(Buffer, x.size() / 2 - pos));
+        uint32_t in = static_cast<uint32_t>(std::min<size_t>(kBuffer, x.size() / 2 - pos));
         uint32_t written = room;
         const double thread = ThreadSeconds();
         const auto start = std::chrono::steady_clock::now();
@@ -191,13 +191,13 @@ CallStats RunZita(const Impulse& h, bool trueStereo, const std::vector<float>& x
     const double cpu = ProcessSeconds();
     float sink = 0;
     const auto begin = std::chrono::steady_clock::now();
-    for (size_t pos = 0; pos + Buffer <= x.size() / 2; pos += Buffer) {
+    for (size_t pos = 0; pos + kBuffer <= x.size() / 2; pos += kBuffer) {
         if (rate != 0) {
             std::this_thread::sleep_until(begin + std::chrono::microseconds(pos * 1000000 / rate));
         }
         const double thread = ThreadSeconds();
         const auto start = std::chrono::steady_clock::now();
-        for (uint32_t q = 0; q < Buffer; q += 64) {
+        for (uint32_t q = 0; q < kBuffer; q += 64) {
             float* l = conv.inpdata(0);
             float* r = conv.inpdata(1);
             for (uint32_t k = 0; k < 64; ++k) {
@@ -243,7 +243,7 @@ double RunAfir(const std::string& input, const std::string& impulse) {
            1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
-const char* const ModeNames[] = {"block", "low", "zero"};
+const char* const kModeNames[] = {"block", "low", "zero"};
 
 }  // namespace
 
@@ -276,15 +276,15 @@ int main() {
         impulses.push_back(std::move(h));
     }
 
-    std::printf("CPU seconds for 60 s of stereo at 44.1 kHz in %u-frame buffers, least of %d paired rounds\n", Buffer,
-                Rounds);
+    std::printf("CPU seconds for 60 s of stereo at 44.1 kHz in %u-frame buffers, least of %d paired rounds\n", kBuffer,
+                kRounds);
     for (const Impulse& h : impulses) {
         // [mode][true stereo], zita [true stereo], afir
         double engine[3][2], zita[2], afir = 1e9;
         for (auto& row : engine)
             row[0] = row[1] = 1e9;
         zita[0] = zita[1] = 1e9;
-        for (int round = 0; round < Rounds; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             for (int ts = 0; ts < 2; ++ts) {
                 for (int mode = 0; mode < 3; ++mode) {
                     engine[mode][ts] =
@@ -298,7 +298,7 @@ int main() {
         }
         std::printf("\n%u s impulse          stereo  true stereo  ts/stereo\n", h.Seconds);
         for (int mode = 0; mode < 3; ++mode) {
-            std::printf("  engine %-6s     %7.3f      %7.3f      %5.2f\n", ModeNames[mode], engine[mode][0],
+            std::printf("  engine %-6s     %7.3f      %7.3f      %5.2f\n", kModeNames[mode], engine[mode][0],
                         engine[mode][1], engine[mode][1] / engine[mode][0]);
         }
         std::printf("  zita-convolver 64 %7.3f      %7.3f\n", zita[0], zita[1]);
@@ -310,14 +310,14 @@ int main() {
     std::printf(
         "\nCalls of %u frames at 48 kHz, 10 s of stereo paced in real time, us: wall median, 99.9th\n"
         "percentile and longest, the calling thread's own time median and longest; ratios longest / median\n",
-        Buffer);
+        kBuffer);
     const std::vector<float> y = Noise(size_t(10) * 48000 * 2, 5);
     for (const Impulse& h : impulses) {
         for (int mode = 0; mode < 3; ++mode) {
             const CallStats s = RunEngine(h.Stereo, mode, 48000, y, true);
             std::printf("  %u s, engine %-6s wall %7.1f %8.1f %8.1f (%6.2f)  thread %7.1f %8.1f (%6.2f)\n", h.Seconds,
-                        ModeNames[mode], s.MedianUs, s.P999Us, s.MaxUs, s.MaxUs / s.MedianUs, s.MedianCpuUs, s.MaxCpuUs,
-                        s.MaxCpuUs / s.MedianCpuUs);
+                        kModeNames[mode], s.MedianUs, s.P999Us, s.MaxUs, s.MaxUs / s.MedianUs, s.MedianCpuUs,
+                        s.MaxCpuUs, s.MaxCpuUs / s.MedianCpuUs);
         }
         const CallStats z = RunZita(h, false, y, 48000);
         std::printf("  %u s, zita 64 sync  wall %7.1f %8.1f %8.1f (%6.2f)  thread %7.1f %8.1f (%6.2f)\n", h.Seconds,

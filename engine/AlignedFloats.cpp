@@ -5,10 +5,10 @@
 
 bool AlignedFloats::Allocate(size_t count) {
     Release();
-    if (count == 0 || count > MaxCount) {
+    if (count == 0 || count > kMaxCount) {
         return false;
     }
-    void* block = ::operator new[](count * sizeof(float), std::align_val_t(Alignment), std::nothrow);
+    void* block = ::operator new[](count * sizeof(float), std::align_val_t(kAlignment), std::nothrow);
     if (block == nullptr) {
         return false;
     }
@@ -20,7 +20,7 @@ bool AlignedFloats::Allocate(size_t count) {
 
 void AlignedFloats::Release() {
     if (data_ != nullptr) {
-        ::operator delete[](data_, std::align_val_t(Alignment));
+        ::operator delete[](data_, std::align_val_t(kAlignment));
         data_ = nullptr;
         count_ = 0;
     }

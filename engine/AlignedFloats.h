@@ -7,8 +7,8 @@ class AlignedFloats {
 public:
     // Buffers above this many floats are refused like a failed allocation:
     // sizes come from stream and impulse rates that may be absurd.
-    static constexpr size_t MaxCount = size_t(1) << 28;
-    static constexpr size_t Alignment = 64;
+    static constexpr size_t kMaxCount = size_t(1) << 28;
+    static constexpr size_t kAlignment = 64;
 
     AlignedFloats() = default;
     ~AlignedFloats() { Release(); }

@@ -7,7 +7,7 @@ namespace {
 
 // Below this transform size the hand-over to the worker costs more than the
 // second channel's transforms.
-constexpr uint32_t ParallelFftSize = 4096;
+constexpr uint32_t kParallelFftSize = 4096;
 
 // One channel of a block: the fast convolution, then the overlap-add.
 struct ChannelBlock {
@@ -159,7 +159,7 @@ void MixPositions(const MixSources& m, size_t channels, size_t positions, Sample
 }  // namespace
 
 bool ConvoEngine::ChannelsInParallel() const {
-    return worker_.Running() && layout_.Prepared && layout_.StereoProcessing && layout_.FftSize >= ParallelFftSize;
+    return worker_.Running() && layout_.Prepared && layout_.StereoProcessing && layout_.FftSize >= kParallelFftSize;
 }
 
 HRESULT ConvoEngine::CheckBlockCall(const void* in, const uint32_t* inFrames, const void* out,

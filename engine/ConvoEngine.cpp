@@ -37,7 +37,7 @@ HRESULT ConvoEngine::StopEngine() {
     SetStatus(StatusStopping);
     worker_.Stop();
     ReleaseBuffers();
-    streamLatencyFrames_.store(NoStream);
+    streamLatencyFrames_.store(kNoStream);
     SetStatus(StatusIdle);
     return S_OK;
 }

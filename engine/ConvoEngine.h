@@ -48,7 +48,7 @@ struct EngineLayout {
     bool MonoMix = false;        // a stereo stream is mixed to one wet channel
     bool StereoProcessing = false;
     uint32_t Skip = 0;              // input samples passed over after each frame read
-    uint32_t ImpulseTotal = 0;      // frames of the source, at most MaxImpulseFrames
+    uint32_t ImpulseTotal = 0;      // frames of the source, at most kMaxImpulseFrames
     uint32_t ImpulseKept = 0;       // n: frames read after the decay limit
     bool ImpulseTruncated = false;  // the decay limit shortened it (the envelope applies)
     uint32_t ImpulseRate = 0;       // Ri
@@ -89,7 +89,7 @@ struct StreamState {
 };
 
 // The longest impulse used, in frames; longer ones are cut.
-constexpr uint32_t MaxImpulseFrames = 0x7FFFF;
+constexpr uint32_t kMaxImpulseFrames = 0x7FFFF;
 
 class ConvoEngine : public ConvoControl {
 public:
@@ -251,8 +251,8 @@ private:
     PartitionedConvolver partitioned_;
     AlignedFloats cross_[2];  // true stereo: [Left] left in to right out, [Right] right in to left out
     std::atomic<int32_t> requestedLatency_{LatencyBlock};
-    static constexpr uint32_t NoStream = UINT32_MAX;
-    std::atomic<uint32_t> streamLatencyFrames_{NoStream};  // of the last preparation, until StopEngine
+    static constexpr uint32_t kNoStream = UINT32_MAX;
+    std::atomic<uint32_t> streamLatencyFrames_{kNoStream};  // of the last preparation, until StopEngine
     uint32_t PreparedLatencyFrames() const;
     LatencyMode streamLatency_ = LatencyBlock;  // taken at StartEngine
 

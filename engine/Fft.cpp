@@ -10,7 +10,7 @@
 #include <new>
 #include <utility>
 
-const FftTwiddle TwiddleTable[FftTwiddleCount] = {
+const FftTwiddle TwiddleTable[kFftTwiddleCount] = {
     {-2.0f, 0.0f},
     {-1.0f, 1.0f},
     {-0.292893231f, 0.707106769f},

@@ -37,7 +37,7 @@ struct FftContext {
 };
 
 // Number of entries of the twiddle table.
-constexpr int FftTwiddleCount = 30;
+constexpr int kFftTwiddleCount = 30;
 
 // Entry k: (cos(pi / 2^k) - 1, sin(pi / 2^k)), the rotation step of the
 // butterfly stage whose span is 2^k complex points.
@@ -45,7 +45,7 @@ struct FftTwiddle {
     float CosMinusOne;
     float Sin;
 };
-extern const FftTwiddle TwiddleTable[FftTwiddleCount];
+extern const FftTwiddle TwiddleTable[kFftTwiddleCount];
 
 // A context for transforms of every power-of-two size from 4 up to n (n a
 // power of two, at least 4). Returns nullptr when n is not such a size or

@@ -14,7 +14,7 @@ namespace {
 
 struct Avx2 {
     using T = __m256;
-    static constexpr uint32_t W = 4;
+    static constexpr uint32_t kW = 4;
 
     static T Load(const float* p) { return _mm256_loadu_ps(p); }
     static void Store(float* p, T v) { _mm256_storeu_ps(p, v); }

@@ -9,7 +9,7 @@ namespace {
 
 struct Sse2 {
     using T = __m128;
-    static constexpr uint32_t W = 2;
+    static constexpr uint32_t kW = 2;
 
     static T Load(const float* p) { return _mm_loadu_ps(p); }
     static void Store(float* p, T v) { _mm_storeu_ps(p, v); }

@@ -69,11 +69,11 @@ template <class V, class Stages, int Bits>
 inline void ExchangeTile(const float* in, size_t strideIn, float* out, size_t strideOut) {
     using T = typename V::T;
     constexpr uint32_t side = 1u << Bits;
-    constexpr uint32_t perRow = side / V::W;
+    constexpr uint32_t perRow = side / V::kW;
     T x[side][perRow];
     for (uint32_t l = 0; l < side; ++l) {
         for (uint32_t v = 0; v < perRow; ++v) {
-            x[l][v] = V::Load(in + FftReverseBits(l, Bits) * strideIn + 2 * V::W * v);
+            x[l][v] = V::Load(in + FftReverseBits(l, Bits) * strideIn + 2 * V::kW * v);
         }
     }
     for (uint32_t g = 0; g < side; g += 4) {
@@ -81,15 +81,15 @@ inline void ExchangeTile(const float* in, size_t strideIn, float* out, size_t st
             Stages::Run(x[g][v], x[g + 1][v], x[g + 2][v], x[g + 3][v]);
         }
     }
-    for (uint32_t block = 0; block < side / V::W; ++block) {
+    for (uint32_t block = 0; block < side / V::kW; ++block) {
         for (uint32_t v = 0; v < perRow; ++v) {
-            T columns[V::W];
-            for (uint32_t i = 0; i < V::W; ++i) {
-                columns[i] = x[block * V::W + i][v];
+            T columns[V::kW];
+            for (uint32_t i = 0; i < V::kW; ++i) {
+                columns[i] = x[block * V::kW + i][v];
             }
             V::Transpose(columns);
-            for (uint32_t i = 0; i < V::W; ++i) {
-                V::Store(out + FftReverseBits(v * V::W + i, Bits) * strideOut + 2 * V::W * block, columns[i]);
+            for (uint32_t i = 0; i < V::kW; ++i) {
+                V::Store(out + FftReverseBits(v * V::kW + i, Bits) * strideOut + 2 * V::kW * block, columns[i]);
             }
         }
     }
@@ -156,7 +156,7 @@ inline void ForEachButterfly(float* z, uint32_t count, uint32_t s, Body body) {
     float* const end = z + 2 * static_cast<size_t>(count);
     for (float* p0 = z; p0 != end; p0 += Radix * span) {
         uint32_t j = 0;
-        for (float* p = p0; p != p0 + span; p += 2 * V::W, j += V::W) {
+        for (float* p = p0; p != p0 + span; p += 2 * V::kW, j += V::kW) {
             body(p, j);
         }
     }
@@ -205,7 +205,7 @@ void Radix2DifHalfPass(float* z, uint32_t points, const float* tw, float scale) 
     using T = typename V::T;
     const size_t span = static_cast<size_t>(points);
     const float* w = tw;
-    for (float* p = z; p != z + span; p += 2 * V::W, w += 2 * V::W) {
+    for (float* p = z; p != z + span; p += 2 * V::kW, w += 2 * V::kW) {
         const T a = V::Scale(V::Load(p), scale);
         V::Store(p, a);
         V::Store(p + span, V::Mul(a, V::Load(w)));
@@ -253,27 +253,27 @@ void Radix4DifPass(float* z, uint32_t count, uint32_t s, const float* tw) {
 template <class V, class GroupPass>
 inline void AcrossGroups(float* z, uint32_t count, GroupPass pass) {
     using T = typename V::T;
-    constexpr uint32_t perGroup = 4 / V::W;
-    for (float* tile = z; tile != z + 2 * static_cast<size_t>(count); tile += 8 * V::W) {
+    constexpr uint32_t perGroup = 4 / V::kW;
+    for (float* tile = z; tile != z + 2 * static_cast<size_t>(count); tile += 8 * V::kW) {
         T x[4];
-        T columns[V::W];
+        T columns[V::kW];
         for (uint32_t q = 0; q < perGroup; ++q) {
-            for (uint32_t g = 0; g < V::W; ++g) {
-                columns[g] = V::Load(tile + 8 * g + 2 * V::W * q);
+            for (uint32_t g = 0; g < V::kW; ++g) {
+                columns[g] = V::Load(tile + 8 * g + 2 * V::kW * q);
             }
             V::Transpose(columns);
-            for (uint32_t i = 0; i < V::W; ++i) {
-                x[q * V::W + i] = columns[i];
+            for (uint32_t i = 0; i < V::kW; ++i) {
+                x[q * V::kW + i] = columns[i];
             }
         }
         pass(x[0], x[1], x[2], x[3]);
         for (uint32_t q = 0; q < perGroup; ++q) {
-            for (uint32_t i = 0; i < V::W; ++i) {
-                columns[i] = x[q * V::W + i];
+            for (uint32_t i = 0; i < V::kW; ++i) {
+                columns[i] = x[q * V::kW + i];
             }
             V::Transpose(columns);
-            for (uint32_t g = 0; g < V::W; ++g) {
-                V::Store(tile + 8 * g + 2 * V::W * q, columns[g]);
+            for (uint32_t g = 0; g < V::kW; ++g) {
+                V::Store(tile + 8 * g + 2 * V::kW * q, columns[g]);
             }
         }
     }
@@ -324,9 +324,9 @@ void RealSplit(float* z, uint32_t n, const float* tw) {
     const uint32_t half = n / 2;
     const uint32_t quarter = n / 4;
     uint32_t k = 1;
-    for (; k + V::W <= quarter; k += V::W) {
+    for (; k + V::kW <= quarter; k += V::kW) {
         float* pa = z + 2 * k;
-        float* pb = z + 2 * (half - k - V::W + 1);
+        float* pb = z + 2 * (half - k - V::kW + 1);
         const T a = V::Load(pa);
         const T b = V::Conj(V::Reverse(V::Load(pb)));
         const T h1 = V::Scale(V::Add(a, b), 0.5f);
@@ -386,9 +386,9 @@ void ProductBitReversed(float* z, const float* spectrum, uint32_t n, const float
         const float* even = spectrum + 2 * B;
         const float* odd = spectrum + 3 * B;
         uint32_t i = 0;
-        for (; i + V::W <= half; i += V::W) {
+        for (; i + V::kW <= half; i += V::kW) {
             float* pa = z + 2 * (B + i);
-            float* pb = z + 2 * (2 * B - i - V::W);
+            float* pb = z + 2 * (2 * B - i - V::kW);
             const T w = V::Load(tw + 2 * i);
             const T c = V::Re(w);
             const T s = V::Im(w);
@@ -412,7 +412,7 @@ void Multiply(float* buffer, const float* spectrum, uint32_t n) {
     const float dc = buffer[0] * spectrum[0];
     const float nyquist = buffer[1] * spectrum[1];
     uint32_t i = 0;
-    for (; i + 2 * V::W <= n; i += 2 * V::W) {
+    for (; i + 2 * V::kW <= n; i += 2 * V::kW) {
         V::Store(buffer + i, V::Mul(V::Load(buffer + i), V::Load(spectrum + i)));
     }
     for (; i < n; i += 2) {
@@ -432,9 +432,9 @@ void SplitBitReversed(float* z, uint32_t n, const float* tw) {
     for (uint32_t B = 2; B < n / 2; tw += B, B *= 2) {
         const uint32_t half = B / 2;
         uint32_t i = 0;
-        for (; i + V::W <= half; i += V::W) {
+        for (; i + V::kW <= half; i += V::kW) {
             float* pa = z + 2 * (B + i);
-            float* pb = z + 2 * (2 * B - i - V::W);
+            float* pb = z + 2 * (2 * B - i - V::kW);
             const T a = V::Load(pa);
             const T b = V::Conj(V::Reverse(V::Load(pb)));
             const T h1 = V::Scale(V::Add(a, b), 0.5f);
@@ -455,7 +455,7 @@ void MultiplyAdd(float* acc, const float* a, const float* b, uint32_t n) {
     const float dc = acc[0] + a[0] * b[0];
     const float nyquist = acc[1] + a[1] * b[1];
     uint32_t i = 0;
-    for (; i + 2 * V::W <= n; i += 2 * V::W) {
+    for (; i + 2 * V::kW <= n; i += 2 * V::kW) {
         V::Store(acc + i, V::Add(V::Load(acc + i), V::Mul(V::Load(a + i), V::Load(b + i))));
     }
     for (; i < n; i += 2) {
@@ -476,7 +476,7 @@ void CrossMultiply(float* left, float* right, const float* ll, const float* lr, 
         right[k] = a * lr[k] + b * rr[k];
     }
     uint32_t i = 2;
-    for (; i + 2 * V::W <= n; i += 2 * V::W) {
+    for (; i + 2 * V::kW <= n; i += 2 * V::kW) {
         const typename V::T a = V::Load(left + i), b = V::Load(right + i);
         V::Store(left + i, V::Add(V::Mul(a, V::Load(ll + i)), V::Mul(b, V::Load(rl + i))));
         V::Store(right + i, V::Add(V::Mul(a, V::Load(lr + i)), V::Mul(b, V::Load(rr + i))));

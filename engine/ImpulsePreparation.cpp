@@ -24,7 +24,7 @@ QualityProfile ProfileForQuality(int32_t quality) {
 }
 
 float LevelToGain(int32_t level) {
-    return level <= LevelOff ? 0.0f : static_cast<float>(std::pow(10.0, level / 200.0));
+    return level <= kLevelOff ? 0.0f : static_cast<float>(std::pow(10.0, level / 200.0));
 }
 
 uint64_t FramesAtRate(uint64_t frames, uint32_t fromRate, uint32_t toRate) {
@@ -69,7 +69,7 @@ void ScaleRamp(float* buffer, int64_t begin, int64_t end, double start, double s
 
 void ShapeEnvelope(float* left, float* right, uint32_t kept, uint32_t total, const EnvelopePoint* points,
                    int32_t count) {
-    const int32_t used = std::min<int32_t>(count, MaxEnvelopePoints);
+    const int32_t used = std::min<int32_t>(count, kMaxEnvelopePoints);
     for (int32_t k = 0; k + 1 < used; ++k) {
         const int64_t s = PointFrame(points[k].Time, total);
         if (s >= int64_t(kept)) {
@@ -118,7 +118,7 @@ double ImpulseNorm(const float* left, const float* right, uint32_t frames) {
 namespace {
 
 // The substitute for an impulse that cannot be had: 256 silent frames.
-constexpr uint32_t SubstituteBytes = 512;
+constexpr uint32_t kSubstituteBytes = 512;
 
 // A description the engine can size buffers from.
 bool Usable(const ImpulseInfo& info) {
@@ -137,12 +137,12 @@ HRESULT ConvoEngine::FullPreparation(const ConvoParams& p) {
     ChooseProcessing(p);
 
     // A copy in place: a preparation never allocates outside its buffers.
-    char path[ConvoPathBytes] = {};
+    char path[kConvoPathBytes] = {};
     {
         // Packaging and preset loading change the packaged file under the lock.
         ConvoParamsHold hold(*this);
         const char* source = p.ImpulsePackaged != 0 ? PackagedImpulsePath().c_str() : p.ImpulseFile;
-        std::memcpy(path, source, strnlen(source, ConvoPathBytes - 1));
+        std::memcpy(path, source, strnlen(source, kConvoPathBytes - 1));
     }
     const uint32_t channels = MeasureImpulse(p, path);
     if (FAILED(SizeTransforms(channels))) {
@@ -172,7 +172,7 @@ void ConvoEngine::ChooseProcessing(const ConvoParams& p) {
     l.StereoProcessing = l.Channels == 2 && !l.MonoMix;
     l.Skip = (l.Decimation - 1) * l.Channels;
     l.Latency = streamLatency_;
-    l.PartitionPositions = l.Latency == LatencyBlock ? 0 : LowLatencyFrames / l.Decimation;
+    l.PartitionPositions = l.Latency == LatencyBlock ? 0 : kLowLatencyFrames / l.Decimation;
 }
 
 uint32_t ConvoEngine::MeasureImpulse(const ConvoParams& p, const char* path) {
@@ -181,10 +181,10 @@ uint32_t ConvoEngine::MeasureImpulse(const ConvoParams& p, const char* path) {
     l.ImpulseLoaded = GetImpulseInfo(path, &info) == 1 && Usable(info);
     const uint32_t channels = l.ImpulseLoaded ? info.Channels : 1;
     const uint32_t sampleBytes = l.ImpulseLoaded ? info.BytesPerSample : 2;
-    const uint32_t dataBytes = l.ImpulseLoaded ? info.DataBytes : SubstituteBytes;
+    const uint32_t dataBytes = l.ImpulseLoaded ? info.DataBytes : kSubstituteBytes;
     l.ImpulseRate = l.ImpulseLoaded ? info.SampleRate : l.SampleRate / l.Decimation;
 
-    l.ImpulseTotal = std::min(dataBytes / sampleBytes / channels, MaxImpulseFrames);
+    l.ImpulseTotal = std::min(dataBytes / sampleBytes / channels, kMaxImpulseFrames);
     l.ImpulseKept = l.ImpulseTotal;
     if (p.ApplyEnvelope != 0) {
         const uint64_t limit = DecayLimitFrames(p.DecayLimit, l.ImpulseRate);
@@ -203,7 +203,7 @@ HRESULT ConvoEngine::SizeTransforms(uint32_t channels) {
     // The true-stereo block spectra take the partitioned transforms, from 32.
     const bool trueStereo = l.StereoProcessing && channels == 4;
     const uint64_t fftSize = std::max<uint64_t>(TransformSize(frames, d, l.Truncation), trueStereo ? 32 : 16);
-    if (frames > AlignedFloats::MaxCount || fftSize > AlignedFloats::MaxCount) {
+    if (frames > AlignedFloats::kMaxCount || fftSize > AlignedFloats::kMaxCount) {
         return E_OUTOFMEMORY;
     }
     l.ImpulseFrames = static_cast<uint32_t>(frames);
@@ -319,7 +319,7 @@ void ConvoEngine::ApplyDelay(const ConvoParams& p) {
     // Out-of-range presets may ask for any delay; one beyond memory fails
     // its allocation.
     const uint64_t positions = static_cast<uint64_t>(v >= 0 ? v : -v);
-    layout_.DelayFrames = static_cast<uint32_t>(std::min<uint64_t>(positions, AlignedFloats::MaxCount + 1));
+    layout_.DelayFrames = static_cast<uint32_t>(std::min<uint64_t>(positions, AlignedFloats::kMaxCount + 1));
     stream_.DelayPos = 0;
 }
 

@@ -16,7 +16,7 @@ struct QualityProfile {
 // Qualities 1..4 as listed; any other value is quality 5.
 QualityProfile ProfileForQuality(int32_t quality);
 
-// 10^(level / 200); exactly 0 at LevelOff and below.
+// 10^(level / 200); exactly 0 at kLevelOff and below.
 float LevelToGain(int32_t level);
 
 // Frames at the stream rate of n impulse frames at rate ri; n itself when ri

@@ -14,6 +14,6 @@ enum LatencyMode : int32_t {
 };
 
 // The frames of the low-latency mode's partition, at every processing rate.
-constexpr uint32_t LowLatencyFrames = 64;
+constexpr uint32_t kLowLatencyFrames = 64;
 
 inline bool ValidLatencyMode(int32_t mode) { return mode >= LatencyBlock && mode <= LatencyZero; }

@@ -13,11 +13,11 @@ struct PartitionLevel {
 };
 
 struct PartitionPlan {
-    static constexpr uint32_t MaxLevels = 8;
+    static constexpr uint32_t kMaxLevels = 8;
     // Longer partitions save little more work and make each block's
     // convolution one long task.
-    static constexpr uint32_t MaxSize = 32768;
-    PartitionLevel Levels[MaxLevels];
+    static constexpr uint32_t kMaxSize = 32768;
+    PartitionLevel Levels[kMaxLevels];
     uint32_t Count = 0;
 };
 

@@ -12,16 +12,16 @@ bool PartitionWorker::Start(Task task, void* owner) {
         return false;
     }
     stop_.store(false);
-    for (uint32_t k = 0; k < MaxLevels; ++k) {
+    for (uint32_t k = 0; k < kMaxLevels; ++k) {
         posted_[k].store(false);
         waiting_[k].store(false);
     }
     uint32_t made = 0;
     bool ok = sem_init(&wake_, 0, 0) == 0;
-    while (ok && made < MaxLevels && sem_init(&done_[made], 0, 0) == 0) {
+    while (ok && made < kMaxLevels && sem_init(&done_[made], 0, 0) == 0) {
         ++made;
     }
-    ok = ok && made == MaxLevels;
+    ok = ok && made == kMaxLevels;
     // Called inside a host's COM calls: no exception may leave, and the
     // calling thread can do the same work.
     if (ok) {
@@ -53,13 +53,13 @@ void PartitionWorker::Stop() {
     stop_.store(true);
     sem_post(&wake_);
     thread_.join();
-    DestroySemaphores(MaxLevels);
+    DestroySemaphores(kMaxLevels);
 }
 
 int PartitionWorker::NextPosted() const {
     int next = -1;
     uint64_t nextDue = 0;
-    for (uint32_t k = 0; k < MaxLevels; ++k) {
+    for (uint32_t k = 0; k < kMaxLevels; ++k) {
         if (posted_[k].load(std::memory_order_acquire)) {
             const uint64_t due = due_[k].load(std::memory_order_relaxed);
             if (next < 0 || due < nextDue) {
@@ -120,7 +120,7 @@ void PartitionWorker::Wait(uint32_t level) {
     if (!thread_.joinable()) {
         return;
     }
-    for (int spin = 0; spin < SpinsBeforeSleep; ++spin) {
+    for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
         if (!posted_[level].load(std::memory_order_acquire)) {
             return;
         }
@@ -141,7 +141,7 @@ void PartitionWorker::Wait(uint32_t level) {
 }
 
 void PartitionWorker::WaitAll() {
-    for (uint32_t k = 0; k < MaxLevels; ++k) {
+    for (uint32_t k = 0; k < kMaxLevels; ++k) {
         Wait(k);
     }
 }

@@ -21,7 +21,7 @@
 class PartitionWorker {
 public:
     typedef void (*Task)(void* owner, uint32_t level);
-    static constexpr uint32_t MaxLevels = 8;
+    static constexpr uint32_t kMaxLevels = 8;
 
     PartitionWorker() = default;
     PartitionWorker(const PartitionWorker&) = delete;
@@ -50,7 +50,7 @@ public:
     void WaitAll();
 
 private:
-    static constexpr int SpinsBeforeSleep = 64;
+    static constexpr int kSpinsBeforeSleep = 64;
 
     void Loop();
     void DestroySemaphores(uint32_t levels);
@@ -58,12 +58,12 @@ private:
     int NextPosted() const;
 
     std::thread thread_;
-    sem_t wake_{};             // one count per post and for the stop request
-    sem_t done_[MaxLevels]{};  // posted for a waiter of the level
+    sem_t wake_{};              // one count per post and for the stop request
+    sem_t done_[kMaxLevels]{};  // posted for a waiter of the level
     Task task_ = nullptr;
     void* owner_ = nullptr;
-    std::atomic<bool> posted_[MaxLevels] = {};  // set by Post, cleared when the task is done
-    std::atomic<uint64_t> due_[MaxLevels] = {};
-    std::atomic<bool> waiting_[MaxLevels] = {};  // a waiter sleeps, or is about to, on done_
+    std::atomic<bool> posted_[kMaxLevels] = {};  // set by Post, cleared when the task is done
+    std::atomic<uint64_t> due_[kMaxLevels] = {};
+    std::atomic<bool> waiting_[kMaxLevels] = {};  // a waiter sleeps, or is about to, on done_
     std::atomic<bool> stop_{false};
 };

@@ -32,7 +32,7 @@ bool PartitionedConvolver::Prepare(const float* const* impulses, uint32_t length
         Release();
         return false;
     }
-    if (plan_.Count > InlineLevels) {
+    if (plan_.Count > kInlineLevels) {
         // Without a thread the long blocks are convolved as they complete.
         worker_.Start(RunLevel, this);
     }
@@ -163,7 +163,7 @@ const float* PartitionedConvolver::TickOutput(const Level& level, uint32_t outpu
 
 void PartitionedConvolver::WaitDue(uint64_t tick) {
     const uint64_t at = tick * head_;
-    for (uint32_t k = InlineLevels; k < plan_.Count; ++k) {
+    for (uint32_t k = kInlineLevels; k < plan_.Count; ++k) {
         const PartitionLevel& part = levels_[k].Part;
         if (at >= part.Offset && (at - part.Offset) % part.Size == 0) {
             worker_.Wait(k);
@@ -185,7 +185,7 @@ void PartitionedConvolver::FeedLevels(uint32_t first, uint32_t end) {
         if (within + head_ < S) {
             continue;
         }
-        if (k < InlineLevels) {
+        if (k < kInlineLevels) {
             level.Block = block;
             ConvolveBlock(level);
         } else {

@@ -34,11 +34,11 @@ struct ConvolverRouting {
 
 class PartitionedConvolver {
 public:
-    static constexpr uint32_t MaxImpulses = 4;
+    static constexpr uint32_t kMaxImpulses = 4;
     // The head and the first longer level run on the calling thread: the
     // first level's block costs about one head partition, less than handing
     // it to another thread and back.
-    static constexpr uint32_t InlineLevels = 2;
+    static constexpr uint32_t kInlineLevels = 2;
 
     PartitionedConvolver() = default;
     PartitionedConvolver(const PartitionedConvolver&) = delete;
@@ -102,7 +102,7 @@ private:
     PartitionPlan plan_;
     uint32_t head_ = 0;
     bool direct_ = false;
-    Level levels_[PartitionPlan::MaxLevels];
+    Level levels_[PartitionPlan::kMaxLevels];
     std::unique_ptr<FftContext, FftContextFree> fft_;
     AlignedFloats history_;   // per input, 2 x head: the last tick's input, then this tick's
     AlignedFloats reversed_;  // per impulse, the direct head's taps in reverse order

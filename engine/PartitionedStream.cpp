@@ -15,17 +15,17 @@ HRESULT ConvoEngine::SetLatencyMode(int32_t mode) {
 
 uint32_t ConvoEngine::LatencyFrames() const {
     const uint32_t frames = streamLatencyFrames_.load();
-    if (frames != NoStream) {
+    if (frames != kNoStream) {
         return frames;
     }
-    return RequestedLatencyMode() == LatencyLow ? LowLatencyFrames : 0;
+    return RequestedLatencyMode() == LatencyLow ? kLowLatencyFrames : 0;
 }
 
 uint32_t ConvoEngine::PreparedLatencyFrames() const {
     const uint32_t d = layout_.Decimation;
     switch (layout_.Latency) {
     case LatencyLow:
-        return LowLatencyFrames;
+        return kLowLatencyFrames;
     case LatencyZero:
         // At the halved rate a position takes a pair of frames.
         return d - 1;

@@ -8,13 +8,13 @@ namespace {
 
 // The tuning constants are the design's own values, kept as written so that
 // coefficients come out the same everywhere.
-constexpr double TwoPi = 6.28318530718;
-constexpr double Pi = 3.14159265356;
-constexpr double TwoThirds = 0.6666666666666666;
-constexpr double FiveElevenths = 0.45454545454545453;
-constexpr double TenThirtyThirds = 0.30303030303030304;
-constexpr double LowCutBreak = 0.011337868480725623;  // 500 / 44100
-constexpr double CorrectionStep = 1000.0 / 44100.0;
+constexpr double kTwoPi = 6.28318530718;
+constexpr double kPi = 3.14159265356;
+constexpr double kTwoThirds = 0.6666666666666666;
+constexpr double kFiveElevenths = 0.45454545454545453;
+constexpr double kTenThirtyThirds = 0.30303030303030304;
+constexpr double kLowCutBreak = 0.011337868480725623;  // 500 / 44100
+constexpr double kCorrectionStep = 1000.0 / 44100.0;
 
 double Limit(double f, double low, double high) {
     if (f < low)
@@ -27,8 +27,8 @@ double Limit(double f, double low, double high) {
 // The two-pole section tuned at f' with quality q; the state starts at 0.
 void TuneSection(ShelfSection& s, double tuning, double q) {
     const double f = Limit(tuning, 0.0003, 0.49);
-    const double theta = TwoPi * f;
-    const double r = std::exp(-Pi * f / q);
+    const double theta = kTwoPi * f;
+    const double r = std::exp(-kPi * f / q);
     s.A1 = 2.0 * r * std::cos(theta);
     s.A2 = r * r;
     s.B0 = 1.0 - s.A1 + s.A2;  // unity gain at zero frequency
@@ -44,12 +44,12 @@ ShelfSection DesignLowShelf(int on, int freq, int gain, int rate) {
     const double f = static_cast<double>(freq) / rate;
     if (gain > 0) {
         s.Kind = ShelfBoost;
-        TuneSection(s, f * TwoThirds, 0.7);
+        TuneSection(s, f * kTwoThirds, 0.7);
         s.GainDirect = 1.0;
         s.GainFiltered = std::pow(10.0, db / 40.0) - 1.0;
     } else {
         s.Kind = ShelfCut;
-        TuneSection(s, f < LowCutBreak ? f * FiveElevenths : f * TenThirtyThirds, 0.1);
+        TuneSection(s, f < kLowCutBreak ? f * kFiveElevenths : f * kTenThirtyThirds, 0.1);
         s.GainDirect = db <= -15.0 ? 0.0 : std::pow(10.0, db / 40.0);
         s.GainFiltered = 1.0 - s.GainDirect;
     }
@@ -119,15 +119,15 @@ void RunChannel(ShelfSection& low, ShelfSection& high, float* x, int count) {
 double HighShelfCorrectionGain(double tuning) {
     const double fc = Limit(tuning, 0.0003, 0.49);
     int i = 1;
-    double h = CorrectionStep;
+    double h = kCorrectionStep;
     while (h < fc && i < 16) {
-        h += CorrectionStep;
+        h += kCorrectionStep;
         ++i;
     }
     if (i == 16)
         i = 15;  // above the table the last segment is extended
     const double v = HighShelfCorrection[i - 1] +
-                     (fc - (i - 1) * CorrectionStep) * 44.1 * (HighShelfCorrection[i] - HighShelfCorrection[i - 1]);
+                     (fc - (i - 1) * kCorrectionStep) * 44.1 * (HighShelfCorrection[i] - HighShelfCorrection[i - 1]);
     return std::pow(10.0, v / 20.0);
 }
 

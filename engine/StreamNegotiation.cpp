@@ -16,5 +16,5 @@ HRESULT SetBufferProperties(BufferAllocator& allocator, BufferProperties* proper
         return hr;
     }
     *properties = actual;
-    return actual.cbBuffer < MinBufferBytes ? E_FAIL : hr;
+    return actual.cbBuffer < kMinBufferBytes ? E_FAIL : hr;
 }

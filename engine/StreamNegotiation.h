@@ -23,11 +23,11 @@ protected:
 };
 
 // Smallest output buffer the engine accepts, in bytes.
-constexpr int32_t MinBufferBytes = 512;
+constexpr int32_t kMinBufferBytes = 512;
 // What the filter asks for in place of upstream buffers below that size.
-constexpr int32_t RaisedBufferBytes = 4096;
+constexpr int32_t kRaisedBufferBytes = 4096;
 // Buffers asked for when upstream has not said how many it uses.
-constexpr int32_t DefaultBufferCount = 4;
+constexpr int32_t kDefaultBufferCount = 4;
 
 // True when the output's channel count is not 1 or 2, or differs from the input's.
 bool OutputChannelsDiffer(const WAVEFORMATEX& in, const WAVEFORMATEX& out);
@@ -36,5 +36,5 @@ bool ChannelCountUnsupported(const WAVEFORMATEX& format);
 
 // Passes the request to the allocator and copies the granted properties back
 // into *properties, also when the result is then E_FAIL because the granted
-// buffers are smaller than MinBufferBytes. Otherwise the allocator's result.
+// buffers are smaller than kMinBufferBytes. Otherwise the allocator's result.
 HRESULT SetBufferProperties(BufferAllocator& allocator, BufferProperties* properties);

@@ -205,11 +205,11 @@ HRESULT ConvoFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPER
     }
     // A low-latency source's small buffers would make the engine refuse the
     // connection: the output takes buffers of a size that works instead.
-    if (request->cbBuffer < MinBufferBytes) {
-        request->cbBuffer = RaisedBufferBytes;
+    if (request->cbBuffer < kMinBufferBytes) {
+        request->cbBuffer = kRaisedBufferBytes;
     }
     if (request->cBuffers < 1) {
-        request->cBuffers = DefaultBufferCount;
+        request->cBuffers = kDefaultBufferCount;
     }
     AllocatorAdapter adapter(allocator);
     BufferProperties props = {request->cBuffers, request->cbBuffer, request->cbAlign, request->cbPrefix};

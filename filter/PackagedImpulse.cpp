@@ -7,7 +7,7 @@
 #include <utility>
 
 int PackageRecordImpulse(ConvoControl& control, PackagedImpulseFile& packaged) {
-    char source[ConvoPathBytes] = {};
+    char source[kConvoPathBytes] = {};
     {
         ConvoParamsHold hold(control);
         const ConvoParams& record = hold.Params();
@@ -17,7 +17,7 @@ int PackageRecordImpulse(ConvoControl& control, PackagedImpulseFile& packaged) {
         if (record.ImpulseFile[0] == '\0') {
             return -2;
         }
-        std::memcpy(source, record.ImpulseFile, ConvoPathBytes - 1);
+        std::memcpy(source, record.ImpulseFile, kConvoPathBytes - 1);
     }
     UniqueTempFile converted;
     {
@@ -34,7 +34,7 @@ int PackageRecordImpulse(ConvoControl& control, PackagedImpulseFile& packaged) {
     }
     ConvoParamsHold hold(control);
     const ConvoParams& record = hold.Params();
-    if (record.ImpulsePackaged != 0 || std::strncmp(record.ImpulseFile, source, ConvoPathBytes) != 0) {
+    if (record.ImpulsePackaged != 0 || std::strncmp(record.ImpulseFile, source, kConvoPathBytes) != 0) {
         return -1;
     }
     packaged.Adopt(std::move(converted));

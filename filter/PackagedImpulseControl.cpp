@@ -21,7 +21,7 @@ HRESULT STDMETHODCALLTYPE ConvoPackaging::GetPackagedImpulsePath(char* out) {
     }
     ConvoParamsHold hold(engine_);
     const std::string& path = engine_.PackagedImpulsePath();
-    if (path.empty() || path.size() >= ConvoPathBytes) {
+    if (path.empty() || path.size() >= kConvoPathBytes) {
         out[0] = '\0';
         return E_FAIL;
     }

@@ -30,10 +30,10 @@ HRESULT WriteExact(PresetByteStream& stream, const void* buffer, uint32_t bytes)
 // A stored record may come without terminators: cut every path at its last
 // byte so no reader runs past a field.
 void TerminatePaths(ConvoParams& record) {
-    record.ImpulseFile[ConvoPathBytes - 1] = '\0';
-    record.TestFile[ConvoPathBytes - 1] = '\0';
-    record.RecordedFile[ConvoPathBytes - 1] = '\0';
-    record.ImpulseOutputFile[ConvoPathBytes - 1] = '\0';
+    record.ImpulseFile[kConvoPathBytes - 1] = '\0';
+    record.TestFile[kConvoPathBytes - 1] = '\0';
+    record.RecordedFile[kConvoPathBytes - 1] = '\0';
+    record.ImpulseOutputFile[kConvoPathBytes - 1] = '\0';
 }
 
 // The stream may hand over fewer bytes than asked; only a step that brings

@@ -2,32 +2,32 @@
 
 #include <cmath>
 
-const ControlPortSpec ControlPorts[ControlPortCount] = {
-    {"dry_level", "Dry level", &ConvoParams::DryLevel, LevelRange, 10, PortUnit::Decibels, PortKind::Continuous, false,
+const ControlPortSpec kControlPorts[kControlPortCount] = {
+    {"dry_level", "Dry level", &ConvoParams::DryLevel, kLevelRange, 10, PortUnit::Decibels, PortKind::Continuous, false,
      "Off"},
-    {"wet_level", "Wet level", &ConvoParams::WetLevel, LevelRange, 10, PortUnit::Decibels, PortKind::Continuous, false,
+    {"wet_level", "Wet level", &ConvoParams::WetLevel, kLevelRange, 10, PortUnit::Decibels, PortKind::Continuous, false,
      "Off"},
-    {"width", "Response width", &ConvoParams::ResponseWidth, WidthRange, 1, PortUnit::Percent, PortKind::Continuous,
+    {"width", "Response width", &ConvoParams::ResponseWidth, kWidthRange, 1, PortUnit::Percent, PortKind::Continuous,
      false, nullptr},
-    {"delay", "Response delay", &ConvoParams::ResponseDelay, DelayRange, 10, PortUnit::Milliseconds,
+    {"delay", "Response delay", &ConvoParams::ResponseDelay, kDelayRange, 10, PortUnit::Milliseconds,
      PortKind::Continuous, false, nullptr},
-    {"quality", "Quality", &ConvoParams::Quality, QualityRange, 1, PortUnit::None, PortKind::Enumeration, false,
+    {"quality", "Quality", &ConvoParams::Quality, kQualityRange, 1, PortUnit::None, PortKind::Enumeration, false,
      nullptr},
-    {"envelope", "Envelope", &ConvoParams::ApplyEnvelope, SwitchRange, 1, PortUnit::None, PortKind::Toggle, false,
+    {"envelope", "Envelope", &ConvoParams::ApplyEnvelope, kSwitchRange, 1, PortUnit::None, PortKind::Toggle, false,
      nullptr},
-    {"decay_limit", "Decay limit", &ConvoParams::DecayLimit, DecayLimitRange, 100, PortUnit::Seconds,
+    {"decay_limit", "Decay limit", &ConvoParams::DecayLimit, kDecayLimitRange, 100, PortUnit::Seconds,
      PortKind::Continuous, false, nullptr},
-    {"low_shelf", "Low shelf", &ConvoParams::LowShelfOn, SwitchRange, 1, PortUnit::None, PortKind::Toggle, false,
+    {"low_shelf", "Low shelf", &ConvoParams::LowShelfOn, kSwitchRange, 1, PortUnit::None, PortKind::Toggle, false,
      nullptr},
-    {"low_shelf_freq", "Low shelf frequency", &ConvoParams::LowShelfFreq, LowShelfFreqRange, 1, PortUnit::Hertz,
+    {"low_shelf_freq", "Low shelf frequency", &ConvoParams::LowShelfFreq, kLowShelfFreqRange, 1, PortUnit::Hertz,
      PortKind::Continuous, true, nullptr},
-    {"low_shelf_gain", "Low shelf gain", &ConvoParams::LowShelfGain, ShelfGainRange, 10, PortUnit::Decibels,
+    {"low_shelf_gain", "Low shelf gain", &ConvoParams::LowShelfGain, kShelfGainRange, 10, PortUnit::Decibels,
      PortKind::Continuous, false, nullptr},
-    {"high_shelf", "High shelf", &ConvoParams::HighShelfOn, SwitchRange, 1, PortUnit::None, PortKind::Toggle, false,
+    {"high_shelf", "High shelf", &ConvoParams::HighShelfOn, kSwitchRange, 1, PortUnit::None, PortKind::Toggle, false,
      nullptr},
-    {"high_shelf_freq", "High shelf frequency", &ConvoParams::HighShelfFreq, HighShelfFreqRange, 1, PortUnit::Hertz,
+    {"high_shelf_freq", "High shelf frequency", &ConvoParams::HighShelfFreq, kHighShelfFreqRange, 1, PortUnit::Hertz,
      PortKind::Continuous, true, nullptr},
-    {"high_shelf_gain", "High shelf gain", &ConvoParams::HighShelfGain, ShelfGainRange, 10, PortUnit::Decibels,
+    {"high_shelf_gain", "High shelf gain", &ConvoParams::HighShelfGain, kShelfGainRange, 10, PortUnit::Decibels,
      PortKind::Continuous, false, nullptr},
 };
 
@@ -44,9 +44,9 @@ int32_t RecordValue(const ControlPortSpec& spec, float value) {
 float PortValue(const ControlPortSpec& spec, int32_t record) { return float(double(record) / spec.Scale); }
 
 void ApplyControls(const float* const* values, ConvoParams* settings) {
-    for (size_t i = 0; i < ControlPortCount; ++i) {
+    for (size_t i = 0; i < kControlPortCount; ++i) {
         if (values[i] != nullptr) {
-            settings->*ControlPorts[i].Field = RecordValue(ControlPorts[i], *values[i]);
+            settings->*kControlPorts[i].Field = RecordValue(kControlPorts[i], *values[i]);
         }
     }
 }

@@ -29,8 +29,8 @@ struct ControlPortSpec {
     const char* OffLabel;  // the label of the range's minimum, or null
 };
 
-constexpr size_t ControlPortCount = 13;
-extern const ControlPortSpec ControlPorts[ControlPortCount];
+constexpr size_t kControlPortCount = 13;
+extern const ControlPortSpec kControlPorts[kControlPortCount];
 
 // The record value of a port's value: scaled, rounded to the nearest step
 // and clamped to the field's range.

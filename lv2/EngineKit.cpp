@@ -18,7 +18,7 @@ int64_t DelayFrames(const EngineKit& kit, int32_t delay) {
 }
 
 size_t LongestDelay(const EngineKit& kit) {
-    const int64_t longest = std::max(DelayFrames(kit, DelayRange.Max), -DelayFrames(kit, DelayRange.Min));
+    const int64_t longest = std::max(DelayFrames(kit, kDelayRange.Max), -DelayFrames(kit, kDelayRange.Min));
     return static_cast<size_t>(longest);
 }
 
@@ -32,7 +32,7 @@ bool SameQuickSettings(const ConvoParams& a, const ConvoParams& b) {
 
 ConvoParams EngineSettings(const ConvoParams& settings) {
     ConvoParams p = settings;
-    p.DryLevel = LevelOff;
+    p.DryLevel = kLevelOff;
     p.WetLevel = 0;
     p.ResponseDelay = 0;
     p.ImpulsePackaged = 0;
@@ -43,7 +43,7 @@ bool NeedsNewKit(const ConvoParams& built, const ConvoParams& wanted) {
     // The decay limit shapes the impulse only while the envelope applies.
     return built.Quality != wanted.Quality || built.ApplyEnvelope != wanted.ApplyEnvelope ||
            (wanted.ApplyEnvelope != 0 && built.DecayLimit != wanted.DecayLimit) ||
-           std::strncmp(built.ImpulseFile, wanted.ImpulseFile, ConvoPathBytes) != 0 ||
+           std::strncmp(built.ImpulseFile, wanted.ImpulseFile, kConvoPathBytes) != 0 ||
            built.EnvelopePointCount != wanted.EnvelopePointCount ||
            std::memcmp(built.EnvelopePoints, wanted.EnvelopePoints, sizeof built.EnvelopePoints) != 0;
 }
@@ -76,15 +76,15 @@ std::unique_ptr<EngineKit> BuildEngineKit(const ConvoParams& settings, uint32_t 
     kit->ImpulseLoaded = layout.ImpulseLoaded;
 
     try {
-        kit->EngineIn.assign(size_t(KitChunkFrames + 1) * channels, 0.0f);
-        kit->EngineOut.assign(size_t(KitChunkFrames + 1 + kit->Latency) * channels, 0.0f);
-        kit->Wet.Build(channels, size_t(KitChunkFrames) + 1 + 2 * size_t(kit->Latency));
+        kit->EngineIn.assign(size_t(kKitChunkFrames + 1) * channels, 0.0f);
+        kit->EngineOut.assign(size_t(kKitChunkFrames + 1 + kit->Latency) * channels, 0.0f);
+        kit->Wet.Build(channels, size_t(kKitChunkFrames) + 1 + 2 * size_t(kit->Latency));
         const size_t longest = LongestDelay(*kit);
         for (uint32_t c = 0; c < channels; ++c) {
             kit->WetDelay[c].Build(longest);
             kit->DryDelay[c].Build(kit->Latency + longest);
-            kit->Wet1[c].assign(KitChunkFrames, 0.0f);
-            kit->Dry1[c].assign(KitChunkFrames, 0.0f);
+            kit->Wet1[c].assign(kKitChunkFrames, 0.0f);
+            kit->Dry1[c].assign(kKitChunkFrames, 0.0f);
         }
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -190,7 +190,7 @@ void RunEngineKit(EngineKit& kit, const ConvoParams& settings, const float* cons
     const size_t wetDelay = delay > 0 ? size_t(delay) : 0;
     const size_t dryDelay = kit.Latency + (delay < 0 ? size_t(-delay) : 0);
     for (uint32_t done = 0; done < frames;) {
-        const uint32_t n = std::min(frames - done, KitChunkFrames);
+        const uint32_t n = std::min(frames - done, kKitChunkFrames);
         const float* chunkIn[2] = {in[0] + done, kit.Channels == 2 ? in[1] + done : nullptr};
         float* chunkOut[2] = {out[0] + done, kit.Channels == 2 ? out[1] + done : nullptr};
         RunChunk(kit, wetDelay, dryDelay, chunkIn, chunkOut, n, levels);

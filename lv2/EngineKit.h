@@ -23,7 +23,7 @@
 #include <vector>
 
 // Frames given to the engine in one call; longer host blocks are cut.
-constexpr uint32_t KitChunkFrames = 4096;
+constexpr uint32_t kKitChunkFrames = 4096;
 
 struct EngineKit {
     StandaloneOwner Owner;

@@ -51,8 +51,8 @@ struct Halvora {
     PluginUris Uris{};
     LV2_Atom_Forge Forge{};
 
-    const float* Controls[ControlPortCount] = {};
-    float LastControls[ControlPortCount] = {};
+    const float* Controls[kControlPortCount] = {};
+    float LastControls[kControlPortCount] = {};
     // The settings are read again: a message, a new kit, a retry.
     bool Recheck = true;
     float* LatencyPort = nullptr;
@@ -76,8 +76,8 @@ struct Halvora {
 };
 
 void SetImpulsePath(Halvora& h, const char* path, size_t length) {
-    if (length >= ConvoPathBytes) {
-        lv2_log_error(&h.Logger, "Halvora: impulse path longer than %d bytes refused\n", ConvoPathBytes - 1);
+    if (length >= kConvoPathBytes) {
+        lv2_log_error(&h.Logger, "Halvora: impulse path longer than %d bytes refused\n", kConvoPathBytes - 1);
         return;
     }
     std::memcpy(h.Settings.ImpulseFile, path, length);
@@ -102,7 +102,7 @@ void ReadControls(Halvora& h) { ApplyControls(h.Controls, &h.Settings); }
 // Whether a control port has another value than at the last look.
 bool ControlsMoved(Halvora& h) {
     bool moved = false;
-    for (size_t i = 0; i < ControlPortCount; ++i) {
+    for (size_t i = 0; i < kControlPortCount; ++i) {
         if (h.Controls[i] == nullptr)
             continue;
         const float v = *h.Controls[i];
@@ -137,7 +137,7 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
     lv2_log_logger_init(&h->Logger, h->Map, log);
     h->Uris.Map(h->Map);
     lv2_atom_forge_init(&h->Forge, h->Map);
-    h->Settings = BuiltInPresets[0].Params;
+    h->Settings = kBuiltInPresets[0].Params;
     BuildNow(*h);
     if (!h->Kit)
         return nullptr;
@@ -356,7 +356,7 @@ LV2_Worker_Status WorkResponse(LV2_Handle instance, uint32_t size, const void* d
     return LV2_WORKER_SUCCESS;
 }
 
-const LV2_Worker_Interface WorkerInterface = {Work, WorkResponse, nullptr};
+const LV2_Worker_Interface kWorkerInterface = {Work, WorkResponse, nullptr};
 
 LV2_State_Status Save(LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
                       const LV2_Feature* const* features) {
@@ -400,7 +400,7 @@ LV2_State_Status Restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
         const char* stored = static_cast<const char*>(value);
         char* absolute = mapPath != nullptr ? mapPath->absolute_path(mapPath->handle, stored) : nullptr;
         const char* path = absolute != nullptr ? absolute : stored;
-        SetImpulsePath(h, path, strnlen(path, absolute != nullptr ? ConvoPathBytes : size));
+        SetImpulsePath(h, path, strnlen(path, absolute != nullptr ? kConvoPathBytes : size));
         if (absolute != nullptr) {
             if (freePath != nullptr) {
                 freePath->free_path(freePath->handle, absolute);
@@ -418,17 +418,17 @@ LV2_State_Status Restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
     return LV2_STATE_SUCCESS;
 }
 
-const LV2_State_Interface StateInterface = {Save, Restore};
+const LV2_State_Interface kStateInterface = {Save, Restore};
 
 const void* ExtensionData(const char* uri) {
     if (std::strcmp(uri, LV2_WORKER__interface) == 0)
-        return &WorkerInterface;
+        return &kWorkerInterface;
     if (std::strcmp(uri, LV2_STATE__interface) == 0)
-        return &StateInterface;
+        return &kStateInterface;
     return nullptr;
 }
 
-const LV2_Descriptor Descriptors[] = {
+const LV2_Descriptor kDescriptors[] = {
     {KV_LV2_STEREO_URI, Instantiate, ConnectPort, Activate, Run, nullptr, Cleanup, ExtensionData},
     {KV_LV2_MONO_URI, Instantiate, ConnectPort, Activate, Run, nullptr, Cleanup, ExtensionData},
 };
@@ -436,5 +436,5 @@ const LV2_Descriptor Descriptors[] = {
 }  // namespace
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-    return index < sizeof Descriptors / sizeof Descriptors[0] ? &Descriptors[index] : nullptr;
+    return index < sizeof kDescriptors / sizeof kDescriptors[0] ? &kDescriptors[index] : nullptr;
 }

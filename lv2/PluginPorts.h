@@ -19,7 +19,7 @@ struct PluginPorts {
     uint32_t Input(uint32_t channel) const { return channel; }
     uint32_t Output(uint32_t channel) const { return Channels + channel; }
     uint32_t FirstControl() const { return 2 * Channels; }
-    uint32_t Latency() const { return FirstControl() + static_cast<uint32_t>(ControlPortCount); }
+    uint32_t Latency() const { return FirstControl() + static_cast<uint32_t>(kControlPortCount); }
     uint32_t Control() const { return Latency() + 1; }
     uint32_t Notify() const { return Latency() + 2; }
     uint32_t Count() const { return Latency() + 3; }

@@ -17,7 +17,7 @@ public:
         sequence_.fetch_add(1, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_release);
         size_t i = 0;
-        for (; i + 1 < ConvoPathBytes && path[i] != '\0'; ++i)
+        for (; i + 1 < kConvoPathBytes && path[i] != '\0'; ++i)
             text_[i].store(path[i], std::memory_order_relaxed);
         text_[i].store('\0', std::memory_order_relaxed);
         sequence_.fetch_add(1, std::memory_order_release);
@@ -29,7 +29,7 @@ public:
             if (before & 1)
                 continue;
             std::string path;
-            for (size_t i = 0; i < ConvoPathBytes; ++i) {
+            for (size_t i = 0; i < kConvoPathBytes; ++i) {
                 const char c = text_[i].load(std::memory_order_relaxed);
                 if (c == '\0')
                     break;
@@ -43,5 +43,5 @@ public:
 
 private:
     std::atomic<uint32_t> sequence_{0};
-    std::atomic<char> text_[ConvoPathBytes] = {};
+    std::atomic<char> text_[kConvoPathBytes] = {};
 };

@@ -35,10 +35,10 @@ std::string Decimal(const ControlPortSpec& spec, int32_t record) {
     return text;
 }
 
-const char* const QualityLabels[] = {"Fastest", "Fast", "Balanced", "Fine", "Best"};
+const char* const kQualityLabels[] = {"Fastest", "Fast", "Balanced", "Fine", "Best"};
 
 void WriteControlPort(std::ostream& out, const ControlPortSpec& spec, uint32_t index) {
-    const ConvoParams& defaults = BuiltInPresets[0].Params;
+    const ConvoParams& defaults = kBuiltInPresets[0].Params;
     out << "    [\n        a lv2:InputPort , lv2:ControlPort ;\n"
         << "        lv2:index " << index << " ;\n"
         << "        lv2:symbol \"" << spec.Symbol << "\" ;\n"
@@ -53,8 +53,8 @@ void WriteControlPort(std::ostream& out, const ControlPortSpec& spec, uint32_t i
     if (spec.Kind == PortKind::Enumeration) {
         out << " ;\n        lv2:portProperty lv2:integer , lv2:enumeration";
         for (int32_t v = spec.Range.Min; v <= spec.Range.Max; ++v) {
-            out << " ;\n        lv2:scalePoint [ rdfs:label \"" << v << " " << QualityLabels[v - 1] << "\" ; rdf:value "
-                << Decimal(spec, v) << " ]";
+            out << " ;\n        lv2:scalePoint [ rdfs:label \"" << v << " " << kQualityLabels[v - 1]
+                << "\" ; rdf:value " << Decimal(spec, v) << " ]";
         }
     }
     if (spec.Logarithmic)
@@ -91,8 +91,8 @@ void WritePlugin(std::ostream& out, const char* uri, const char* name, uint32_t 
                 << "        lv2:name \"" << label << "\"\n    ] ,\n";
         }
     }
-    for (size_t i = 0; i < ControlPortCount; ++i) {
-        WriteControlPort(out, ControlPorts[i], ports.FirstControl() + static_cast<uint32_t>(i));
+    for (size_t i = 0; i < kControlPortCount; ++i) {
+        WriteControlPort(out, kControlPorts[i], ports.FirstControl() + static_cast<uint32_t>(i));
         out << " ,\n";
     }
     out << "    [\n        a lv2:OutputPort , lv2:ControlPort ;\n"
@@ -114,7 +114,7 @@ void WritePlugin(std::ostream& out, const char* uri, const char* name, uint32_t 
         << "        lv2:symbol \"notify\" ;\n        lv2:name \"Notify\"\n    ] .\n\n";
 }
 
-const char* const Prefixes =
+const char* const kPrefixes =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
@@ -130,7 +130,7 @@ const char* const Prefixes =
 
 std::string Description() {
     std::ostringstream out;
-    out << Prefixes << "<" KV_LV2_URI ">\n    a doap:Project ;\n    doap:name \"korventa\" .\n\n"
+    out << kPrefixes << "<" KV_LV2_URI ">\n    a doap:Project ;\n    doap:name \"korventa\" .\n\n"
         << "<" KV_LV2_IMPULSE_URI ">\n    a lv2:Parameter ;\n    rdfs:label \"Impulse\" ;\n"
         << "    rdfs:comment \"The impulse response, a WAVE file.\" ;\n    rdfs:range atom:Path .\n\n";
     WritePlugin(out, KV_LV2_STEREO_URI, "Halvora", 2);

@@ -26,7 +26,7 @@ constexpr int kLastPresetCommand = 40999;
 constexpr int kHelpContentsCommand = 41000;
 constexpr int kAboutCommand = 41001;
 
-constexpr int32_t kFaderFloor = LevelOff;
+constexpr int32_t kFaderFloor = kLevelOff;
 constexpr int32_t kFaderPageStep = 30;
 // Placement of the About box: over its owner, a third of the way down.
 constexpr UINT kCenterOverOwner = 0x8001;

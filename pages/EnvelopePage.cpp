@@ -20,8 +20,8 @@ namespace {
 const ConvoPageKind kEnvelopeKind = {IDD_ENVELOPE_PAGE, IDS_TITLE_ENVELOPE, true, false};
 
 const PageRange kRanges[] = {
-    {IDC_DRY_FADER, LevelRange.Min, LevelRange.Max},
-    {IDC_WET_FADER, LevelRange.Min, LevelRange.Max},
+    {IDC_DRY_FADER, kLevelRange.Min, kLevelRange.Max},
+    {IDC_WET_FADER, kLevelRange.Min, kLevelRange.Max},
 };
 
 constexpr UINT_PTR kHoverTimerId = 1001;
@@ -136,7 +136,7 @@ void EnvelopePage::RefreshEditor() {
     SendMessageA(editor, ENVM_SETLEVELMAX, 0, 100);
     SendMessageA(editor, ENVM_SETTIMEMIN, 0, 0);
     SendMessageA(editor, ENVM_SETTIMEMAX, 0, 1000);
-    SendMessageA(editor, ENVM_SETCAPACITY, 0, MaxEnvelopePoints);
+    SendMessageA(editor, ENVM_SETCAPACITY, 0, kMaxEnvelopePoints);
     SendMessageA(editor, ENVM_SETLIMITMODE, 1, 0);
     SendMessageA(editor, ENVM_SETHOVERTARGET, 0, reinterpret_cast<LPARAM>(m_hwnd));
     SendMessageA(editor, ENVM_SETLIMITTARGET, 0, reinterpret_cast<LPARAM>(m_hwnd));
@@ -150,8 +150,8 @@ void EnvelopePage::RefreshEditor() {
 
         int32_t count = 0;
         control_->GetEnvelopePointCount(&count);
-        count = std::clamp(count, 2, MaxEnvelopePoints);
-        EnvelopePoint points[MaxEnvelopePoints] = {};
+        count = std::clamp(count, 2, kMaxEnvelopePoints);
+        EnvelopePoint points[kMaxEnvelopePoints] = {};
         control_->GetEnvelopePoints(points, count);
         SendMessageA(editor, ENVM_SETPOINTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(points));
     }
@@ -170,8 +170,8 @@ void EnvelopePage::RefreshEditor() {
 }
 
 void EnvelopePage::TakeEditorPoints() {
-    EnvelopePoint points[MaxEnvelopePoints] = {};
-    const LRESULT count = SendDlgItemMessageA(m_hwnd, IDC_ENVELOPE_EDITOR, ENVM_GETPOINTS, MaxEnvelopePoints,
+    EnvelopePoint points[kMaxEnvelopePoints] = {};
+    const LRESULT count = SendDlgItemMessageA(m_hwnd, IDC_ENVELOPE_EDITOR, ENVM_GETPOINTS, kMaxEnvelopePoints,
                                               reinterpret_cast<LPARAM>(points));
     control_->SetEnvelopePoints(points, static_cast<int32_t>(count));
 }

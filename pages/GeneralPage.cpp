@@ -17,20 +17,20 @@ namespace {
 const ConvoPageKind kGeneralKind = {IDD_GENERAL_PAGE, IDS_TITLE_GENERAL, true, true};
 
 const PageRange kRanges[] = {
-    {IDC_DRY_FADER, LevelRange.Min, LevelRange.Max},
-    {IDC_WET_FADER, LevelRange.Min, LevelRange.Max},
-    {IDC_WIDTH_TRACKBAR, WidthRange.Min, WidthRange.Max},
-    {IDC_DELAY_TRACKBAR, DelayRange.Min, DelayRange.Max},
-    {IDC_DECAY_TRACKBAR, DecayLimitRange.Min, DecayLimitRange.Max},
-    {IDC_HIGH_GAIN_TRACKBAR, ShelfGainRange.Min, ShelfGainRange.Max},
-    {IDC_LOW_GAIN_TRACKBAR, ShelfGainRange.Min, ShelfGainRange.Max},
-    {IDC_QUALITY_TRACKBAR, QualityRange.Min, QualityRange.Max},
-    {IDC_HIGH_FREQ_SPINNER, HighShelfFreqRange.Min, HighShelfFreqRange.Max},
-    {IDC_LOW_FREQ_SPINNER, LowShelfFreqRange.Min, LowShelfFreqRange.Max},
+    {IDC_DRY_FADER, kLevelRange.Min, kLevelRange.Max},
+    {IDC_WET_FADER, kLevelRange.Min, kLevelRange.Max},
+    {IDC_WIDTH_TRACKBAR, kWidthRange.Min, kWidthRange.Max},
+    {IDC_DELAY_TRACKBAR, kDelayRange.Min, kDelayRange.Max},
+    {IDC_DECAY_TRACKBAR, kDecayLimitRange.Min, kDecayLimitRange.Max},
+    {IDC_HIGH_GAIN_TRACKBAR, kShelfGainRange.Min, kShelfGainRange.Max},
+    {IDC_LOW_GAIN_TRACKBAR, kShelfGainRange.Min, kShelfGainRange.Max},
+    {IDC_QUALITY_TRACKBAR, kQualityRange.Min, kQualityRange.Max},
+    {IDC_HIGH_FREQ_SPINNER, kHighShelfFreqRange.Min, kHighShelfFreqRange.Max},
+    {IDC_LOW_FREQ_SPINNER, kLowShelfFreqRange.Min, kLowShelfFreqRange.Max},
 };
 
-constexpr int32_t kShelfGainFloor = ShelfGainRange.Min;
-constexpr int32_t kNoImpulseDecayMax = DecayLimitRange.Max;
+constexpr int32_t kShelfGainFloor = kShelfGainRange.Min;
+constexpr int32_t kNoImpulseDecayMax = kDecayLimitRange.Max;
 constexpr int kFrequencyTextLimit = 8;
 
 using Setter = HRESULT (STDMETHODCALLTYPE IConvoControl::*)(int32_t);

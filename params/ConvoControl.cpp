@@ -43,31 +43,31 @@ HRESULT ConvoControl::SetField(int32_t ConvoParams::*field, ParamRange range, bo
     return S_OK;
 }
 
-HRESULT ConvoControl::GetText(const char (ConvoParams::*field)[ConvoPathBytes], char* out) {
+HRESULT ConvoControl::GetText(const char (ConvoParams::*field)[kConvoPathBytes], char* out) {
     if (out == nullptr) {
         return E_POINTER;
     }
     Lock lock(lock_);
     const char* stored = params_.*field;
-    const size_t length = strnlen(stored, ConvoPathBytes - 1);
+    const size_t length = strnlen(stored, kConvoPathBytes - 1);
     std::memcpy(out, stored, length);
     out[length] = '\0';
     return S_OK;
 }
 
-HRESULT ConvoControl::SetText(char (ConvoParams::*field)[ConvoPathBytes], const char* text) {
+HRESULT ConvoControl::SetText(char (ConvoParams::*field)[kConvoPathBytes], const char* text) {
     if (text == nullptr) {
         return E_POINTER;
     }
     // A path cut to fit would name another file: a text that does not fit
     // is refused and the field keeps its value.
-    const size_t length = strnlen(text, ConvoPathBytes);
-    if (length >= ConvoPathBytes) {
+    const size_t length = strnlen(text, kConvoPathBytes);
+    if (length >= kConvoPathBytes) {
         return E_INVALIDARG;
     }
     Lock lock(lock_);
     char* stored = params_.*field;
-    if (strncmp(stored, text, ConvoPathBytes) != 0) {
+    if (strncmp(stored, text, kConvoPathBytes) != 0) {
         std::memcpy(stored, text, length + 1);
         MarkChanged(true);
     }
@@ -92,14 +92,14 @@ HRESULT STDMETHODCALLTYPE ConvoControl::SetParams(const ConvoParams* in) {
     MarkChanged(true);
     // Shelf fields, switches, strings and points are taken as given.
     ConvoParams& p = params_;
-    p.DecayLimit = DecayLimitRange.Clamp(p.DecayLimit);
-    p.ResponseDelay = DelayRange.Clamp(p.ResponseDelay);
-    p.ResponseWidth = WidthRange.Clamp(p.ResponseWidth);
-    p.ApplyEnvelope = SwitchRange.Clamp(p.ApplyEnvelope);
+    p.DecayLimit = kDecayLimitRange.Clamp(p.DecayLimit);
+    p.ResponseDelay = kDelayRange.Clamp(p.ResponseDelay);
+    p.ResponseWidth = kWidthRange.Clamp(p.ResponseWidth);
+    p.ApplyEnvelope = kSwitchRange.Clamp(p.ApplyEnvelope);
     p.EnvelopePointCount = kEnvelopePointCountRange.Clamp(p.EnvelopePointCount);
-    p.DryLevel = LevelRange.Clamp(p.DryLevel);
-    p.WetLevel = LevelRange.Clamp(p.WetLevel);
-    p.Quality = QualityRange.Clamp(p.Quality);
+    p.DryLevel = kLevelRange.Clamp(p.DryLevel);
+    p.WetLevel = kLevelRange.Clamp(p.WetLevel);
+    p.Quality = kQualityRange.Clamp(p.Quality);
     p.RecoveryMode = kRecoveryModeRange.Clamp(p.RecoveryMode);
     return S_OK;
 }
@@ -154,23 +154,23 @@ void ConvoControl::StorePinFormat(int32_t pin, WAVEFORMATEX* record, const WAVEF
         return SetField(&ConvoParams::Name, range, rebuild, value);                                               \
     }
 
-KV_INT_FIELD(DryLevel, LevelRange, false)
-KV_INT_FIELD(WetLevel, LevelRange, false)
-KV_INT_FIELD(ResponseDelay, DelayRange, false)
-KV_INT_FIELD(ResponseWidth, WidthRange, false)
-KV_INT_FIELD(ApplyEnvelope, SwitchRange, true)
+KV_INT_FIELD(DryLevel, kLevelRange, false)
+KV_INT_FIELD(WetLevel, kLevelRange, false)
+KV_INT_FIELD(ResponseDelay, kDelayRange, false)
+KV_INT_FIELD(ResponseWidth, kWidthRange, false)
+KV_INT_FIELD(ApplyEnvelope, kSwitchRange, true)
 KV_INT_FIELD(EnvelopePointCount, kEnvelopePointCountRange, true)
-KV_INT_FIELD(DecayLimit, DecayLimitRange, true)
-KV_INT_FIELD(Quality, QualityRange, true)
-KV_INT_FIELD(ImpulsePackaged, SwitchRange, false)
-KV_INT_FIELD(LowShelfOn, SwitchRange, false)
-KV_INT_FIELD(HighShelfOn, SwitchRange, false)
-KV_INT_FIELD(LowShelfFreq, LowShelfFreqRange, false)
-KV_INT_FIELD(HighShelfFreq, HighShelfFreqRange, false)
-KV_INT_FIELD(LowShelfGain, ShelfGainRange, false)
-KV_INT_FIELD(HighShelfGain, ShelfGainRange, false)
+KV_INT_FIELD(DecayLimit, kDecayLimitRange, true)
+KV_INT_FIELD(Quality, kQualityRange, true)
+KV_INT_FIELD(ImpulsePackaged, kSwitchRange, false)
+KV_INT_FIELD(LowShelfOn, kSwitchRange, false)
+KV_INT_FIELD(HighShelfOn, kSwitchRange, false)
+KV_INT_FIELD(LowShelfFreq, kLowShelfFreqRange, false)
+KV_INT_FIELD(HighShelfFreq, kHighShelfFreqRange, false)
+KV_INT_FIELD(LowShelfGain, kShelfGainRange, false)
+KV_INT_FIELD(HighShelfGain, kShelfGainRange, false)
 KV_INT_FIELD(RecoveryMode, kRecoveryModeRange, true)
-KV_INT_FIELD(RemoveLowFreqs, SwitchRange, false)
+KV_INT_FIELD(RemoveLowFreqs, kSwitchRange, false)
 #undef KV_INT_FIELD
 
 #define KV_TEXT_FIELD(Name)                                                                                   \
@@ -184,7 +184,7 @@ KV_TEXT_FIELD(ImpulseOutputFile)
 #undef KV_TEXT_FIELD
 
 HRESULT STDMETHODCALLTYPE ConvoControl::SetEnvelopePoints(const EnvelopePoint* points, int32_t count) {
-    count = std::clamp<int32_t>(count, 0, MaxEnvelopePoints);
+    count = std::clamp<int32_t>(count, 0, kMaxEnvelopePoints);
     if (points == nullptr && count > 0) {
         return E_POINTER;
     }
@@ -202,7 +202,7 @@ HRESULT STDMETHODCALLTYPE ConvoControl::SetEnvelopePoints(const EnvelopePoint* p
 HRESULT STDMETHODCALLTYPE ConvoControl::GetEnvelopePoints(EnvelopePoint* out, int32_t max) {
     Lock lock(lock_);
     // A record loaded from a preset may hold any count: never read past the table.
-    const int32_t stored = std::clamp<int32_t>(params_.EnvelopePointCount, 0, MaxEnvelopePoints);
+    const int32_t stored = std::clamp<int32_t>(params_.EnvelopePointCount, 0, kMaxEnvelopePoints);
     const int32_t count = std::clamp<int32_t>(max, 0, stored);
     if (out == nullptr && count > 0) {
         return E_POINTER;

@@ -187,8 +187,8 @@ private:
 
     HRESULT GetField(const int32_t ConvoParams::*field, int32_t* out);
     HRESULT SetField(int32_t ConvoParams::*field, ParamRange range, bool rebuild, int32_t value);
-    HRESULT GetText(const char (ConvoParams::*field)[ConvoPathBytes], char* out);
-    HRESULT SetText(char (ConvoParams::*field)[ConvoPathBytes], const char* text);
+    HRESULT GetText(const char (ConvoParams::*field)[kConvoPathBytes], char* out);
+    HRESULT SetText(char (ConvoParams::*field)[kConvoPathBytes], const char* text);
     // With the lock held: records an effective change.
     void MarkChanged(bool rebuild);
 

@@ -28,7 +28,7 @@ constexpr ConvoParams DefaultParams() {
 
 }  // namespace
 
-const ConvoPreset BuiltInPresets[kBuiltInPresetCount] = {
+const ConvoPreset kBuiltInPresets[kBuiltInPresetCount] = {
     {"", DefaultParams()},
     {"Reset", DefaultParams()},
 };

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int ConvoPathBytes = 260;
-constexpr int MaxEnvelopePoints = 16;
+constexpr int kConvoPathBytes = 260;
+constexpr int kMaxEnvelopePoints = 16;
 
 // One point of the impulse envelope, as the envelope editor exchanges it.
 struct EnvelopePoint {
@@ -33,12 +33,12 @@ struct ConvoParams {
     int32_t RemoveLowFreqs;   // 0/1
     int32_t ImpulsePackaged;  // 0/1: the impulse travels inside the preset
     int32_t Quality;          // 1 (fast) .. 5 (best)
-    char ImpulseFile[ConvoPathBytes];
-    char TestFile[ConvoPathBytes];
-    char RecordedFile[ConvoPathBytes];
-    char ImpulseOutputFile[ConvoPathBytes];
+    char ImpulseFile[kConvoPathBytes];
+    char TestFile[kConvoPathBytes];
+    char RecordedFile[kConvoPathBytes];
+    char ImpulseOutputFile[kConvoPathBytes];
     int32_t EnvelopePointCount;  // 2..16 points in use
-    EnvelopePoint EnvelopePoints[MaxEnvelopePoints];
+    EnvelopePoint EnvelopePoints[kMaxEnvelopePoints];
 };
 
 static_assert(sizeof(EnvelopePoint) == 8, "EnvelopePoint is stored as 8 bytes");
@@ -72,22 +72,22 @@ struct ParamRange {
     int32_t Max;
     constexpr int32_t Clamp(int32_t v) const { return v < Min ? Min : (v > Max ? Max : v); }
 };
-constexpr ParamRange LevelRange{-800, 200};
-constexpr ParamRange WidthRange{0, 100};
-constexpr ParamRange SwitchRange{0, 1};
-constexpr ParamRange DecayLimitRange{1, 1200};
-constexpr ParamRange DelayRange{-5000, 5000};
-constexpr ParamRange HighShelfFreqRange{20, 20000};
-constexpr ParamRange LowShelfFreqRange{20, 15000};
-constexpr ParamRange ShelfGainRange{-150, 150};
+constexpr ParamRange kLevelRange{-800, 200};
+constexpr ParamRange kWidthRange{0, 100};
+constexpr ParamRange kSwitchRange{0, 1};
+constexpr ParamRange kDecayLimitRange{1, 1200};
+constexpr ParamRange kDelayRange{-5000, 5000};
+constexpr ParamRange kHighShelfFreqRange{20, 20000};
+constexpr ParamRange kLowShelfFreqRange{20, 15000};
+constexpr ParamRange kShelfGainRange{-150, 150};
 constexpr ParamRange kRecoveryModeRange{1503, 1505};
-constexpr ParamRange QualityRange{1, 5};
-constexpr ParamRange kEnvelopePointCountRange{2, MaxEnvelopePoints};
+constexpr ParamRange kQualityRange{1, 5};
+constexpr ParamRange kEnvelopePointCountRange{2, kMaxEnvelopePoints};
 constexpr ParamRange kEnvelopeTimeRange{0, 1000};
 constexpr ParamRange kEnvelopeLevelRange{0, 100};
 
 // The level that switches a gain off.
-constexpr int32_t LevelOff = -800;
+constexpr int32_t kLevelOff = -800;
 
 enum ConvoStatus : int32_t {
     StatusIdle = 0,
@@ -107,4 +107,4 @@ struct ConvoPreset {
 
 constexpr int kBuiltInPresetCount = 2;
 // Entry 0 (no name) gives a new filter its defaults; entry 1 is "Reset".
-extern const ConvoPreset BuiltInPresets[kBuiltInPresetCount];
+extern const ConvoPreset kBuiltInPresets[kBuiltInPresetCount];

@@ -21,7 +21,7 @@ HRESULT STDMETHODCALLTYPE ConvoPresets::GetPresetName(int32_t index, wchar_t* bu
     if (buffer == nullptr || length <= 0) {
         return E_POINTER;
     }
-    AnsiToWide(BuiltInPresets[index].Name, buffer, length);
+    AnsiToWide(kBuiltInPresets[index].Name, buffer, length);
     return S_OK;
 }
 
@@ -29,5 +29,5 @@ HRESULT STDMETHODCALLTYPE ConvoPresets::ApplyPreset(int32_t index) {
     if (index < 0 || index >= kBuiltInPresetCount) {
         return E_INVALIDARG;
     }
-    return control_.SetParams(&BuiltInPresets[index].Params);
+    return control_.SetParams(&kBuiltInPresets[index].Params);
 }

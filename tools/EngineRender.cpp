@@ -165,7 +165,7 @@ RenderOutcome RenderFileWithEngine(const RenderOptions& options) {
     std::string message;
     StandaloneOwner owner;
     ConvoEngine engine(&owner);
-    engine.SetParams(&BuiltInPresets[0].Params);  // what a new filter starts with
+    engine.SetParams(&kBuiltInPresets[0].Params);  // what a new filter starts with
     if (options.Input.empty()) {
         if (!LoadPresetOption(engine, options, &message))
             return RenderFailure(message);

@@ -14,8 +14,8 @@ bool ApplyRenderOptions(IConvoControl* control, const RenderOptions& options, st
             impulse = absolute.lexically_normal().string();
     }
     // A cut path would name another file.
-    if (impulse.size() >= static_cast<size_t>(ConvoPathBytes)) {
-        *message = "--impulse: the path is longer than " + std::to_string(ConvoPathBytes - 1) + " characters";
+    if (impulse.size() >= static_cast<size_t>(kConvoPathBytes)) {
+        *message = "--impulse: the path is longer than " + std::to_string(kConvoPathBytes - 1) + " characters";
         return false;
     }
     // Without --impulse a loaded preset's impulse stays; a new one replaces a

@@ -44,12 +44,14 @@ RenderOutcome RenderFailure(std::string message, int exit) {
     return outcome;
 }
 
-bool RendersDryWithoutImpulse(const RenderOptions& options) { return options.DryLevel && *options.DryLevel > LevelOff; }
+bool RendersDryWithoutImpulse(const RenderOptions& options) {
+    return options.DryLevel && *options.DryLevel > kLevelOff;
+}
 
 std::string ImpulseNotFound(IConvoControl* control, const RenderOptions& options) {
     int32_t packaged = 0;
     control->GetImpulsePackaged(&packaged);
-    char path[ConvoPathBytes] = {};
+    char path[kConvoPathBytes] = {};
     control->GetImpulseFile(path);
     const std::string impulse = packaged != 0 ? "packaged in " + options.LoadPreset : std::string("'") + path + "'";
     if (RendersDryWithoutImpulse(options)) {

@@ -126,7 +126,7 @@ inline double RelativeErrorDb(const std::vector<double>& got, const std::vector<
 // An engine holding the defaults, as a new filter has them.
 class TestEngine : public ConvoEngine {
 public:
-    TestEngine() : ConvoEngine(&outer_) { SetParams(&BuiltInPresets[0].Params); }
+    TestEngine() : ConvoEngine(&outer_) { SetParams(&kBuiltInPresets[0].Params); }
 
 private:
     StandaloneOwner outer_;

@@ -71,7 +71,7 @@ TEST(FftContext, TwiddleTableHoldsHalvingAngles) {
     EXPECT_EQ(TwiddleTable[1].Sin, 1.0f);
     EXPECT_EQ(TwiddleTable[2].CosMinusOne, -0.29289323f);
     EXPECT_EQ(TwiddleTable[2].Sin, 0.70710677f);
-    for (int k = 1; k < FftTwiddleCount; ++k) {
+    for (int k = 1; k < kFftTwiddleCount; ++k) {
         const double angle = 3.14159265358979323846 / std::ldexp(1.0, k);
         const double half = std::sin(angle / 2);
         EXPECT_EQ(TwiddleTable[k].CosMinusOne, static_cast<float>(-2 * half * half)) << k;

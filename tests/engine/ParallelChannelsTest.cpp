@@ -18,17 +18,17 @@ protected:
         }
     }
     void Start(const Channel& left, const Channel& right) {
-        engine.SetImpulseFile(WriteImpulse(scratch.Path("h.wav"), left, right, 8000).c_str());
-        engine.SetQuality(5);
-        engine.SetDryLevel(-800);
-        engine.SetWetLevel(0);
+        engine_.SetImpulseFile(WriteImpulse(scratch_.Path("h.wav"), left, right, 8000).c_str());
+        engine_.SetQuality(5);
+        engine_.SetDryLevel(-800);
+        engine_.SetWetLevel(0);
         const WAVEFORMATEX f = StreamFormat(2, 8000);
-        ASSERT_EQ(engine.StartEngine(&f, &f), S_OK);
-        ASSERT_TRUE(engine.ChannelsInParallel());
+        ASSERT_EQ(engine_.StartEngine(&f, &f), S_OK);
+        ASSERT_TRUE(engine_.ChannelsInParallel());
     }
 
-    ScratchFolder scratch;
-    TestEngine engine;
+    ScratchFolder scratch_;
+    TestEngine engine_;
 };
 
 // The same signal on both channels through a mono impulse: the worker's
@@ -39,7 +39,7 @@ TEST_F(ParallelChannels, BothThreadsGiveTheSameBits) {
     for (float v : RandomSignal(40000, 8)) {
         in.insert(in.end(), {v, v});
     }
-    const std::vector<float> frames = Stream(engine, in, 2);
+    const std::vector<float> frames = Stream(engine_, in, 2);
     const std::vector<double> out[2] = {ChannelOf(frames, 2, 0), ChannelOf(frames, 2, 1)};
     ASSERT_EQ(out[0].size(), out[1].size());
     EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(double)), 0);
@@ -50,13 +50,13 @@ TEST_F(ParallelChannels, EachChannelIsItsConvolution) {
     const Channel h[2] = {RandomImpulse(3000, 7), RandomImpulse(3000, 9)};
     Start(h[0], h[1]);
     const std::vector<float> in = RandomSignal(2 * 30000, 10);
-    const std::vector<float> out = Stream(engine, in, 2);
+    const std::vector<float> out = Stream(engine_, in, 2);
     const double scale = 1.0 / std::max(Norm(h[0]), Norm(h[1]));
     for (size_t c = 0; c < 2; ++c) {
         EXPECT_LT(RelativeErrorDb(ChannelOf(out, 2, c), Convolve(ChannelOf(in, 2, c), h[c], scale)), -110.0) << c;
     }
-    engine.StopEngine();
-    EXPECT_FALSE(engine.ChannelsInParallel());
+    engine_.StopEngine();
+    EXPECT_FALSE(engine_.ChannelsInParallel());
 }
 
 TEST(ParallelChannelsMono, MonoStreamsStayOnOneThread) {

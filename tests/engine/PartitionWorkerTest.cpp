@@ -19,7 +19,7 @@ namespace {
 struct Recorder {
     std::atomic<bool> gateOpen{false};
     std::vector<uint32_t> order;  // written by the worker, read after a wait
-    int results[PartitionWorker::MaxLevels] = {};
+    int results[PartitionWorker::kMaxLevels] = {};
     int round = 0;
     std::chrono::microseconds work{0};
 };
@@ -60,7 +60,7 @@ TEST(PartitionWorker, WaitReturnsWithTheTasksWorkDone) {
     for (int round = 1; round <= 300; ++round) {
         r.work = works[round % 3];
         r.round = round;
-        const uint32_t level = static_cast<uint32_t>(round % PartitionWorker::MaxLevels);
+        const uint32_t level = static_cast<uint32_t>(round % PartitionWorker::kMaxLevels);
         worker.Post(level, uint64_t(round));
         if (round % 2 == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(50));

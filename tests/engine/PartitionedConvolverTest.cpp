@@ -48,7 +48,7 @@ TEST(PartitionPlan, LevelsTileTheImpulseEachStartingAtTwiceItsSize) {
                         EXPECT_GE(l.Offset, 2 * l.Size) << "a level's block has one block of time";
                         const PartitionLevel& p = plan.Levels[k - 1];
                         EXPECT_EQ(l.Offset, p.Offset + p.Count * p.Size) << "no gap, no overlap";
-                        EXPECT_LE(l.Size, PartitionPlan::MaxSize);
+                        EXPECT_LE(l.Size, PartitionPlan::kMaxSize);
                     }
                 }
                 const PartitionLevel& last = plan.Levels[plan.Count - 1];

@@ -171,7 +171,7 @@ TEST_F(ConvoControlTest, TextFieldsCompareCaseSensitivelyAndRefuseTextsThatDoNot
 
         const std::string longest(259, 'a');
         EXPECT_EQ((c.*f.set)(longest.c_str()), S_OK);
-        char out[ConvoPathBytes];
+        char out[kConvoPathBytes];
         (c.*f.get)(out);
         EXPECT_EQ(std::string(out), longest);
         TakeFlags(control_);
@@ -328,7 +328,7 @@ TEST_F(ConvoControlTest, ResetPresetRestoresEveryDefault) {
     EXPECT_EQ(TakeFlags(control_), (Flags{1, 1, 1}));
     ConvoParams p;
     control_.GetParams(&p);
-    EXPECT_EQ(std::memcmp(&p, &BuiltInPresets[0].Params, sizeof p), 0);
+    EXPECT_EQ(std::memcmp(&p, &kBuiltInPresets[0].Params, sizeof p), 0);
     EXPECT_EQ(p.Quality, 3);
     EXPECT_EQ(p.DryLevel, -800);
     EXPECT_EQ(p.ImpulseFile[0], '\0');

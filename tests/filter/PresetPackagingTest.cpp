@@ -24,7 +24,7 @@ namespace {
 class TestEngine {
 public:
     explicit TestEngine(const std::string& folder) {
-        engine.SetParams(&BuiltInPresets[0].Params);
+        engine.SetParams(&kBuiltInPresets[0].Params);
         engine.SetModuleFolder(folder);
     }
     std::string Packaged() const { return engine.PackagedImpulsePath(); }

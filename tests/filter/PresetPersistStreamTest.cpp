@@ -78,7 +78,7 @@ public:
         return p;
     }
     std::string PackagedPath() {
-        char path[ConvoPathBytes];
+        char path[kConvoPathBytes];
         EXPECT_EQ(packaging->GetPackagedImpulsePath(path), S_OK);
         return path;
     }
@@ -185,7 +185,7 @@ private:
 };
 
 ConvoParams VariedRecord() {
-    ConvoParams p = BuiltInPresets[0].Params;
+    ConvoParams p = kBuiltInPresets[0].Params;
     p.WetLevel = -35;
     p.ResponseWidth = 70;
     p.Quality = 4;
@@ -284,7 +284,7 @@ TEST_F(PresetPersistStreamTest, BrokenStreamLeavesTheRecordAndFailsTheSave) {
 // what the nearest settable values give, and finite.
 TEST_F(PresetPersistStreamTest, CraftedPresetsStreamAsTheirClampedValues) {
     const std::string wave = WriteStereoImpulse(impulses_.File("room.wav"), 3000, 17);
-    ConvoParams base = BuiltInPresets[0].Params;
+    ConvoParams base = kBuiltInPresets[0].Params;
     std::strcpy(base.ImpulseFile, wave.c_str());
     base.DryLevel = -60;
     struct Case {

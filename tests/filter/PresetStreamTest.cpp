@@ -14,7 +14,7 @@ namespace {
 
 // A record unlike the defaults in every kind of field.
 ConvoParams VariedRecord() {
-    ConvoParams p = BuiltInPresets[0].Params;
+    ConvoParams p = kBuiltInPresets[0].Params;
     p.DryLevel = -120;
     p.WetLevel = 35;
     p.ResponseWidth = 80;
@@ -108,20 +108,20 @@ TEST_F(PresetStreamTest, IncompleteRecordLeavesEveryParameterAsItWas) {
 
 TEST_F(PresetStreamTest, LoadedPathsAreTerminatedInsideTheirFields) {
     ConvoParams unterminated = VariedRecord();
-    std::memset(unterminated.ImpulseFile, 'I', ConvoPathBytes);
-    std::memset(unterminated.TestFile, 'T', ConvoPathBytes);
-    std::memset(unterminated.RecordedFile, 'R', ConvoPathBytes);
-    std::memset(unterminated.ImpulseOutputFile, 'O', ConvoPathBytes);
+    std::memset(unterminated.ImpulseFile, 'I', kConvoPathBytes);
+    std::memset(unterminated.TestFile, 'T', kConvoPathBytes);
+    std::memset(unterminated.RecordedFile, 'R', kConvoPathBytes);
+    std::memset(unterminated.ImpulseOutputFile, 'O', kConvoPathBytes);
     MemoryStream stream(PresetBytes(kPresetBaseSize, IID_IConvoControl, unterminated));
     ASSERT_EQ(PresetLoad(target_.control, packaged_, stream), S_OK);
 
     const ConvoParams loaded = target_.Params();
     for (const char* field : {loaded.ImpulseFile, loaded.TestFile, loaded.RecordedFile, loaded.ImpulseOutputFile}) {
-        EXPECT_EQ(strnlen(field, ConvoPathBytes), size_t{ConvoPathBytes - 1});
+        EXPECT_EQ(strnlen(field, kConvoPathBytes), size_t{kConvoPathBytes - 1});
     }
-    char text[ConvoPathBytes];
+    char text[kConvoPathBytes];
     target_.control.GetImpulseFile(text);
-    EXPECT_EQ(std::string(text), std::string(ConvoPathBytes - 1, 'I'));
+    EXPECT_EQ(std::string(text), std::string(kConvoPathBytes - 1, 'I'));
 }
 
 // Every integer field with the range its setter keeps.
@@ -192,7 +192,7 @@ TEST_F(PresetStreamTest, LoadedEnvelopePointsAreClampedInAndBeyondTheCount) {
 
     // Every point at the corners of its range loads as stored.
     ConvoParams corners = VariedRecord();
-    for (int i = 0; i < MaxEnvelopePoints; ++i) {
+    for (int i = 0; i < kMaxEnvelopePoints; ++i) {
         corners.EnvelopePoints[i] = {i % 2 == 0 ? 0 : 1000, i % 4 < 2 ? 0 : 100};
     }
     EXPECT_TRUE(SameRecord(Loaded(corners), corners));

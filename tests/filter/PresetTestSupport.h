@@ -66,7 +66,7 @@ private:
 // A control object holding the built-in defaults, as a new filter has them.
 class TestControl {
 public:
-    TestControl() { control.SetParams(&BuiltInPresets[0].Params); }
+    TestControl() { control.SetParams(&kBuiltInPresets[0].Params); }
     ConvoParams Params() {
         ConvoParams p;
         control.GetParams(&p);

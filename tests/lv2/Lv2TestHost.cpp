@@ -44,7 +44,7 @@ const char* Lv2World::UnmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
 
 namespace {
 
-constexpr size_t AtomBufferBytes = 65536;
+constexpr size_t kAtomBufferBytes = 65536;
 
 bool PortIs(LilvWorld* world, const LilvPlugin* plugin, const LilvPort* port, const char* classUri) {
     LilvNode* node = lilv_new_uri(world, classUri);
@@ -78,8 +78,8 @@ Lv2Instance::Lv2Instance(Lv2World& world, const char* uri, double rate, bool wit
         }
     }
     channels_ = static_cast<uint32_t>(audioIn_.size());
-    controlAtoms_.assign(AtomBufferBytes / 8, 0);
-    notifyAtoms_.assign(AtomBufferBytes / 8, 0);
+    controlAtoms_.assign(kAtomBufferBytes / 8, 0);
+    notifyAtoms_.assign(kAtomBufferBytes / 8, 0);
 
     schedule_ = {this, Schedule};
     mapFeature_ = {LV2_URID__map, world.Map()};
@@ -151,7 +151,7 @@ void Lv2Instance::Run(const float* const* in, float* const* out, uint32_t frames
     }
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, world_.Map());
-    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(controlAtoms_.data()), AtomBufferBytes);
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(controlAtoms_.data()), kAtomBufferBytes);
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head(&forge, &sequence, 0);
     for (const std::vector<uint8_t>& message : pendingMessages_) {
@@ -161,7 +161,7 @@ void Lv2Instance::Run(const float* const* in, float* const* out, uint32_t frames
     lv2_atom_forge_pop(&forge, &sequence);
     pendingMessages_.clear();
     LV2_Atom* notify = reinterpret_cast<LV2_Atom*>(notifyAtoms_.data());
-    notify->size = AtomBufferBytes - sizeof(LV2_Atom);
+    notify->size = kAtomBufferBytes - sizeof(LV2_Atom);
     notify->type = world_.Urid(LV2_ATOM__Chunk);
 
     lilv_instance_run(instance_, frames);

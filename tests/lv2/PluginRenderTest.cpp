@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr const char* Stereo = "urn:korventa:halvora:stereo";
-constexpr const char* Mono = "urn:korventa:halvora:mono";
-constexpr const char* ImpulseProperty = "urn:korventa:halvora#impulse";
+constexpr const char* kStereo = "urn:korventa:halvora:stereo";
+constexpr const char* kMono = "urn:korventa:halvora:mono";
+constexpr const char* kImpulseProperty = "urn:korventa:halvora#impulse";
 
 enum ImpulseKind { MonoImpulse, StereoImpulse, TrueStereoImpulse };
 
@@ -37,28 +37,28 @@ struct RenderCase {
     bool LowShelf, HighShelf;
 };
 
-const RenderCase Cases[] = {
-    {"best, wet only, blocks of 64", Stereo, 48000, 64, StereoImpulse, 5, -80, 0, 0, 50, false, 1.4f, false, false},
-    {"balanced, dry and wet, wet delayed, width, shelves, blocks of 1", Stereo, 48000, 1, StereoImpulse, 3, -6, -3,
+const RenderCase kCases[] = {
+    {"best, wet only, blocks of 64", kStereo, 48000, 64, StereoImpulse, 5, -80, 0, 0, 50, false, 1.4f, false, false},
+    {"balanced, dry and wet, wet delayed, width, shelves, blocks of 1", kStereo, 48000, 1, StereoImpulse, 3, -6, -3,
      12.3f, 30, false, 1.4f, true, true},
-    {"fastest (one wet channel), dry delayed, 44.1 kHz, blocks of 8192", Stereo, 44100, 8192, StereoImpulse, 1, 0, -10,
+    {"fastest (one wet channel), dry delayed, 44.1 kHz, blocks of 8192", kStereo, 44100, 8192, StereoImpulse, 1, 0, -10,
      -20, 50, false, 1.4f, false, false},
-    {"fast, envelope with a decay limit, odd blocks of 37", Stereo, 48000, 37, StereoImpulse, 2, -12, 0, 5.5f, 80, true,
-     0.1f, false, true},
-    {"mono, fine, dry and delayed wet, blocks of 1024", Mono, 48000, 1024, StereoImpulse, 4, -3, -1, 7, 50, false, 1.4f,
-     true, false},
-    {"mono impulse on stereo, 96 kHz, blocks of 333", Stereo, 96000, 333, MonoImpulse, 5, -20, 0, -3, 0, false, 1.4f,
+    {"fast, envelope with a decay limit, odd blocks of 37", kStereo, 48000, 37, StereoImpulse, 2, -12, 0, 5.5f, 80,
+     true, 0.1f, false, true},
+    {"mono, fine, dry and delayed wet, blocks of 1024", kMono, 48000, 1024, StereoImpulse, 4, -3, -1, 7, 50, false,
+     1.4f, true, false},
+    {"mono impulse on stereo, 96 kHz, blocks of 333", kStereo, 96000, 333, MonoImpulse, 5, -20, 0, -3, 0, false, 1.4f,
      false, false},
-    {"true stereo, dry and wet, width, shelves, blocks of 64", Stereo, 48000, 64, TrueStereoImpulse, 5, -10, 0, 4, 70,
+    {"true stereo, dry and wet, width, shelves, blocks of 64", kStereo, 48000, 64, TrueStereoImpulse, 5, -10, 0, 4, 70,
      false, 1.4f, true, true},
-    {"true stereo, balanced, envelope, odd blocks of 37", Stereo, 44100, 37, TrueStereoImpulse, 3, -80, -2, -6, 50,
+    {"true stereo, balanced, envelope, odd blocks of 37", kStereo, 44100, 37, TrueStereoImpulse, 3, -80, -2, -6, 50,
      true, 0.2f, false, false},
-    {"true stereo impulse on mono, blocks of 256", Mono, 48000, 256, TrueStereoImpulse, 5, -6, 0, 0, 50, false, 1.4f,
+    {"true stereo impulse on mono, blocks of 256", kMono, 48000, 256, TrueStereoImpulse, 5, -6, 0, 0, 50, false, 1.4f,
      false, false},
 };
 
 ConvoParams RecordOf(const RenderCase& c, const std::string& impulse) {
-    ConvoParams p = BuiltInPresets[0].Params;
+    ConvoParams p = kBuiltInPresets[0].Params;
     p.Quality = c.Quality;
     p.DryLevel = static_cast<int32_t>(std::lround(c.Dry * 10));
     p.WetLevel = static_cast<int32_t>(std::lround(c.Wet * 10));
@@ -104,7 +104,7 @@ TEST(Lv2PluginRender, EqualsTheEngineBehindTheReportedLatency) {
         {RandomImpulse(8000, 11), RandomImpulse(8000, 12), RandomImpulse(8000, 13), RandomImpulse(8000, 14)}, 48000);
     const std::string impulses[] = {monoImpulse, stereoImpulse, trueStereoImpulse};
     Lv2World world;
-    for (const RenderCase& c : Cases) {
+    for (const RenderCase& c : kCases) {
         SCOPED_TRACE(c.Name);
         const ConvoParams p = RecordOf(c, impulses[c.Impulse]);
         Lv2Instance plugin(world, c.Uri, c.Rate);
@@ -112,7 +112,7 @@ TEST(Lv2PluginRender, EqualsTheEngineBehindTheReportedLatency) {
         const uint32_t ch = plugin.Channels();
         SetControls(plugin, p);
         plugin.Activate();
-        plugin.SetPathProperty(ImpulseProperty, p.ImpulseFile);
+        plugin.SetPathProperty(kImpulseProperty, p.ImpulseFile);
         plugin.Run(nullptr, nullptr, 0);  // delivers the path; the worker answers after it
         plugin.Run(nullptr, nullptr, 0);
         ASSERT_EQ(plugin.AnnouncedPaths(), std::vector<std::string>{p.ImpulseFile});
@@ -157,7 +157,7 @@ TEST(Lv2PluginRender, EqualsTheEngineBehindTheReportedLatency) {
 // exactly at the new level after it.
 TEST(Lv2PluginRender, LevelChangesGlideWithinTheBlock) {
     Lv2World world;
-    Lv2Instance plugin(world, Stereo, 48000);
+    Lv2Instance plugin(world, kStereo, 48000);
     ASSERT_TRUE(plugin.Valid());
     plugin.SetControl("dry_level", 0.0f);
     plugin.SetControl("wet_level", -80.0f);
@@ -194,7 +194,7 @@ TEST(Lv2PluginRender, HostWithoutWorkerLoadsTheImpulse) {
     ScratchFolder scratch;
     const std::string impulse = WriteImpulse(scratch.Path("ir.wav"), RandomImpulse(20000, 4), {}, 48000);
     Lv2World world;
-    Lv2Instance plugin(world, Mono, 48000, false);
+    Lv2Instance plugin(world, kMono, 48000, false);
     ASSERT_TRUE(plugin.Valid());
     plugin.SetControl("quality", 5.0f);
     plugin.SetControl("dry_level", -80.0f);
@@ -205,7 +205,7 @@ TEST(Lv2PluginRender, HostWithoutWorkerLoadsTheImpulse) {
     click[0] = 1.0f;
     const std::vector<float> without = plugin.Process(click, 64);
     EXPECT_EQ(*std::max_element(without.begin(), without.end()), 0.0f);
-    plugin.SetPathProperty(ImpulseProperty, impulse);
+    plugin.SetPathProperty(kImpulseProperty, impulse);
     plugin.Run(nullptr, nullptr, 0);
     EXPECT_EQ(plugin.Latency(), 64.0f);
     const std::vector<float> with = plugin.Process(click, 64);

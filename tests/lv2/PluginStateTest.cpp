@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr const char* Stereo = "urn:korventa:halvora:stereo";
-constexpr const char* ImpulseProperty = "urn:korventa:halvora#impulse";
+constexpr const char* kStereo = "urn:korventa:halvora:stereo";
+constexpr const char* kImpulseProperty = "urn:korventa:halvora#impulse";
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
@@ -52,11 +52,11 @@ TEST(Lv2PluginState, RestoredInstanceSoundsTheSameAfterTheFolderMoved) {
     std::vector<float> original;
     float latency = 0.0f;
     {
-        Lv2Instance a(world, Stereo, 48000);
+        Lv2Instance a(world, kStereo, 48000);
         ASSERT_TRUE(a.Valid());
         SetNonDefaults(a);
         a.Activate();
-        a.SetPathProperty(ImpulseProperty, impulse);
+        a.SetPathProperty(kImpulseProperty, impulse);
         a.Run(nullptr, nullptr, 0);
         a.Run(nullptr, nullptr, 0);
         latency = a.Latency();
@@ -66,13 +66,13 @@ TEST(Lv2PluginState, RestoredInstanceSoundsTheSameAfterTheFolderMoved) {
         original = a.Process(input, 256);
     }
     const std::string state = ReadText(saved + "/state.ttl");
-    EXPECT_NE(state.find(ImpulseProperty), std::string::npos) << state;
+    EXPECT_NE(state.find(kImpulseProperty), std::string::npos) << state;
     EXPECT_EQ(state.find(impulse), std::string::npos) << "the impulse is kept by a path inside the folder\n" << state;
     // The host keeps the impulse in the folder (lilv as a link): the path
     // the plug-in gets back is the moved folder's.
     std::filesystem::rename(saved, moved);
 
-    Lv2Instance b(world, Stereo, 48000);
+    Lv2Instance b(world, kStereo, 48000);
     ASSERT_TRUE(b.Valid());
     ASSERT_TRUE(b.RestoreState(moved));
     b.Activate();
@@ -85,9 +85,9 @@ TEST(Lv2PluginState, RestoredInstanceSoundsTheSameAfterTheFolderMoved) {
     EXPECT_EQ(differing, 0u) << "of " << original.size() << " samples";
 
     // The settings were restored, not the defaults kept: those sound otherwise.
-    Lv2Instance c(world, Stereo, 48000);
+    Lv2Instance c(world, kStereo, 48000);
     c.Activate();
-    c.SetPathProperty(ImpulseProperty, impulse);
+    c.SetPathProperty(kImpulseProperty, impulse);
     c.Run(nullptr, nullptr, 0);
     c.Run(nullptr, nullptr, 0);
     EXPECT_NE(c.Process(input, 256), original);
@@ -108,17 +108,17 @@ TEST(Lv2PluginState, StateWithoutImpulseClearsIt) {
     ScratchFolder scratch;
     const std::string impulse = WriteImpulse(scratch.Path("room.wav"), RandomImpulse(30000, 8), {}, 48000);
     Lv2World world;
-    Lv2Instance empty(world, Stereo, 48000);
+    Lv2Instance empty(world, kStereo, 48000);
     empty.SetControl("dry_level", -80.0f);
     empty.Activate();
     empty.Run(nullptr, nullptr, 0);
     ASSERT_EQ(WetPeakOfClick(empty), 0.0f);
     ASSERT_TRUE(empty.SaveState(scratch.Path("empty")));
 
-    Lv2Instance b(world, Stereo, 48000);
+    Lv2Instance b(world, kStereo, 48000);
     b.SetControl("dry_level", -80.0f);
     b.Activate();
-    b.SetPathProperty(ImpulseProperty, impulse);
+    b.SetPathProperty(kImpulseProperty, impulse);
     b.Run(nullptr, nullptr, 0);
     b.Run(nullptr, nullptr, 0);
     ASSERT_GT(WetPeakOfClick(b), 0.0f);

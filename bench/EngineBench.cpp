@@ -4,6 +4,7 @@
 // quality 5 written with FFTW (B positions per block, one FFT round trip of
 // N = 2B per block and channel, the same mixing), and the engine's memory.
 #include "engine/ConvoEngine.h"
+#include "soundfile/WaveFormat.h"
 #include "soundfile/WaveReader.h"
 
 #include <benchmark/benchmark.h>
@@ -72,13 +73,8 @@ struct Rig {
         engine.SetImpulseFile(HallImpulse().path.c_str());
         engine.SetQuality(quality);
         engine.SetDryLevel(dry ? 0 : -800);
-        WAVEFORMATEX f{};
-        f.wFormatTag = pcm16 ? WAVE_FORMAT_PCM : WAVE_FORMAT_IEEE_FLOAT;
-        f.nChannels = 2;
-        f.nSamplesPerSec = kRate;
-        f.wBitsPerSample = pcm16 ? 16 : 32;
-        f.nBlockAlign = static_cast<WORD>(f.wBitsPerSample / 8 * 2);
-        f.nAvgBytesPerSec = f.nBlockAlign * kRate;
+        WAVEFORMATEX f = pcm16 ? MakeWaveFormat(WAVE_FORMAT_PCM, 2, kRate, 16)
+                               : MakeWaveFormat(WAVE_FORMAT_IEEE_FLOAT, 2, kRate, 32);
         engine.StartEngine(&f, &f);
     }
 };

@@ -12,6 +12,7 @@
 // share is subtracted from a plug-in's. The calling thread's CPU and the rest
 // of the process's (the background thread) are given apart.
 #include "engine/ConvoEngine.h"
+#include "soundfile/WaveFormat.h"
 #include "soundfile/WaveReader.h"
 
 #include <algorithm>
@@ -99,13 +100,7 @@ int main(int argc, char** argv) {
     engine.SetImpulseFile(impulse.c_str());
     engine.SetQuality(quality);
     engine.SetLatencyMode(mode);
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
-    f.nChannels = 2;
-    f.nSamplesPerSec = kRate;
-    f.wBitsPerSample = 32;
-    f.nBlockAlign = 8;
-    f.nAvgBytesPerSec = 8 * kRate;
+    WAVEFORMATEX f = MakeWaveFormat(WAVE_FORMAT_IEEE_FLOAT, 2, kRate, 32);
     const HRESULT started = engine.StartEngine(&f, &f);
     if (own)
         std::remove(impulse.c_str());

@@ -18,6 +18,7 @@
 // transforms, posts or waits for) and drops what befell one run. Arguments
 // are ignored (scripts/bench.sh passes Google Benchmark's).
 #include "engine/ConvoEngine.h"
+#include "soundfile/WaveFormat.h"
 #include "soundfile/WaveReader.h"
 
 #include <zita-convolver.h>
@@ -125,13 +126,7 @@ struct Engine {
         Core.SetDryLevel(-800);
         Core.SetWetLevel(0);
         Core.SetLatencyMode(mode);
-        WAVEFORMATEX f{};
-        f.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
-        f.nChannels = 2;
-        f.nSamplesPerSec = rate;
-        f.wBitsPerSample = 32;
-        f.nBlockAlign = 8;
-        f.nAvgBytesPerSec = 8 * rate;
+        WAVEFORMATEX f = MakeWaveFormat(WAVE_FORMAT_IEEE_FLOAT, 2, rate, 32);
         Core.StartEngine(&f, &f);
         Out.resize(size_t(Core.Layout().BlockSize * 2 + 2 * kBuffer) * 2);
     }

@@ -1,6 +1,7 @@
 #include "lv2/EngineKit.h"
 
 #include "engine/ImpulsePreparation.h"
+#include "soundfile/WaveFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,13 +62,7 @@ std::unique_ptr<EngineKit> BuildEngineKit(const ConvoParams& settings, uint32_t 
     // period of 64 frames or more never waits for a long block.
     kit->Engine.SetLatencyMode(LatencyLow);
 
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
-    format.nChannels = static_cast<WORD>(channels);
-    format.nSamplesPerSec = rate;
-    format.wBitsPerSample = 32;
-    format.nBlockAlign = static_cast<WORD>(4 * channels);
-    format.nAvgBytesPerSec = rate * format.nBlockAlign;
+    WAVEFORMATEX format = MakeWaveFormat(WAVE_FORMAT_IEEE_FLOAT, static_cast<uint16_t>(channels), rate, 32);
     if (FAILED(kit->Engine.StartEngine(&format, &format)))
         return nullptr;
     const EngineLayout& layout = kit->Engine.Layout();

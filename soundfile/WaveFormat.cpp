@@ -54,3 +54,14 @@ void StoreWaveFormatHead(uint8_t* record, uint16_t tag, uint16_t channels, uint3
     Store16(record + 12, blockAlign);
     Store16(record + 14, bits);
 }
+
+WAVEFORMATEX MakeWaveFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+    WAVEFORMATEX f{};
+    f.wFormatTag = tag;
+    f.nChannels = channels;
+    f.nSamplesPerSec = rate;
+    f.wBitsPerSample = bits;
+    f.nBlockAlign = static_cast<uint16_t>(uint32_t{channels} * bits / 8);
+    f.nAvgBytesPerSec = rate * f.nBlockAlign;
+    return f;
+}

@@ -46,3 +46,8 @@ uint16_t WaveSampleTag(const WaveFormat& format);
 // Writes the 16 bytes of a plain record: the tag, channels, rate and bits,
 // with the block align and byte rate they give.
 void StoreWaveFormatHead(uint8_t* record, uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits);
+
+// A plain record of that tag, channels, rate and bits, with the block align
+// and byte rate they give and cbSize 0: a stream format as a media type
+// carries it.
+WAVEFORMATEX MakeWaveFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits);

@@ -111,14 +111,7 @@ bool IsRenderFormat(const WAVEFORMATEX& f) {
 }
 
 WAVEFORMATEX MakeRenderFormat(WORD tag, WORD channels, DWORD rate) {
-    WAVEFORMATEX f{};
-    f.wFormatTag = tag;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = tag == WAVE_FORMAT_IEEE_FLOAT ? 32 : 16;
-    f.nBlockAlign = static_cast<WORD>(channels * f.wBitsPerSample / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    return f;
+    return MakeWaveFormat(tag, channels, rate, tag == WAVE_FORMAT_IEEE_FLOAT ? 32 : 16);
 }
 
 bool RenderWaveReader::Open(const char* path, std::string* message) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/ConvoEngine.h"
+#include "soundfile/WaveFormat.h"
 #include "soundfile/WaveReader.h"
 #include "tests/soundfile/WaveFixtures.h"
 
@@ -19,14 +20,8 @@
 #include <vector>
 
 inline WAVEFORMATEX StreamFormat(uint16_t channels, uint32_t rate, bool pcm16 = false) {
-    WAVEFORMATEX f{};
-    f.wFormatTag = pcm16 ? WAVE_FORMAT_PCM : WAVE_FORMAT_IEEE_FLOAT;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = pcm16 ? 16 : 32;
-    f.nBlockAlign = static_cast<uint16_t>(f.wBitsPerSample / 8 * channels);
-    f.nAvgBytesPerSec = f.nBlockAlign * rate;
-    return f;
+    return pcm16 ? MakeWaveFormat(WAVE_FORMAT_PCM, channels, rate, 16)
+                 : MakeWaveFormat(WAVE_FORMAT_IEEE_FLOAT, channels, rate, 32);
 }
 
 // A scratch folder removed with the object.

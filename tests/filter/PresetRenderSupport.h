@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/ConvoEngine.h"
+#include "soundfile/WaveFormat.h"
 #include "soundfile/WaveReader.h"
 
 #include <gtest/gtest.h>
@@ -40,13 +41,7 @@ inline std::vector<float> Render(ConvoEngine& engine) {
         }
         return x;
     }();
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
-    format.nChannels = 2;
-    format.nSamplesPerSec = kRate;
-    format.wBitsPerSample = 32;
-    format.nBlockAlign = 8;
-    format.nAvgBytesPerSec = 8 * kRate;
+    WAVEFORMATEX format = MakeWaveFormat(WAVE_FORMAT_IEEE_FLOAT, 2, kRate, 32);
     EXPECT_EQ(engine.StartEngine(&format, &format), S_OK);
 
     std::vector<float> out;

@@ -38,7 +38,7 @@ TEST_F(Spinner, HoldingTheUpperArrowRepeatsWhileThePointerStaysOnIt) {
     EXPECT_TRUE(UpperPressed());
     ASSERT_EQ(host_.Codes(), (Codes{SB_BEGINTRACK, 0}));
     EXPECT_EQ(host_.notes[0].message, static_cast<UINT>(WM_VSCROLL));
-    EXPECT_TRUE(PumpUntil([&] { return host_.Count(0) >= 3; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return host_.Count(0) >= 3; }, 5000)) << testing::PrintToString(host_.Codes());
     MoveTo(spinner_, 6, 60);
     EXPECT_FALSE(UpperPressed());
     PumpFor(100);

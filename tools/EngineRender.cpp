@@ -153,6 +153,19 @@ bool Render(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& wri
     }
 }
 
+// The preset of --load-preset, the options over it and the preset of
+// --save-preset, in that order: RenderExitOk, or the failure to report.
+RenderOutcome ConfigureFromOptions(ConvoEngine& engine, const RenderOptions& options) {
+    std::string message;
+    if (!LoadPresetOption(engine, options, &message))
+        return RenderFailure(message);
+    if (!ApplyRenderOptions(&engine, options, &message))
+        return RenderFailure(message, RenderExitUsage);
+    if (!SavePresetOption(engine, options, &message))
+        return RenderFailure(message);
+    return {};
+}
+
 }  // namespace
 
 bool RenderWithEngine(ConvoEngine& engine, RenderWaveReader& reader, RenderWaveWriter& writer,
@@ -167,25 +180,17 @@ RenderOutcome RenderFileWithEngine(const RenderOptions& options) {
     ConvoEngine engine(&owner);
     engine.SetParams(&kBuiltInPresets[0].Params);  // what a new filter starts with
     if (options.Input.empty()) {
-        if (!LoadPresetOption(engine, options, &message))
-            return RenderFailure(message);
-        if (!ApplyRenderOptions(&engine, options, &message))
-            return RenderFailure(message, RenderExitUsage);
-        if (!SavePresetOption(engine, options, &message))
-            return RenderFailure(message);
-        return SavePresetOnly(options);
+        RenderOutcome configured = ConfigureFromOptions(engine, options);
+        return configured.Exit != RenderExitOk ? configured : SavePresetOnly(options);
     }
     RenderWaveReader reader;
     if (!reader.Open(options.Input.c_str(), &message))
         return RenderFailure(message);
     const WAVEFORMATEX format = reader.Format();
 
-    if (!LoadPresetOption(engine, options, &message))
-        return RenderFailure(message);
-    if (!ApplyRenderOptions(&engine, options, &message))
-        return RenderFailure(message, RenderExitUsage);
-    if (!SavePresetOption(engine, options, &message))
-        return RenderFailure(message);
+    RenderOutcome configured = ConfigureFromOptions(engine, options);
+    if (configured.Exit != RenderExitOk)
+        return configured;
     engine.SetLatencyMode(options.Latency);
     const HRESULT started = engine.StartEngine(&format, &format);
     if (FAILED(started))
